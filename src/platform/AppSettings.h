@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QSettings>
+#include <memory>
+
+namespace Platform {
+
+// The per-user settings store of the client. Every reader and writer opens it through here, so that the
+// location is decided in one place (the registry key on Windows, an INI file under $XDG_CONFIG_HOME here).
+std::unique_ptr<QSettings> OpenSettings();
+
+}  // namespace Platform
