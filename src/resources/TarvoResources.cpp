@@ -1,0 +1,11 @@
+#include "TarvoResources.h"
+
+#include <QtGlobal>
+
+static void InitQrc() { Q_INIT_RESOURCE(tarvo); }
+
+namespace TarvoResources {
+
+void Init() { InitQrc(); }
+
+}  // namespace TarvoResources
