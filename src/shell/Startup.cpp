@@ -1,0 +1,56 @@
+#include "Startup.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "AppFonts.h"
+#include "AppFrmWnd.h"
+#include "InstanceLock.h"
+#include "TarvoResources.h"
+
+namespace Startup {
+
+QString InstanceName() { return QStringLiteral("Global/TarvoClient"); }
+
+QString TakeInstanceLock(Platform::InstanceLock& lock) {
+    switch (lock.Acquire()) {
+        case Platform::InstanceLock::Acquired:
+            return QString();
+        case Platform::InstanceLock::CannotCreate:
+            return QStringLiteral("启动失败，请以管理员身份启动");
+        case Platform::InstanceLock::AlreadyRunning:
+            return QStringLiteral("启动失败，不能启动多个实例");
+    }
+    return QStringLiteral("启动失败，请以管理员身份启动");
+}
+
+void ShowRefusal(const QString& text) {
+    QMessageBox::critical(nullptr, QStringLiteral("错误"), text, QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+int Start() {
+    Platform::InstanceLock lock(InstanceName());
+    const QString refusal = TakeInstanceLock(lock);
+    if (!refusal.isEmpty()) {
+        ShowRefusal(refusal);
+        return -1;
+    }
+
+    int result = 0;
+    {
+        AppFrmWnd frame;
+        frame.show();
+        result = QApplication::exec();
+    }
+    lock.Release();
+    return result;
+}
+
+int Run(int argc, char** argv) {
+    QApplication app(argc, argv);
+    TarvoResources::Init();
+    InstallFontSubstitutes();
+    return Start();
+}
+
+}  // namespace Startup

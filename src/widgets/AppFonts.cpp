@@ -1,0 +1,20 @@
+#include "AppFonts.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QStringList>
+
+void InstallFontSubstitutes() {
+    const QString wanted = QStringLiteral("微软雅黑");
+    const QFontDatabase db;
+    if (db.families().contains(wanted)) return;
+    const QStringList candidates = {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
+                                    QStringLiteral("Droid Sans Fallback"), QStringLiteral("WenQuanYi Zen Hei")};
+    QStringList present;
+    for (const QString& family : candidates)
+        if (db.families().contains(family)) present << family;
+    if (!present.isEmpty()) {
+        QFont::insertSubstitutions(wanted, present);
+        QFont::insertSubstitutions(QStringLiteral("Microsoft YaHei"), present);
+    }
+}
