@@ -31,3 +31,17 @@ function(add_tarvo_test name)
     TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_RUNTIME_DIR=${home}/runtime;TMPDIR=${home}/tmp;TARVO_BINARY_DIR=${CMAKE_BINARY_DIR};TARVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};${ARG_ENV}")
 endfunction()
+
+# tarvo_add_subdirs(): adds every subfolder of the current folder that has a CMakeLists.txt (sorted),
+# or only those named in TARVO_ONLY when it is set.
+macro(tarvo_add_subdirs)
+  file(GLOB _tarvo_subdirs LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _tarvo_subdirs)
+  foreach(_sub ${_tarvo_subdirs})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_sub} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_sub}/CMakeLists.txt)
+      if(NOT TARVO_ONLY OR _sub IN_LIST TARVO_ONLY)
+        add_subdirectory(${_sub})
+      endif()
+    endif()
+  endforeach()
+endmacro()
