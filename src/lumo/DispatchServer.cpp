@@ -1,0 +1,155 @@
+#include "DispatchServer.h"
+
+#include <asio.hpp>
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "ServerConnection.h"
+
+namespace Lumo {
+namespace RPC {
+
+struct DispatchServer::Impl : ServerConnection::Owner {
+    std::mutex methodsMutex;
+    std::unordered_map<std::string, std::shared_ptr<const Method>> methods;
+
+    std::mutex stateMutex;  // start/stop and the connection set
+    std::unique_ptr<asio::io_context> io;
+    std::unique_ptr<asio::ip::tcp::acceptor> acceptor;
+    std::vector<std::thread> threads;
+    std::set<std::shared_ptr<ServerConnection>> connections;
+    bool inlineCalls = true;
+
+    std::atomic<bool> running{false};
+    std::atomic<unsigned> boundPort{0};
+    std::atomic<unsigned> connectionTotal{0};
+    unsigned maxConnections = kDefaultMaxConnections;
+    unsigned idleTimeOutMs = kDefaultIdleTimeOutMs;
+
+    std::shared_ptr<const Method> findMethod(const std::string& name) override {
+        std::lock_guard<std::mutex> lock(methodsMutex);
+        const auto it = methods.find(name);
+        return it == methods.end() ? nullptr : it->second;
+    }
+
+    void connectionClosed(const std::shared_ptr<ServerConnection>& connection) override {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        if (connections.erase(connection) > 0) connectionTotal.fetch_sub(1);
+    }
+
+    void accept() {
+        acceptor->async_accept([this](const asio::error_code& ec, asio::ip::tcp::socket socket) {
+            if (ec == asio::error::operation_aborted || !acceptor->is_open()) return;
+            if (!ec) {
+                std::unique_lock<std::mutex> lock(stateMutex);
+                if (connections.size() >= maxConnections) {
+                    lock.unlock();
+                    asio::error_code ignored;
+                    socket.close(ignored);
+                } else {
+                    auto connection =
+                        std::make_shared<ServerConnection>(std::move(socket), *this, inlineCalls, idleTimeOutMs);
+                    connections.insert(connection);
+                    connectionTotal.fetch_add(1);
+                    lock.unlock();
+                    connection->start();
+                }
+            }
+            accept();
+        });
+    }
+};
+
+DispatchServer::DispatchServer() : m_impl(std::make_unique<Impl>()) {}
+
+DispatchServer::~DispatchServer() { stop(); }
+
+void DispatchServer::registerMethod(const std::string& name, Method method) {
+    std::lock_guard<std::mutex> lock(m_impl->methodsMutex);
+    m_impl->methods[name] = std::make_shared<const Method>(std::move(method));
+}
+
+void DispatchServer::unregisterMethod(const std::string& name) {
+    std::lock_guard<std::mutex> lock(m_impl->methodsMutex);
+    m_impl->methods.erase(name);
+}
+
+void DispatchServer::setMaxConnections(unsigned count) {
+    std::lock_guard<std::mutex> lock(m_impl->stateMutex);
+    m_impl->maxConnections = count;
+}
+
+void DispatchServer::setIdleTimeOut(unsigned ms) {
+    std::lock_guard<std::mutex> lock(m_impl->stateMutex);
+    m_impl->idleTimeOutMs = ms;
+}
+
+bool DispatchServer::start(const Net::Address& address, unsigned threads, std::string* error) {
+    auto fail = [error](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    std::lock_guard<std::mutex> lock(m_impl->stateMutex);
+    if (m_impl->running.load()) return fail("already running");
+    if (!address.isValid()) return fail("invalid address " + address.toString());
+    threads = std::max(1u, threads);
+
+    asio::error_code ec;
+    const auto ip = asio::ip::make_address_v4(address.host(), ec);
+    if (ec) return fail("invalid address " + address.toString());
+    auto io = std::make_unique<asio::io_context>(static_cast<int>(threads));
+    auto acceptor = std::make_unique<asio::ip::tcp::acceptor>(*io);
+    const asio::ip::tcp::endpoint endpoint(ip, static_cast<unsigned short>(address.port()));
+    acceptor->open(endpoint.protocol(), ec);
+    if (!ec) acceptor->set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor->bind(endpoint, ec);
+    if (!ec) acceptor->listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) return fail("cannot listen on " + address.toString() + ": " + ec.message());
+
+    m_impl->boundPort.store(acceptor->local_endpoint(ec).port());
+    m_impl->io = std::move(io);
+    m_impl->acceptor = std::move(acceptor);
+    m_impl->inlineCalls = threads == 1;
+    m_impl->accept();
+    for (unsigned i = 0; i < threads; ++i) m_impl->threads.emplace_back([io = m_impl->io.get()] { io->run(); });
+    m_impl->running.store(true);
+    return true;
+}
+
+void DispatchServer::stop() {
+    std::unique_lock<std::mutex> lock(m_impl->stateMutex);
+    if (!m_impl->running.load()) return;
+    m_impl->running.store(false);
+    m_impl->io->stop();
+    std::vector<std::thread> threads;
+    threads.swap(m_impl->threads);
+    lock.unlock();  // handlers finishing meanwhile may still report closed connections
+    for (auto& t : threads) t.join();
+    lock.lock();
+    // Nothing runs now: drop the connections, then the pending handlers that still hold them.
+    auto connections = std::move(m_impl->connections);
+    m_impl->connections.clear();
+    m_impl->connectionTotal.store(0);
+    auto acceptor = std::move(m_impl->acceptor);
+    auto io = std::move(m_impl->io);
+    m_impl->boundPort.store(0);
+    lock.unlock();
+    asio::error_code ignored;
+    acceptor->close(ignored);
+    connections.clear();
+    acceptor.reset();
+    io.reset();
+}
+
+bool DispatchServer::isRunning() const { return m_impl->running.load(); }
+
+unsigned DispatchServer::port() const { return m_impl->boundPort.load(); }
+
+unsigned DispatchServer::connectionCount() const { return m_impl->connectionTotal.load(); }
+
+}  // namespace RPC
+}  // namespace Lumo

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Address.h"
+#include "IBuffer.h"
+
+namespace Lumo {
+namespace RPC {
+
+// The server side: listens on one address, answers calls of registered methods and the clients'
+// keep-alive pings on its own I/O thread(s).
+class DispatchServer {
+public:
+    // A method reads its arguments from args (positioned at their start) and writes its result into
+    // result (empty). Returning false, or throwing (deserialize_block_error or any std::exception),
+    // makes the caller's sync() fail; whatever was written to result is then dropped.
+    using Method = std::function<bool(utils::IBuffer& args, utils::IBuffer& result)>;
+
+    static constexpr unsigned kDefaultMaxConnections = 64;
+    static constexpr unsigned kDefaultIdleTimeOutMs = 30000;
+
+    DispatchServer();
+    ~DispatchServer();  // stop()
+
+    DispatchServer(const DispatchServer&) = delete;
+    DispatchServer& operator=(const DispatchServer&) = delete;
+
+    // Adds or replaces a method. Allowed at any time, from any thread.
+    void registerMethod(const std::string& name, Method method);
+    void unregisterMethod(const std::string& name);
+
+    // Before start(): connections beyond the cap are closed at once; a connection silent for the
+    // idle time-out is closed (clients ping twice a second while connected).
+    void setMaxConnections(unsigned count);
+    void setIdleTimeOut(unsigned ms);
+
+    // Binds to address (port 0 picks a free port) and starts threads I/O threads. False, with a
+    // reason in error when given, if the address is invalid, cannot be bound, or already started.
+    bool start(const Net::Address& address, unsigned threads = 2, std::string* error = nullptr);
+
+    // Closes the listener and every connection and joins the threads. Idempotent.
+    void stop();
+
+    bool isRunning() const;
+    // The bound port (the one picked when started with port 0); 0 when not running.
+    unsigned port() const;
+    // Number of connections currently open.
+    unsigned connectionCount() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace RPC
+}  // namespace Lumo
