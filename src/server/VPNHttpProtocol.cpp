@@ -1,0 +1,851 @@
+#include "VPNHttpProtocol.h"
+
+#include <QCryptographicHash>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+#include <QUrlQuery>
+#include <array>
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "JsonReader.h"
+
+namespace {
+
+// ---------------------------------------------------------------- requests
+
+using QueryItem = std::pair<const char*, QString>;
+
+QByteArray PathAndQuery(const char* szPath, std::initializer_list<QueryItem> items) {
+    QByteArray out(szPath);
+    char separator = '?';
+    for (const QueryItem& item : items) {
+        out += separator;
+        out += item.first;
+        out += '=';
+        // Everything but the unreserved characters is escaped, so "&", "=", "+" or "#" in a name stay in it.
+        out += item.second.toUtf8().toPercentEncoding();
+        separator = '&';
+    }
+    return out;
+}
+
+QString Bool(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+
+std::string Utf8(const QString& text) { return text.toStdString(); }
+
+QByteArray Dump(const nlohmann::ordered_json& doc) {
+    // Compact, UTF-8 kept as is; texts that cannot be encoded are replaced rather than thrown at.
+    const std::string text = doc.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return QByteArray(text.data(), static_cast<int>(text.size()));
+}
+
+// ---------------------------------------------------------------- replies
+
+enum CodeFlag { CodeNone = 0, CodeLost = 1, CodeSucRegardless = 2 };
+
+struct CodeText {
+    int nCode = 0;
+    const char* szText = nullptr;  // nullptr ends the table
+    int nFlags = CodeNone;
+};
+
+struct ReplyRule {
+    const char* szDefault = "";
+    std::array<CodeText, 8> codes{};
+};
+
+const CodeText* FindCode(const ReplyRule& rule, int nCode) {
+    for (const CodeText& entry : rule.codes) {
+        if (!entry.szText) {
+            break;
+        }
+        if (entry.nCode == nCode) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+// clang-format off
+const ReplyRule kLoginRule{"登录失败，未知错误", {{
+    {0, "登录成功"},
+    {1, "登录失败，用户名或密码无效"},
+    {2, "登录失败，用户已登录"},
+    {11, "登录失败，用户名密码过长"}}}};
+const ReplyRule kLogoutRule{"注销失败，未知错误", {}};
+const ReplyRule kBeatsRule{"", {{
+    {1, "连接超时", CodeLost}}}};
+
+const ReplyRule kUsrAddRule{"新增用户失败，未知错误", {{
+    {0, "新增用户成功"},
+    {1, "新增用户失败，连接超时", CodeLost},
+    {2, "新增用户失败，用户无权限"},
+    {3, "新增用户失败，用户名已被使用"},
+    {4, "新增用户失败，用户数量过多"}}}};
+const ReplyRule kUsrRemoveRule{"删除用户失败，未知错误", {{
+    {0, "删除用户成功"},
+    {1, "删除用户失败，连接超时", CodeLost},
+    {2, "删除用户失败，用户无权限"},
+    {3, "删除用户失败，用户名已已被删除", CodeSucRegardless}}}};
+const ReplyRule kUsrPasswdRule{"修改用户密码失败，未知错误", {{
+    {0, "修改用户密码成功"},
+    {1, "修改用户密码失败，连接超时", CodeLost},
+    {2, "修改用户密码失败，用户无权限"},
+    {3, "修改用户密码失败，用户名不存在"},
+    {4, "修改用户密码失败，旧密码错误"},
+    {5, "修改用户密码失败，新密码无效"}}}};
+const ReplyRule kUsrInfoSetRule{"修改用户备注信息失败，未知错误", {{
+    {0, "修改用户备注信息成功"},
+    {1, "修改用户备注信息失败，连接超时", CodeLost},
+    {2, "修改用户备注信息失败，用户无权限"},
+    {3, "修改用户备注信息失败，用户名不存在"}}}};
+const ReplyRule kUsrListRule{"拉取用户列表信息失败，未知错误", {{
+    {0, "拉取用户列表信息成功"},
+    {1, "拉取用户列表信息失败，连接超时", CodeLost},
+    {2, "拉取用户列表信息失败，用户不是管理员"}}}};
+const ReplyRule kUsrInfoRule{"拉取用户信息失败，未知错误", {{
+    {0, "拉取用户信息成功"},
+    {1, "拉取用户信息失败，连接超时", CodeLost},
+    {2, "拉取用户信息失败，用户无权限"},
+    {3, "拉取用户信息失败，用户名不存在"}}}};
+
+const ReplyRule kUsrDeviceListRule{"拉取用户关联的设备列表失败，未知错误", {{
+    {0, "拉取用户关联的设备列表成功"},
+    {1, "拉取用户关联的设备列表失败，连接超时", CodeLost},
+    {2, "拉取用户关联的设备列表失败，用户无权限"},
+    {3, "拉取用户关联的设备列表失败，用户不存在"}}}};
+const ReplyRule kUsrDeviceSetRule{"设置用户关联的设备列表失败，未知错误", {{
+    {0, "设置用户关联的设备列表成功"},
+    {1, "设置用户关联的设备列表失败，连接超时", CodeLost},
+    {2, "设置用户关联的设备列表失败，用户无权限"},
+    {3, "设置用户关联的设备列表失败，用户不存在"}}}};
+const ReplyRule kDeviceUsrListRule{"拉取设备关联的用户列表失败，未知错误", {{
+    {0, "拉取设备关联的用户列表成功"},
+    {1, "拉取设备关联的用户列表失败，连接超时", CodeLost},
+    {2, "拉取设备关联的用户列表失败，用户无权限"},
+    {3, "拉取设备关联的用户列表失败，设备不存在"}}}};
+const ReplyRule kDeviceUsrSetRule{"拉取设备关联的用户列表相关信息失败，未知错误", {{
+    {0, "拉取设备关联的用户列表相关信息成功"},
+    {1, "拉取设备关联的用户列表相关信息失败，连接超时", CodeLost},
+    {2, "拉取设备关联的用户列表相关信息失败，用户无权限"},
+    {3, "拉取设备关联的用户列表相关信息失败，设备不存在"}}}};
+
+const ReplyRule kAddDeviceRule{"添加设备失败，未知错误", {{
+    {0, "添加设备成功"},
+    {1, "添加设备失败，连接超时", CodeLost},
+    {2, "添加设备失败，用户无权限"},
+    {3, "添加设备失败，不能重复添加"},
+    {4, "添加设备失败，该设备已经被其他域添加"}}}};
+const ReplyRule kRemoveDeviceRule{"删除设备失败，未知错误", {{
+    {0, "删除设备成功"},
+    {1, "删除设备失败，连接超时", CodeLost},
+    {2, "删除设备失败，用户无权限"},
+    {3, "删除设备失败，设备不存在", CodeSucRegardless}}}};
+const ReplyRule kSetDeviceRule{"修改设备失败，未知错误", {{
+    {0, "修改设备成功"},
+    {1, "修改设备失败，连接超时", CodeLost},
+    {2, "修改设备失败，用户无权限"},
+    {3, "修改设备失败，设备不存在", CodeSucRegardless},
+    {4, "修改设备失败，服务器IP地址无效"}}}};
+const ReplyRule kDeviceListRule{"拉取设备列表状态相关信息失败，未知错误", {{
+    {0, "拉取设备列表状态相关信息成功"},
+    {1, "拉取设备列表状态相关信息失败，连接超时", CodeLost}}}};
+const ReplyRule kDeviceStatusRule{"拉取设备状态信息失败，未知错误", {{
+    {0, "拉取设备状态信息成功"},
+    {1, "拉取设备状态信息失败，连接超时", CodeLost},
+    {2, "拉取设备状态信息失败，用户无权限"},
+    {3, "拉取设备状态信息失败，设备不存在"}}}};
+// "%1" is the direction of the switch, taken from the request.
+const ReplyRule kDeviceVpnRule{"%1，未知错误", {{
+    {0, "设置组网成功"},
+    {1, "%1，连接超时", CodeLost},
+    {2, "%1，用户无权限"},
+    {3, "%1，设备不存在"},
+    {4, "%1，设备已占用"},
+    {5, "%1，设备不在线"},
+    {10, "%1，过多用户在使用设备"}}}};
+// clang-format on
+
+// Lists are reserved up front, but never more than this: the element count comes from the peer.
+constexpr int kReserveLimit = 65536;
+
+enum class EnvelopeKeys { All, Any };
+
+// Steps every reply shares: default text, the envelope, the code table and the success flag.
+class ReplyEnvelope {
+public:
+    ReplyEnvelope(const ReplyRule& rule, QString& strErrMsg, bool& bDropLine, QString strPrefix = QString())
+        : m_rule(rule), m_strErrMsg(strErrMsg), m_bDropLine(bDropLine), m_strPrefix(std::move(strPrefix)) {
+        m_bDropLine = false;
+        m_strErrMsg = Text(m_rule.szDefault);
+    }
+
+    // False when the body is empty, not a JSON object or lacks the envelope keys.
+    bool Read(const QByteArray& body, EnvelopeKeys keys = EnvelopeKeys::All) {
+        if (!m_reader.Parse(body, VPNHttpProtocol::kMaxReplyBodySize)) {
+            return false;
+        }
+        const JsonObject& root = m_reader.Root();
+        const bool bEnvelope = keys == EnvelopeKeys::All ? root.HasAll({"succeed", "info", "error"})
+                                                         : root.HasAny({"succeed", "info", "error"});
+        if (!bEnvelope) {
+            return false;
+        }
+        m_nCode = root.Int("error");
+        m_bSuc = root.Bool("succeed");
+        if (const CodeText* entry = FindCode(m_rule, m_nCode)) {
+            m_strErrMsg = Text(entry->szText);
+            m_bDropLine = (entry->nFlags & CodeLost) != 0;
+            if (entry->nFlags & CodeSucRegardless) {
+                m_bSuc = true;
+            }
+        }
+        return true;
+    }
+
+    const JsonObject& Root() const { return m_reader.Root(); }
+    bool Succeeded() const { return m_bSuc; }
+    int Code() const { return m_nCode; }
+    void SetText(const char* szText) { m_strErrMsg = Text(szText); }
+    // After an exception: nothing of the reply counts.
+    void Reset() {
+        m_bDropLine = false;
+        m_strErrMsg = Text(m_rule.szDefault);
+    }
+
+private:
+    QString Text(const char* szText) const {
+        QString text = QString::fromUtf8(szText);
+        if (!m_strPrefix.isEmpty()) {
+            text.replace(QLatin1String("%1"), m_strPrefix);
+        }
+        return text;
+    }
+
+    const ReplyRule& m_rule;
+    QString& m_strErrMsg;
+    bool& m_bDropLine;
+    QString m_strPrefix;
+    JsonReader m_reader;
+    int m_nCode = 0;
+    bool m_bSuc = false;
+};
+
+// Runs one parse; anything thrown (allocation failure) ends as a failed parse with the default text.
+template <typename Fn, typename Reset>
+bool Guarded(ReplyEnvelope& envelope, Fn&& fn, Reset&& reset) noexcept {
+    try {
+        return fn();
+    } catch (...) {
+        try {
+            reset();
+            envelope.Reset();
+        } catch (...) {
+        }
+        return false;
+    }
+}
+
+bool ParseSimple(const QByteArray& body, const ReplyRule& rule, QString& strErrMsg, bool& bDropLine,
+                 EnvelopeKeys keys = EnvelopeKeys::All) noexcept {
+    try {
+        ReplyEnvelope envelope(rule, strErrMsg, bDropLine);
+        return Guarded(
+            envelope, [&] { return envelope.Read(body, keys) && envelope.Succeeded(); }, [] {});
+    } catch (...) {
+        bDropLine = false;
+        return false;
+    }
+}
+
+stUsrInfoData UsrFrom(const JsonObject& obj) {
+    stUsrInfoData usr;
+    usr.bOnline = obj.Bool("online");
+    usr.nUsrType = obj.Int("auth");
+    usr.nAccessFlags = obj.Int("permission");
+    usr.strUsrName = obj.Text("user");
+    usr.strComment = obj.Text("remark");
+    return usr;
+}
+
+QString QueryValue(const QUrl& url, const QString& key) {
+    return QUrlQuery(url).queryItemValue(key, QUrl::FullyDecoded);
+}
+
+}  // namespace
+
+VPNHttpProtocol::~VPNHttpProtocol() = default;
+
+QString VPNHttpProtocol::Md5Upper(const QString& strPasswd) {
+    QByteArray bytes = strPasswd.toUtf8();
+    const int nZero = bytes.indexOf('\0');
+    if (nZero >= 0) {
+        bytes.truncate(nZero);
+    }
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toUpper());
+}
+
+// ---------------------------------------------------------------- transport
+
+QNetworkReply* VPNHttpProtocol::Get(QNetworkAccessManager* manager, const QString& strServer,
+                                    const QByteArray& pathAndQuery) const {
+    const QNetworkRequest request(QUrl(QStringLiteral("http://") + strServer + QString::fromLatin1(pathAndQuery)));
+    QNetworkReply* reply = manager->get(request);
+    LimitReplySize(reply);
+    return reply;
+}
+
+QNetworkReply* VPNHttpProtocol::Post(QNetworkAccessManager* manager, const QString& strServer,
+                                     const QByteArray& pathAndQuery, const QByteArray& body) const {
+    QNetworkRequest request(QUrl(QStringLiteral("http://") + strServer + QString::fromLatin1(pathAndQuery)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json;charset=UTF-8"));
+    QNetworkReply* reply = manager->post(request, body);
+    LimitReplySize(reply);
+    return reply;
+}
+
+void VPNHttpProtocol::LimitReplySize(QNetworkReply* reply) {
+    if (!reply) {
+        return;
+    }
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply] {
+        bool bOk = false;
+        const qint64 nLength = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&bOk);
+        if (bOk && nLength > kMaxReplyBodySize && reply->isRunning()) {
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 nReceived, qint64) {
+        if (nReceived > kMaxReplyBodySize && reply->isRunning()) {
+            reply->abort();
+        }
+    });
+}
+
+QByteArray VPNHttpProtocol::ReadReplyBody(QNetworkReply* reply) {
+    if (!reply) {
+        return QByteArray();
+    }
+    const qint64 nAvailable = reply->bytesAvailable();
+    if (nAvailable <= 0 || nAvailable > kMaxReplyBodySize) {
+        return QByteArray();
+    }
+    QByteArray body;
+    body.reserve(static_cast<int>(nAvailable) + JsonReader::kPadding);
+    body.resize(static_cast<int>(nAvailable));
+    const qint64 nRead = reply->read(body.data(), nAvailable);
+    body.resize(nRead > 0 ? static_cast<int>(nRead) : 0);
+    return body;
+}
+
+// ---------------------------------------------------------------- requests
+
+QNetworkReply* VPNHttpProtocol::Login(QNetworkAccessManager* manager, const stLoginData& data) const {
+    return Get(manager, data.strServer,
+               PathAndQuery(PathLogin, {{"user", data.strUsrName},
+                                        {"domain", QString()},
+                                        {"password", Md5Upper(data.strUsrPasswd)},
+                                        {"ver", data.strVersion}}));
+}
+
+QNetworkReply* VPNHttpProtocol::Logout(QNetworkAccessManager* manager, const QString& strServer,
+                                       const QString& strToken) const {
+    return Get(manager, strServer, PathAndQuery(PathLogout, {{"token", strToken}}));
+}
+
+QNetworkReply* VPNHttpProtocol::QueryAllUsrs(QNetworkAccessManager* manager, const QString& strServer,
+                                             const QString& strToken) const {
+    return Get(manager, strServer, PathAndQuery(PathUsrList, {{"token", strToken}}));
+}
+
+QNetworkReply* VPNHttpProtocol::QuerySingleUsr(QNetworkAccessManager* manager, const QString& strServer,
+                                               const QString& strToken, const QString& strUsrName) const {
+    return Get(manager, strServer, PathAndQuery(PathUsrInfo, {{"token", strToken}, {"user", strUsrName}}));
+}
+
+QNetworkReply* VPNHttpProtocol::RegisterUsr(QNetworkAccessManager* manager, const QString& strServer,
+                                            const QString& strToken, const stUsrInfoData& data) const {
+    return Get(manager, strServer,
+               PathAndQuery(PathUsrAdd, {{"token", strToken},
+                                         {"user", data.strUsrName},
+                                         {"password", Md5Upper(data.strUsrPasswd)},
+                                         {"remark", data.strComment},
+                                         {"permission", QString::number(data.nAccessFlags)}}));
+}
+
+QNetworkReply* VPNHttpProtocol::DropUsr(QNetworkAccessManager* manager, const QString& strServer,
+                                        const QString& strToken, const QString& strUsrName) const {
+    return Get(manager, strServer, PathAndQuery(PathUsrRemove, {{"token", strToken}, {"user", strUsrName}}));
+}
+
+QNetworkReply* VPNHttpProtocol::ModifyUsrPasswd(QNetworkAccessManager* manager, const QString& strServer,
+                                                const QString& strToken, const stUsrInfoData& data,
+                                                const QString& strUsrPasswd) const {
+    return Get(manager, strServer,
+               PathAndQuery(PathUsrChangePassword, {{"token", strToken},
+                                                    {"user", data.strUsrName},
+                                                    {"oldPassword", Md5Upper(data.strUsrPasswd)},
+                                                    {"newPassword", Md5Upper(strUsrPasswd)}}));
+}
+
+QNetworkReply* VPNHttpProtocol::ModifyUsrComment(QNetworkAccessManager* manager, const QString& strServer,
+                                                 const QString& strToken, const stUsrInfoData& data) const {
+    return Get(manager, strServer,
+               PathAndQuery(PathUsrInfoSet, {{"token", strToken},
+                                             {"user", data.strUsrName},
+                                             {"remark", data.strComment},
+                                             {"permission", QString::number(data.nAccessFlags)}}));
+}
+
+QNetworkReply* VPNHttpProtocol::QueryUsrDeviceAssocInfo(QNetworkAccessManager* manager, const QString& strServer,
+                                                        const QString& strToken, const QString& strUsrName) const {
+    return Get(manager, strServer,
+               PathAndQuery(PathUsrDeviceContactList, {{"token", strToken}, {"user", strUsrName}}));
+}
+
+QNetworkReply* VPNHttpProtocol::SetUsrDeviceAssocInfo(QNetworkAccessManager* manager, const QString& strServer,
+                                                      const QString& strToken, const QString& strUsrName,
+                                                      const QVector<stBoxAssocData>& data) const {
+    nlohmann::ordered_json doc = nlohmann::ordered_json::object();
+    nlohmann::ordered_json devices = nlohmann::ordered_json::array();
+    for (const stBoxAssocData& box : data) {
+        nlohmann::ordered_json item = nlohmann::ordered_json::object();
+        item["sn"] = Utf8(box.strSN);
+        item["contact"] = box.bContact;
+        devices.push_back(std::move(item));
+    }
+    doc["devices"] = std::move(devices);
+    return Post(manager, strServer,
+                PathAndQuery(PathUsrDeviceContactSet, {{"token", strToken}, {"user", strUsrName}}), Dump(doc));
+}
+
+QNetworkReply* VPNHttpProtocol::QueryDeviceAssocUsrInfo(QNetworkAccessManager* manager, const QString& strServer,
+                                                        const QString& strToken, const QString& strBoxSN) const {
+    return Get(manager, strServer, PathAndQuery(PathDeviceUsrContactList, {{"token", strToken}, {"sn", strBoxSN}}));
+}
+
+QNetworkReply* VPNHttpProtocol::SetDeviceAssocUsrInfo(QNetworkAccessManager* manager, const QString& strServer,
+                                                      const QString& strToken, const QString& strBoxSN,
+                                                      const QVector<stUsrAssocData>& data) const {
+    nlohmann::ordered_json doc = nlohmann::ordered_json::object();
+    nlohmann::ordered_json users = nlohmann::ordered_json::array();
+    for (const stUsrAssocData& usr : data) {
+        nlohmann::ordered_json item = nlohmann::ordered_json::object();
+        item["user"] = Utf8(usr.strUsrName);
+        item["contact"] = usr.bContact;
+        users.push_back(std::move(item));
+    }
+    doc["users"] = std::move(users);
+    return Post(manager, strServer,
+                PathAndQuery(PathDeviceUsrContactSet, {{"token", strToken}, {"sn", strBoxSN}}), Dump(doc));
+}
+
+QNetworkReply* VPNHttpProtocol::AddDevice(QNetworkAccessManager* manager, const QString& strServer,
+                                          const QString& strToken, const stBoxData& data) const {
+    return Get(manager, strServer,
+               PathAndQuery(PathAddDevice, {{"token", strToken},
+                                            {"sn", data.strSN},
+                                            {"alias", data.strName},
+                                            {"password", Md5Upper(data.strPasswd)},
+                                            {"remark", data.strComment}}));
+}
+
+QNetworkReply* VPNHttpProtocol::RemoveDevice(QNetworkAccessManager* manager, const QString& strServer,
+                                             const QString& strToken, const stBoxData& data) const {
+    return Get(manager, strServer, PathAndQuery(PathRemoveDevice, {{"token", strToken}, {"sn", data.strSN}}));
+}
+
+QNetworkReply* VPNHttpProtocol::ModifyDevice(QNetworkAccessManager* manager, const QString& strServer,
+                                             const QString& strToken, const stBoxData& data) const {
+    return Get(manager, strServer,
+               PathAndQuery(PathSetDevice, {{"token", strToken},
+                                            {"sn", data.strSN},
+                                            {"alias", data.strName},
+                                            {"remark", data.strComment},
+                                            {"serverIP", data.strServerIP}}));
+}
+
+QNetworkReply* VPNHttpProtocol::QueryBoxList(QNetworkAccessManager* manager, const QString& strServer,
+                                             const QString& strToken) const {
+    return Get(manager, strServer, PathAndQuery(PathDeviceList, {{"token", strToken}}));
+}
+
+QNetworkReply* VPNHttpProtocol::QueryBoxInfo(QNetworkAccessManager* manager, const QString& strServer,
+                                             const QString& strToken, const stBoxData& data) const {
+    return Get(manager, strServer,
+               PathAndQuery(PathDeviceStatus,
+                            {{"token", strToken}, {"sn", data.strSN}, {"password", Md5Upper(data.strPasswd)}}));
+}
+
+QNetworkReply* VPNHttpProtocol::SetBoxVpn(QNetworkAccessManager* manager, const QString& strServer,
+                                          const QString& strToken, const QString& strSN, const QString& strPasswd,
+                                          bool bOn) const {
+    return Get(manager, strServer,
+               PathAndQuery(PathDeviceVpn, {{"token", strToken},
+                                            {"sn", strSN},
+                                            {"password", Md5Upper(strPasswd)},
+                                            {"vpn", Bool(bOn)}}));
+}
+
+QNetworkReply* VPNHttpProtocol::SendHeartBeats(QNetworkAccessManager* manager, const QString& strServer,
+                                               const QString& strToken) const {
+    return Get(manager, strServer, PathAndQuery(PathBeats, {{"token", strToken}}));
+}
+
+// ---------------------------------------------------------------- replies on a body
+
+bool VPNHttpProtocol::ParseLogin(const QByteArray& body, stLoginResult& result, QString& strErrMsg,
+                                 bool& bDropLine) const {
+    result = stLoginResult();
+    ReplyEnvelope envelope(kLoginRule, strErrMsg, bDropLine);
+    return Guarded(
+        envelope,
+        [&] {
+            if (!envelope.Read(body)) {
+                return false;
+            }
+            const JsonObject& root = envelope.Root();
+            result.nUsrType = root.Int("auth");
+            if (!envelope.Succeeded()) {
+                return false;
+            }
+            if (!root.HasAll({"token", "ca-text", "ca-name", "ver", "permission"})) {
+                envelope.SetText("服务器版本与当前客户端不兼容");
+                return false;
+            }
+            result.strToken = root.Text("token");
+            result.strConfName = root.Text("ca-name");
+            result.strConfText = root.Text("ca-text");
+            result.strVersion = root.Text("ver");
+            result.nAccessFlags = root.Int("permission");
+            return true;
+        },
+        [&] { result = stLoginResult(); });
+}
+
+bool VPNHttpProtocol::ParseLogout(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const {
+    ReplyEnvelope envelope(kLogoutRule, strErrMsg, bDropLine);
+    return Guarded(
+        envelope,
+        [&] {
+            // A token the server has already dropped is as good as signed out.
+            if (!envelope.Read(body) || !(envelope.Succeeded() || envelope.Code() == 1)) {
+                return false;
+            }
+            envelope.SetText("注销成功");
+            return true;
+        },
+        [] {});
+}
+
+bool VPNHttpProtocol::ParseHeartBeats(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const {
+    ReplyEnvelope envelope(kBeatsRule, strErrMsg, bDropLine);
+    return Guarded(
+        envelope, [&] { return envelope.Read(body) && envelope.Code() != 1 && envelope.Succeeded(); }, [] {});
+}
+
+bool VPNHttpProtocol::ParseQueryAllUsrs(const QByteArray& body, QVector<stUsrInfoData>& usrs, QString& strErrMsg,
+                                        bool& bDropLine) const {
+    usrs.clear();
+    ReplyEnvelope envelope(kUsrListRule, strErrMsg, bDropLine);
+    return Guarded(
+        envelope,
+        [&] {
+            if (!envelope.Read(body) || !envelope.Succeeded()) {
+                return false;
+            }
+            const JsonObject& root = envelope.Root();
+            usrs.reserve(qMin(root.ArraySize("userlist"), kReserveLimit));
+            return root.ForEachObject("userlist", [&](const JsonObject& item) {
+                if (item.HasAll({"user", "auth", "online", "permission"})) {
+                    usrs.append(UsrFrom(item));
+                }
+            });
+        },
+        [&] { usrs.clear(); });
+}
+
+bool VPNHttpProtocol::ParseQuerySingleUsr(const QByteArray& body, stUsrInfoData& usr, QString& strErrMsg,
+                                          bool& bDropLine) const {
+    usr = stUsrInfoData();
+    ReplyEnvelope envelope(kUsrInfoRule, strErrMsg, bDropLine);
+    return Guarded(
+        envelope,
+        [&] {
+            if (!envelope.Read(body) || !envelope.Succeeded()) {
+                return false;
+            }
+            const JsonObject& root = envelope.Root();
+            if (!root.HasAll({"user", "remark", "online", "auth", "permission"})) {
+                return false;
+            }
+            usr = UsrFrom(root);
+            return true;
+        },
+        [&] { usr = stUsrInfoData(); });
+}
+
+bool VPNHttpProtocol::ParseRegisterUsr(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const {
+    return ParseSimple(body, kUsrAddRule, strErrMsg, bDropLine);
+}
+
+bool VPNHttpProtocol::ParseDropUsr(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const {
+    return ParseSimple(body, kUsrRemoveRule, strErrMsg, bDropLine);
+}
+
+bool VPNHttpProtocol::ParseModifyUsrPasswd(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const {
+    return ParseSimple(body, kUsrPasswdRule, strErrMsg, bDropLine);
+}
+
+bool VPNHttpProtocol::ParseModifyUsrComment(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const {
+    return ParseSimple(body, kUsrInfoSetRule, strErrMsg, bDropLine);
+}
+
+bool VPNHttpProtocol::ParseQueryUsrDeviceAssocInfo(const QByteArray& body, QVector<stBoxAssocData>& data,
+                                                   QString& strErrMsg, bool& bDropLine) const {
+    data.clear();
+    ReplyEnvelope envelope(kUsrDeviceListRule, strErrMsg, bDropLine);
+    return Guarded(
+        envelope,
+        [&] {
+            if (!envelope.Read(body) || !envelope.Succeeded()) {
+                return false;
+            }
+            const JsonObject& root = envelope.Root();
+            data.reserve(qMin(root.ArraySize("devices"), kReserveLimit));
+            return root.ForEachObject("devices", [&](const JsonObject& item) {
+                if (item.HasAll({"sn", "alias", "contact"})) {
+                    stBoxAssocData box;
+                    box.bContact = item.Bool("contact");
+                    box.strName = item.Text("alias");
+                    box.strSN = item.Text("sn");
+                    data.append(std::move(box));
+                }
+            });
+        },
+        [&] { data.clear(); });
+}
+
+bool VPNHttpProtocol::ParseSetUsrDeviceAssocInfo(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const {
+    return ParseSimple(body, kUsrDeviceSetRule, strErrMsg, bDropLine);
+}
+
+bool VPNHttpProtocol::ParseQueryDeviceAssocUsrInfo(const QByteArray& body, QVector<stUsrAssocData>& data,
+                                                   QString& strErrMsg, bool& bDropLine) const {
+    data.clear();
+    ReplyEnvelope envelope(kDeviceUsrListRule, strErrMsg, bDropLine);
+    return Guarded(
+        envelope,
+        [&] {
+            if (!envelope.Read(body) || !envelope.Succeeded()) {
+                return false;
+            }
+            const JsonObject& root = envelope.Root();
+            data.reserve(qMin(root.ArraySize("users"), kReserveLimit));
+            return root.ForEachObject("users", [&](const JsonObject& item) {
+                if (item.HasAll({"user", "remark", "contact"})) {
+                    stUsrAssocData usr;
+                    usr.bContact = item.Bool("contact");
+                    usr.strUsrName = item.Text("user");
+                    usr.strComment = item.Text("remark");
+                    data.append(std::move(usr));
+                }
+            });
+        },
+        [&] { data.clear(); });
+}
+
+bool VPNHttpProtocol::ParseSetDeviceAssocUsrInfo(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const {
+    // This endpoint has always been accepted with a partial envelope.
+    return ParseSimple(body, kDeviceUsrSetRule, strErrMsg, bDropLine, EnvelopeKeys::Any);
+}
+
+bool VPNHttpProtocol::ParseAddDevice(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const {
+    return ParseSimple(body, kAddDeviceRule, strErrMsg, bDropLine);
+}
+
+bool VPNHttpProtocol::ParseRemoveDevice(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const {
+    return ParseSimple(body, kRemoveDeviceRule, strErrMsg, bDropLine);
+}
+
+bool VPNHttpProtocol::ParseModifyDevice(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const {
+    return ParseSimple(body, kSetDeviceRule, strErrMsg, bDropLine);
+}
+
+bool VPNHttpProtocol::ParseQueryBoxList(const QByteArray& body, QVector<stBoxData>& boxes, QString& strErrMsg,
+                                        bool& bDropLine) const {
+    boxes.clear();
+    ReplyEnvelope envelope(kDeviceListRule, strErrMsg, bDropLine);
+    return Guarded(
+        envelope,
+        [&] {
+            if (!envelope.Read(body) || !envelope.Succeeded()) {
+                return false;
+            }
+            const JsonObject& root = envelope.Root();
+            if (!root.Has("devices")) {
+                return false;
+            }
+            // Anything but an array under "devices" is an empty list, not an error.
+            boxes.reserve(qMin(root.ArraySize("devices"), kReserveLimit));
+            root.ForEachObject("devices", [&](const JsonObject& item) {
+                if (item.HasAll({"sn", "alias", "online", "vpn", "remark", "ip", "serverIP"})) {
+                    stBoxData box;
+                    box.bVpn = item.Bool("vpn");
+                    box.bOnline = item.Bool("online");
+                    box.strName = item.Text("alias");
+                    box.strSN = item.Text("sn");
+                    box.nState = item.Int("state");
+                    box.strComment = item.Text("remark");
+                    box.strIP = item.Text("ip");
+                    box.strServerIP = item.Text("serverIP");
+                    boxes.append(std::move(box));
+                }
+            });
+            return true;
+        },
+        [&] { boxes.clear(); });
+}
+
+bool VPNHttpProtocol::ParseQueryBoxInfo(const QByteArray& body, const QUrl& url, stBoxData& box, QString& strErrMsg,
+                                        bool& bDropLine) const {
+    box = stBoxData();
+    ReplyEnvelope envelope(kDeviceStatusRule, strErrMsg, bDropLine);
+    return Guarded(
+        envelope,
+        [&] {
+            box.strSN = QueryValue(url, QStringLiteral("sn"));
+            if (!envelope.Read(body) || !envelope.Succeeded()) {
+                return false;
+            }
+            const JsonObject& root = envelope.Root();
+            if (!root.HasAll({"ip", "serverIP", "vpn", "serverPort", "bind"})) {
+                return false;
+            }
+            box.bVpn = root.Bool("vpn");
+            box.strBind = root.Text("bind");
+            box.strIP = root.Text("ip");
+            box.strServerIP = root.Text("serverIP");
+            box.nServerPort = root.Int("serverPort");
+            return true;
+        },
+        [] {});
+}
+
+bool VPNHttpProtocol::ParseSetBoxVpn(const QByteArray& body, const QUrl& url, stBoxData& box, QString& strErrMsg,
+                                     bool& bDropLine) const {
+    box = stBoxData();
+    bDropLine = false;
+    try {
+        const bool bOn = QueryValue(url, QStringLiteral("vpn")) == QLatin1String("true");
+        ReplyEnvelope envelope(kDeviceVpnRule, strErrMsg, bDropLine,
+                               bOn ? QStringLiteral("设备组网失败") : QStringLiteral("设备解除组网失败"));
+        return Guarded(
+            envelope,
+            [&] {
+                box.strSN = QueryValue(url, QStringLiteral("sn"));
+                if (!envelope.Read(body) || !envelope.Succeeded()) {
+                    return false;
+                }
+                const JsonObject& root = envelope.Root();
+                if (!root.HasAll({"serverIP", "serverPort"})) {
+                    return false;
+                }
+                box.strServerIP = root.Text("serverIP");
+                box.nServerPort = root.Int("serverPort");
+                return true;
+            },
+            [] {});
+    } catch (...) {
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- replies on a finished QNetworkReply
+
+bool VPNHttpProtocol::ParseLogin(QNetworkReply* reply, stLoginResult& result, QString& strErrMsg,
+                                 bool& bDropLine) const {
+    return ParseLogin(ReadReplyBody(reply), result, strErrMsg, bDropLine);
+}
+
+bool VPNHttpProtocol::ParseLogout(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
+    return ParseLogout(ReadReplyBody(reply), strErrMsg, bDropLine);
+}
+
+bool VPNHttpProtocol::ParseHeartBeats(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
+    return ParseHeartBeats(ReadReplyBody(reply), strErrMsg, bDropLine);
+}
+
+bool VPNHttpProtocol::ParseQueryAllUsrs(QNetworkReply* reply, QVector<stUsrInfoData>& usrs, QString& strErrMsg,
+                                        bool& bDropLine) const {
+    return ParseQueryAllUsrs(ReadReplyBody(reply), usrs, strErrMsg, bDropLine);
+}
+
+bool VPNHttpProtocol::ParseQuerySingleUsr(QNetworkReply* reply, stUsrInfoData& usr, QString& strErrMsg,
+                                          bool& bDropLine) const {
+    return ParseQuerySingleUsr(ReadReplyBody(reply), usr, strErrMsg, bDropLine);
+}
+
+bool VPNHttpProtocol::ParseRegisterUsr(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
+    return ParseRegisterUsr(ReadReplyBody(reply), strErrMsg, bDropLine);
+}
+
+bool VPNHttpProtocol::ParseDropUsr(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
+    return ParseDropUsr(ReadReplyBody(reply), strErrMsg, bDropLine);
+}
+
+bool VPNHttpProtocol::ParseModifyUsrPasswd(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
+    return ParseModifyUsrPasswd(ReadReplyBody(reply), strErrMsg, bDropLine);
+}
+
+bool VPNHttpProtocol::ParseModifyUsrComment(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
+    return ParseModifyUsrComment(ReadReplyBody(reply), strErrMsg, bDropLine);
+}
+
+bool VPNHttpProtocol::ParseQueryUsrDeviceAssocInfo(QNetworkReply* reply, QVector<stBoxAssocData>& data,
+                                                   QString& strErrMsg, bool& bDropLine) const {
+    return ParseQueryUsrDeviceAssocInfo(ReadReplyBody(reply), data, strErrMsg, bDropLine);
+}
+
+bool VPNHttpProtocol::ParseSetUsrDeviceAssocInfo(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
+    return ParseSetUsrDeviceAssocInfo(ReadReplyBody(reply), strErrMsg, bDropLine);
+}
+
+bool VPNHttpProtocol::ParseQueryDeviceAssocUsrInfo(QNetworkReply* reply, QVector<stUsrAssocData>& data,
+                                                   QString& strErrMsg, bool& bDropLine) const {
+    return ParseQueryDeviceAssocUsrInfo(ReadReplyBody(reply), data, strErrMsg, bDropLine);
+}
+
+bool VPNHttpProtocol::ParseSetDeviceAssocUsrInfo(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
+    return ParseSetDeviceAssocUsrInfo(ReadReplyBody(reply), strErrMsg, bDropLine);
+}
+
+bool VPNHttpProtocol::ParseAddDevice(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
+    return ParseAddDevice(ReadReplyBody(reply), strErrMsg, bDropLine);
+}
+
+bool VPNHttpProtocol::ParseRemoveDevice(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
+    return ParseRemoveDevice(ReadReplyBody(reply), strErrMsg, bDropLine);
+}
+
+bool VPNHttpProtocol::ParseModifyDevice(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
+    return ParseModifyDevice(ReadReplyBody(reply), strErrMsg, bDropLine);
+}
+
+bool VPNHttpProtocol::ParseQueryBoxList(QNetworkReply* reply, QVector<stBoxData>& boxes, QString& strErrMsg,
+                                        bool& bDropLine) const {
+    return ParseQueryBoxList(ReadReplyBody(reply), boxes, strErrMsg, bDropLine);
+}
+
+bool VPNHttpProtocol::ParseQueryBoxInfo(QNetworkReply* reply, stBoxData& box, QString& strErrMsg,
+                                        bool& bDropLine) const {
+    return ParseQueryBoxInfo(ReadReplyBody(reply), reply ? reply->url() : QUrl(), box, strErrMsg, bDropLine);
+}
+
+bool VPNHttpProtocol::ParseSetBoxVpn(QNetworkReply* reply, stBoxData& box, QString& strErrMsg,
+                                     bool& bDropLine) const {
+    return ParseSetBoxVpn(ReadReplyBody(reply), reply ? reply->url() : QUrl(), box, strErrMsg, bDropLine);
+}

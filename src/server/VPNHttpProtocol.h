@@ -1,0 +1,160 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+#include "ServerRecords.h"
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QUrl;
+
+// The management server protocol: builds and sends every request, and parses every reply into a success
+// flag, a result text for the user, a lost-sign-in flag (the server no longer accepts the token) and the
+// records of the reply. Stateless; each owner keeps one next to its own QNetworkAccessManager.
+//
+// Each parser exists twice: on a finished QNetworkReply (what the clients call) and on a body (plus the
+// request URL where the reply depends on it), which is what the reply overload ends in. Parsers never throw;
+// any malformed, oversized or empty body ends in failure with the operation's default text.
+class VPNHttpProtocol {
+public:
+    // Largest reply body accepted, in bytes. Requests sent through Get/Post abort a reply that grows past
+    // it, and every parser refuses a larger body. A list of 10,000 boxes is about 1.5 MB.
+    static constexpr qint64 kMaxReplyBodySize = 16 * 1024 * 1024;
+
+    // Request paths; the reply routers look replies up by the same strings.
+    static constexpr char PathLogin[] = "/user/login";
+    static constexpr char PathLogout[] = "/user/logout";
+    static constexpr char PathUsrList[] = "/user/list";
+    static constexpr char PathUsrInfo[] = "/user/info";
+    static constexpr char PathUsrInfoSet[] = "/user/info/set";
+    static constexpr char PathUsrAdd[] = "/user/add";
+    static constexpr char PathUsrRemove[] = "/user/remove";
+    static constexpr char PathUsrChangePassword[] = "/user/changePassword";
+    static constexpr char PathUsrDeviceContactList[] = "/user/device/contact/list";
+    static constexpr char PathUsrDeviceContactSet[] = "/user/device/contact/set";
+    static constexpr char PathDeviceUsrContactList[] = "/device/user/contact/list";
+    static constexpr char PathDeviceUsrContactSet[] = "/device/user/contact/set";
+    static constexpr char PathAddDevice[] = "/user/addDevice";
+    static constexpr char PathRemoveDevice[] = "/user/removeDevice";
+    static constexpr char PathSetDevice[] = "/user/setDevice";
+    static constexpr char PathDeviceList[] = "/user/device/list";
+    static constexpr char PathDeviceStatus[] = "/user/device/status";
+    static constexpr char PathDeviceVpn[] = "/user/device/instruct/vpn";
+    static constexpr char PathBeats[] = "/user/beats";
+
+    VPNHttpProtocol() = default;
+    virtual ~VPNHttpProtocol();
+
+    // MD5 of the UTF-8 bytes (up to a first zero byte) as 32 upper-case hexadecimal digits.
+    static QString Md5Upper(const QString& strPasswd);
+
+    // --- transport: "http://" + server + pathAndQuery (already encoded) ---
+    QNetworkReply* Get(QNetworkAccessManager* manager, const QString& strServer, const QByteArray& pathAndQuery) const;
+    QNetworkReply* Post(QNetworkAccessManager* manager, const QString& strServer, const QByteArray& pathAndQuery,
+                        const QByteArray& body) const;
+
+    // --- requests; each sends one request and returns at once (the reply arrives through the manager) ---
+    QNetworkReply* Login(QNetworkAccessManager* manager, const stLoginData& data) const;
+    QNetworkReply* Logout(QNetworkAccessManager* manager, const QString& strServer, const QString& strToken) const;
+    QNetworkReply* QueryAllUsrs(QNetworkAccessManager* manager, const QString& strServer,
+                                const QString& strToken) const;
+    QNetworkReply* QuerySingleUsr(QNetworkAccessManager* manager, const QString& strServer, const QString& strToken,
+                                  const QString& strUsrName) const;
+    QNetworkReply* RegisterUsr(QNetworkAccessManager* manager, const QString& strServer, const QString& strToken,
+                               const stUsrInfoData& data) const;
+    QNetworkReply* DropUsr(QNetworkAccessManager* manager, const QString& strServer, const QString& strToken,
+                           const QString& strUsrName) const;
+    QNetworkReply* ModifyUsrPasswd(QNetworkAccessManager* manager, const QString& strServer, const QString& strToken,
+                                   const stUsrInfoData& data, const QString& strUsrPasswd) const;
+    QNetworkReply* ModifyUsrComment(QNetworkAccessManager* manager, const QString& strServer, const QString& strToken,
+                                    const stUsrInfoData& data) const;
+    QNetworkReply* QueryUsrDeviceAssocInfo(QNetworkAccessManager* manager, const QString& strServer,
+                                           const QString& strToken, const QString& strUsrName) const;
+    QNetworkReply* SetUsrDeviceAssocInfo(QNetworkAccessManager* manager, const QString& strServer,
+                                         const QString& strToken, const QString& strUsrName,
+                                         const QVector<stBoxAssocData>& data) const;
+    QNetworkReply* QueryDeviceAssocUsrInfo(QNetworkAccessManager* manager, const QString& strServer,
+                                           const QString& strToken, const QString& strBoxSN) const;
+    QNetworkReply* SetDeviceAssocUsrInfo(QNetworkAccessManager* manager, const QString& strServer,
+                                         const QString& strToken, const QString& strBoxSN,
+                                         const QVector<stUsrAssocData>& data) const;
+    QNetworkReply* AddDevice(QNetworkAccessManager* manager, const QString& strServer, const QString& strToken,
+                             const stBoxData& data) const;
+    QNetworkReply* RemoveDevice(QNetworkAccessManager* manager, const QString& strServer, const QString& strToken,
+                                const stBoxData& data) const;
+    QNetworkReply* ModifyDevice(QNetworkAccessManager* manager, const QString& strServer, const QString& strToken,
+                                const stBoxData& data) const;
+    QNetworkReply* QueryBoxList(QNetworkAccessManager* manager, const QString& strServer,
+                                const QString& strToken) const;
+    QNetworkReply* QueryBoxInfo(QNetworkAccessManager* manager, const QString& strServer, const QString& strToken,
+                                const stBoxData& data) const;
+    QNetworkReply* SetBoxVpn(QNetworkAccessManager* manager, const QString& strServer, const QString& strToken,
+                             const QString& strSN, const QString& strPasswd, bool bOn) const;
+    QNetworkReply* SendHeartBeats(QNetworkAccessManager* manager, const QString& strServer,
+                                  const QString& strToken) const;
+
+    // --- replies: return the success flag; strErrMsg gets the result text, bDropLine the lost-sign-in flag ---
+    bool ParseLogin(QNetworkReply* reply, stLoginResult& result, QString& strErrMsg, bool& bDropLine) const;
+    bool ParseLogin(const QByteArray& body, stLoginResult& result, QString& strErrMsg, bool& bDropLine) const;
+    bool ParseLogout(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const;
+    bool ParseLogout(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const;
+    bool ParseHeartBeats(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const;
+    bool ParseHeartBeats(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const;
+
+    bool ParseQueryAllUsrs(QNetworkReply* reply, QVector<stUsrInfoData>& usrs, QString& strErrMsg,
+                           bool& bDropLine) const;
+    bool ParseQueryAllUsrs(const QByteArray& body, QVector<stUsrInfoData>& usrs, QString& strErrMsg,
+                           bool& bDropLine) const;
+    bool ParseQuerySingleUsr(QNetworkReply* reply, stUsrInfoData& usr, QString& strErrMsg, bool& bDropLine) const;
+    bool ParseQuerySingleUsr(const QByteArray& body, stUsrInfoData& usr, QString& strErrMsg, bool& bDropLine) const;
+    bool ParseRegisterUsr(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const;
+    bool ParseRegisterUsr(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const;
+    bool ParseDropUsr(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const;
+    bool ParseDropUsr(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const;
+    bool ParseModifyUsrPasswd(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const;
+    bool ParseModifyUsrPasswd(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const;
+    bool ParseModifyUsrComment(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const;
+    bool ParseModifyUsrComment(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const;
+
+    bool ParseQueryUsrDeviceAssocInfo(QNetworkReply* reply, QVector<stBoxAssocData>& data, QString& strErrMsg,
+                                      bool& bDropLine) const;
+    bool ParseQueryUsrDeviceAssocInfo(const QByteArray& body, QVector<stBoxAssocData>& data, QString& strErrMsg,
+                                      bool& bDropLine) const;
+    bool ParseSetUsrDeviceAssocInfo(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const;
+    bool ParseSetUsrDeviceAssocInfo(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const;
+    bool ParseQueryDeviceAssocUsrInfo(QNetworkReply* reply, QVector<stUsrAssocData>& data, QString& strErrMsg,
+                                      bool& bDropLine) const;
+    bool ParseQueryDeviceAssocUsrInfo(const QByteArray& body, QVector<stUsrAssocData>& data, QString& strErrMsg,
+                                      bool& bDropLine) const;
+    bool ParseSetDeviceAssocUsrInfo(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const;
+    bool ParseSetDeviceAssocUsrInfo(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const;
+
+    bool ParseAddDevice(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const;
+    bool ParseAddDevice(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const;
+    bool ParseRemoveDevice(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const;
+    bool ParseRemoveDevice(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const;
+    bool ParseModifyDevice(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const;
+    bool ParseModifyDevice(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const;
+    bool ParseQueryBoxList(QNetworkReply* reply, QVector<stBoxData>& boxes, QString& strErrMsg,
+                           bool& bDropLine) const;
+    bool ParseQueryBoxList(const QByteArray& body, QVector<stBoxData>& boxes, QString& strErrMsg,
+                           bool& bDropLine) const;
+    // The box status and the networking switch take the serial number (and the switch direction) from the
+    // query items of the request URL.
+    bool ParseQueryBoxInfo(QNetworkReply* reply, stBoxData& box, QString& strErrMsg, bool& bDropLine) const;
+    bool ParseQueryBoxInfo(const QByteArray& body, const QUrl& url, stBoxData& box, QString& strErrMsg,
+                           bool& bDropLine) const;
+    bool ParseSetBoxVpn(QNetworkReply* reply, stBoxData& box, QString& strErrMsg, bool& bDropLine) const;
+    bool ParseSetBoxVpn(const QByteArray& body, const QUrl& url, stBoxData& box, QString& strErrMsg,
+                        bool& bDropLine) const;
+
+    // The whole body of a finished reply, with room behind it for an in-place parse; empty when the body is
+    // larger than kMaxReplyBodySize.
+    static QByteArray ReadReplyBody(QNetworkReply* reply);
+
+    // Makes reply abort itself once its announced or received body exceeds kMaxReplyBodySize (it then finishes
+    // with OperationCanceledError). Get and Post do this for every request they send.
+    static void LimitReplySize(QNetworkReply* reply);
+};
