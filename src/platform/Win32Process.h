@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+// Runs at most one child program (the tunnel) that can never outlive this process: on Windows it sits in
+// a job object that kills it when the job's handle closes; elsewhere it runs in its own process group,
+// asks the kernel to kill it when its parent dies, and is killed and reaped by Stop().
+class Win32Process {
+public:
+    Win32Process();
+    ~Win32Process();
+    Win32Process(const Win32Process&) = delete;
+    Win32Process& operator=(const Win32Process&) = delete;
+
+    // Joins the list with single blanks and calls the string form.
+    bool Start(const QString& program, const QStringList& arguments);
+    // `arguments` is one command-line text, split by the Windows rules (blanks, double quotes, backslashes).
+    // Returns false, changing nothing, while a child is recorded.
+    bool Start(const QString& program, const QString& arguments);
+    void Stop();
+
+    bool IsRunning() const;
+    QString Program() const;
+    QString Arguments() const;
+    // Process id of the recorded child, 0 when there is none.
+    qint64 ProcessId() const;
+
+    // The command line as the child sees it: `arguments` with one blank put in front unless empty or
+    // already starting with a blank (the program-name slot stays empty).
+    static QString CommandLine(const QString& arguments);
+    // Splits a command line by the Windows rules into the child's arguments.
+    static QStringList SplitCommandLine(const QString& commandLine);
+
+private:
+    mutable QRecursiveMutex m_mutex;
+    bool m_running = false;
+#ifdef Q_OS_WIN
+    void* m_job = nullptr;
+    void* m_thread = nullptr;
+    void* m_process = nullptr;
+#else
+    qint64 m_pid = 0;
+#endif
+    QString m_program;
+    QString m_arguments;
+};

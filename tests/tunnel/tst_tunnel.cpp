@@ -1,0 +1,117 @@
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "Environment.h"
+#include "Tunnel.h"
+#include "TunnelTestSupport.h"
+#include "VpnDir.h"
+#include "Win32Process.h"
+
+using namespace TunnelTest;
+
+class TestTunnel : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+        m_vpnDir = QStringLiteral("vpn/x64/");
+        QVERIFY(QDir().mkpath(m_vpnDir + QStringLiteral("config")));
+        m_savedPath = qgetenv("PATH");
+    }
+    void cleanup() { qputenv("PATH", m_savedPath); }
+
+    void configNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("plain") << "client.ovpn" << true;
+        QTest::newRow("unicode") << "客户端.ovpn" << true;
+        QTest::newRow("dot-dot-backslash") << "..\\evil.ovpn" << false;
+        QTest::newRow("dot-dot-slash") << "../evil.ovpn" << false;
+        QTest::newRow("slash") << "a/b.ovpn" << false;
+        QTest::newRow("absolute") << "/tmp/evil.ovpn" << false;
+        QTest::newRow("drive") << "c:evil.ovpn" << false;
+        QTest::newRow("dot") << "." << false;
+        QTest::newRow("dot-dot") << ".." << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void configNames() {
+        QFETCH(QString, name);
+        QFETCH(bool, written);
+        const QString path = Tunnel::WriteConfigFile(m_vpnDir, name, QStringLiteral("remote x\n"));
+        QCOMPARE(!path.isEmpty(), written);
+        if (written) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("remote x\n"));
+            QCOMPARE(QFileInfo(path).canonicalPath(), QDir(m_vpnDir + QStringLiteral("config")).canonicalPath());
+        }
+        // Nothing lands outside the config folder.
+        QCOMPARE(QDir(m_vpnDir).entryList(QDir::Files), QStringList());
+        QVERIFY(!QFile::exists(QStringLiteral("evil.ovpn")) && !QFile::exists(QStringLiteral("vpn/evil.ovpn")));
+    }
+
+    void configTextStopsAtZeroAndTruncatesOldFile() {
+        const QString path = Tunnel::WriteConfigFile(m_vpnDir, QStringLiteral("a.ovpn"), QStringLiteral("a long old text"));
+        QString text = QStringLiteral("dev null\n");
+        text += QChar(0);
+        text += QStringLiteral("hidden");
+        QCOMPARE(Tunnel::WriteConfigFile(m_vpnDir, QStringLiteral("a.ovpn"), text), path);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("dev null\n"));
+    }
+
+    void missingConfigFolderIsIgnored() {
+        const QString path = Tunnel::WriteConfigFile(QStringLiteral("nowhere/"), QStringLiteral("a.ovpn"), QStringLiteral("x"));
+        QVERIFY(!path.isEmpty());
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void dependsPutOnPathOnce() {
+        qputenv("PATH", "/usr/bin:/bin");
+        Tunnel::PutDependsOnPath(m_vpnDir);
+        const QString abs = QDir::toNativeSeparators(QDir().absoluteFilePath(m_vpnDir));
+        const QString once = Platform::GetEnvironmentVariable(QStringLiteral("PATH"));
+        QVERIFY2(once.startsWith(abs) && once.contains(QStringLiteral("depends")), qPrintable(once));
+        QVERIFY(once.endsWith(QStringLiteral(":/usr/bin:/bin")));
+        Tunnel::PutDependsOnPath(m_vpnDir);
+        QCOMPARE(Platform::GetEnvironmentVariable(QStringLiteral("PATH")), once);
+
+        // Already present anywhere, same case: unchanged.
+        const QString present = QStringLiteral("/x:") + abs + QStringLiteral(":/y");
+        qputenv("PATH", present.toLocal8Bit());
+        Tunnel::PutDependsOnPath(m_vpnDir);
+        QCOMPARE(Platform::GetEnvironmentVariable(QStringLiteral("PATH")), present);
+    }
+
+    void startTunnelCommandLine() {
+        QVERIFY(QFile::link(FakeTunnel(), m_vpnDir + Platform::TunnelProgramName()));
+        const QString log = m_dir.filePath(QStringLiteral("log"));
+        qputenv("TARVO_FAKE_TUNNEL_LOG", QFile::encodeName(log));
+        const QString conf = Tunnel::WriteConfigFile(m_vpnDir, QStringLiteral("my conf.ovpn"), QStringLiteral("x"));
+
+        Win32Process process;
+        QVERIFY(Tunnel::StartTunnel(process, m_vpnDir, conf, QStringLiteral("10.8.0.1"), 1194));
+        QTRY_COMPARE_WITH_TIMEOUT(ReadLog(log).size(), 1, 30000);
+        const QStringList run = ReadLog(log).at(0);
+        const QString absConf = QDir().absoluteFilePath(conf);
+        QCOMPARE(run.mid(1, 5), (QStringList{"arg=--config", "arg=" + absConf, "arg=--remote", "arg=10.8.0.1", "arg=1194"}));
+        const QString absDir = QDir().absoluteFilePath(m_vpnDir);
+        QVERIFY2(run.at(6).startsWith("PATH=" + absDir), qPrintable(run.at(6)));
+
+        // The stored argument text quotes the configuration path.
+        QCOMPARE(process.Arguments(), QStringLiteral("--config \"%1\" --remote 10.8.0.1 1194").arg(absConf));
+        QCOMPARE(process.Program(), QDir().absoluteFilePath(m_vpnDir + Platform::TunnelProgramName()));
+        process.Stop();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_vpnDir;
+    QByteArray m_savedPath;
+};
+
+QTEST_GUILESS_MAIN(TestTunnel)
+#include "tst_tunnel.moc"

@@ -1,0 +1,98 @@
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "TunnelTestSupport.h"
+#include "Win32Process.h"
+
+using namespace TunnelTest;
+
+class TestWin32Process : public QObject {
+    Q_OBJECT
+private slots:
+    void commandLine_data() {
+        QTest::addColumn<QString>("arguments");
+        QTest::addColumn<QString>("commandLine");
+        QTest::newRow("empty stays empty") << "" << "";
+        QTest::newRow("blank put in front") << "--config x" << " --config x";
+        QTest::newRow("leading blank kept") << " --config x" << " --config x";
+    }
+    void commandLine() {
+        QFETCH(QString, arguments);
+        QFETCH(QString, commandLine);
+        QCOMPARE(Win32Process::CommandLine(arguments), commandLine);
+    }
+
+    void splitCommandLine_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("blanks") << " a  b\tc " << QStringList{"a", "b", "c"};
+        QTest::newRow("quoted path with blank") << "--config \"C:\\vpn dir\\a.ovpn\" --remote h 1"
+                                                << QStringList{"--config", "C:\\vpn dir\\a.ovpn", "--remote", "h", "1"};
+        QTest::newRow("backslashes before quote") << "\"a\\\\\" b" << QStringList{"a\\", "b"};
+        QTest::newRow("escaped quote") << "a\\\"b" << QStringList{"a\"b"};
+        QTest::newRow("empty quotes") << "a \"\" b" << QStringList{"a", "", "b"};
+        QTest::newRow("plain backslashes") << "a\\\\b" << QStringList{"a\\\\b"};
+    }
+    void splitCommandLine() {
+        QFETCH(QString, line);
+        QFETCH(QStringList, args);
+        QCOMPARE(Win32Process::SplitCommandLine(line), args);
+    }
+
+    void startStopRestartAndReap() {
+        QTemporaryDir dir;
+        const QString log = dir.filePath(QStringLiteral("log"));
+        qputenv("TARVO_FAKE_TUNNEL_LOG", QFile::encodeName(log));
+
+        Win32Process process;
+        process.Stop();  // nothing recorded: nothing happens
+        QVERIFY(!process.IsRunning());
+
+        QVERIFY(process.Start(FakeTunnel(), QStringList{"--config", "\"/a b/c.ovpn\"", "--remote", "h", "7"}));
+        const qint64 first = process.ProcessId();
+        QVERIFY(IsAlive(first));
+        QTRY_COMPARE_WITH_TIMEOUT(ReadLog(log).size(), 1, 30000);
+        const QStringList run = ReadLog(log).at(0);
+        QCOMPARE(run.mid(1, 5), (QStringList{"arg=--config", "arg=/a b/c.ovpn", "arg=--remote", "arg=h", "arg=7"}));
+
+        // A second start while one is recorded changes nothing.
+        QVERIFY(!process.Start(FakeTunnel(), QStringLiteral("--other")));
+        QCOMPARE(process.ProcessId(), first);
+        QCOMPARE(process.Arguments(), QStringLiteral("--config \"/a b/c.ovpn\" --remote h 7"));
+        QCOMPARE(process.Program(), FakeTunnel());
+
+        process.Stop();
+        QVERIFY(!process.IsRunning());
+        QVERIFY(process.Program().isEmpty() && process.Arguments().isEmpty());
+        // Killed and reaped: the pid no longer exists at all (not even as a zombie).
+        QVERIFY(::kill(pid_t(first), 0) != 0);
+
+        QVERIFY(process.Start(FakeTunnel(), QString()));
+        QVERIFY(IsAlive(process.ProcessId()));
+        QVERIFY(process.ProcessId() != first);
+    }
+
+    void missingProgramFailsToStart() {
+        Win32Process process;
+        QVERIFY(!process.Start(QStringLiteral("/nonexistent/openvpn"), QStringLiteral("--config x")));
+        QVERIFY(!process.IsRunning());
+        QCOMPARE(process.ProcessId(), qint64(0));
+    }
+
+    void childDiesWithItsKilledParent() {
+        QProcess host;
+        host.start(TestSupport::BinaryDir() + QStringLiteral("/tests/tunnel/tunnelhost"), {FakeTunnel()});
+        QVERIFY(host.waitForStarted(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(host.canReadLine(), 30000);
+        const qint64 child = host.readLine().trimmed().toLongLong();
+        QVERIFY(IsAlive(child));
+
+        ::kill(pid_t(host.processId()), SIGKILL);
+        QVERIFY(host.waitForFinished(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(!IsAlive(child), 30000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWin32Process)
+#include "tst_win32process.moc"
