@@ -1,0 +1,20 @@
+#include "ServerLog.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+
+void ServerLog::Line(const std::string& text) {
+    static std::mutex mutex;
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%H:%M:%S", &local);
+    std::lock_guard<std::mutex> lock(mutex);
+    std::fprintf(stderr, "%s.%03lld tarvo-mgmt-server: %s\n", stamp, static_cast<long long>(millis), text.c_str());
+    std::fflush(stderr);
+}

@@ -1,0 +1,5 @@
+#include "MgmtServerApp.h"
+
+int main(int argc, char** argv) {
+    return MgmtServerApp::Main(argc, argv);
+}
