@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "BoxState.h"
+
+namespace Lumo {
+namespace RPC {
+class DispatchServer;
+}
+}  // namespace Lumo
+
+// A simulated box: its configuration service and its VPN service, both bound to one address only, over
+// one shared state. Method handlers run on the services' I/O threads; the state is guarded by one lock.
+class BoxSimulator {
+public:
+    struct Options {
+        std::string address;
+        unsigned configPort = 127;
+        unsigned vpnPort = 9009;
+        QString statePath;  // empty: the state lives in memory only
+        std::string sn;     // empty: from the state file, else a made-up one
+        // Lower-case hex MD5 of the passwords; empty: as stored in the state (none by default).
+        std::string projectPasswordMd5;
+        std::string vpnPasswordMd5;
+    };
+
+    BoxSimulator();
+    ~BoxSimulator();
+    BoxSimulator(const BoxSimulator&) = delete;
+    BoxSimulator& operator=(const BoxSimulator&) = delete;
+
+    // Loads or creates the state, then starts both services. False with a reason on any failure.
+    bool Start(const Options& options, QString* error);
+    void Stop();
+
+    unsigned ConfigPort() const;
+    unsigned VpnPort() const;
+    std::string SerialNumber() const;
+
+    static std::string Md5Hex(const std::string& text);
+
+private:
+    template <typename Result, typename... Args, typename Fn>
+    void Serve(Lumo::RPC::DispatchServer& server, const char* method, Fn fn);
+    void RegisterConfigService();
+    void RegisterVpnService();
+    // Persists a change; a failure is logged and the change stays in memory.
+    void SaveLocked();
+    std::int64_t NowMs() const;
+    static bool DigestMatches(const std::string& expected, const std::string& given);
+
+    Options m_options;
+    mutable std::mutex m_lock;
+    BoxState m_state;
+    std::string m_projectPasswordMd5;  // effective ones: option, else state
+    std::string m_vpnPasswordMd5;
+    std::chrono::steady_clock::time_point m_started;
+    std::unique_ptr<Lumo::RPC::DispatchServer> m_config;
+    std::unique_ptr<Lumo::RPC::DispatchServer> m_vpn;
+    // The discovery responder (UDP 43690) joins these two services here when it is added.
+};

@@ -1,0 +1,167 @@
+#include "DeviceRpcClient.h"
+
+#include <lumo/DispatchClient.h>
+#include <lumo/Exception.h>
+#include <lumo/SyncProxy.h>
+#include <lumo/TCPClient.h>
+
+#include <QCryptographicHash>
+#include <new>
+
+#include "DeviceCodec.h"
+
+struct DeviceRpcClient::Connection {
+    Lumo::Net::Address address;
+    std::unique_ptr<Lumo::RPC::DispatchClient> client;
+
+    ~Connection() {
+        if (client) client->stop();
+    }
+};
+
+DeviceRpcClient::DeviceRpcClient() = default;
+
+DeviceRpcClient::~DeviceRpcClient() {
+    Disconnect();
+}
+
+std::unique_ptr<DeviceRpcClient::Connection> DeviceRpcClient::TakeConnection() {
+    std::lock_guard<std::mutex> guard(m_connLock);
+    return std::move(m_connection);
+}
+
+bool DeviceRpcClient::Connect(Lumo::Net::Address address) {
+    std::lock_guard<std::mutex> call(m_callLock);
+    {
+        std::lock_guard<std::mutex> guard(m_connLock);
+        if (m_connection && m_connection->client->online() && m_connection->address == address) return true;
+    }
+    // Stopped and deleted outside m_connLock, so that IsOnline never waits for the teardown.
+    TakeConnection().reset();
+
+    try {
+        if (!Lumo::Net::TCPClient::CheckConnection(address, kCheckConnectionMs)) return false;
+
+        auto connection = std::make_unique<Connection>();
+        connection->address = address;
+        connection->client.reset(new (std::nothrow)
+                                     Lumo::RPC::DispatchClient(address, Lumo::Net::TCPClient::NewFactory()));
+        if (!connection->client) return false;
+        connection->client->setRetryMaxTimes(0);
+        Lumo::RPC::DispatchClient* client = connection->client.get();
+        {
+            std::lock_guard<std::mutex> guard(m_connLock);
+            m_connection = std::move(connection);
+        }
+        return client->online();
+    } catch (...) {
+        return false;
+    }
+}
+
+void DeviceRpcClient::Disconnect() {
+    std::lock_guard<std::mutex> call(m_callLock);
+    TakeConnection().reset();
+}
+
+bool DeviceRpcClient::IsOnline() const {
+    std::lock_guard<std::mutex> guard(m_connLock);
+    return m_connection && m_connection->client->online();
+}
+
+void DeviceRpcClient::SetCallTimeOut(unsigned ms) {
+    std::lock_guard<std::mutex> call(m_callLock);
+    m_callTimeOutMs = ms;
+}
+
+template <typename Result, typename... Args>
+bool DeviceRpcClient::Invoke(const char* method, Result& result, const Args&... args) {
+    // Only this thread (holding m_callLock) replaces the connection, so the pointer stays valid for the call.
+    Lumo::RPC::DispatchClient* client = m_connection ? m_connection->client.get() : nullptr;
+    if (!client) return false;
+    try {
+        Lumo::RPC::SyncProxy proxy(client);
+        proxy.setTimeOut(m_callTimeOutMs);
+        if (Lumo::utils::IBuffer* argsBuffer = proxy.argsBuffer(method)) {
+            if (!DeviceCodec::WriteArgs(argsBuffer, args...))
+                throw Lumo::Net::Exception("GeneratedPack", "serialize failed");
+        }
+        proxy.sync();
+        Lumo::utils::IBuffer* reply = proxy.resultBuffer();
+        if (!reply) throw Lumo::Net::Exception("GeneratedUnpack", "no result");
+        Result local = result;
+        if (!DeviceCodec::ReadTagged(reply, local)) throw Lumo::Net::Exception("GeneratedUnpack", "deserialize failed");
+        result = std::move(local);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+template <typename Result, typename... Args>
+bool DeviceRpcClient::Call(const char* method, Result& result, const Args&... args) {
+    std::lock_guard<std::mutex> call(m_callLock);
+    return Invoke(method, result, args...);
+}
+
+bool DeviceRpcClient::projectHasPassword() {
+    std::lock_guard<std::mutex> call(m_callLock);
+    if (!m_connection) return false;
+    bool hasPassword = true;
+    if (!Invoke("projectHasPassword", hasPassword)) return true;
+    return hasPassword;
+}
+
+bool DeviceRpcClient::projectCheckPassword(const std::string& password) {
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArray::fromStdString(password), QCryptographicHash::Md5).toHex();
+    bool right = false;
+    return Call("projectCheckPassword", right, Lumo::utils::String(digest.toStdString())) && right;
+}
+
+bool DeviceRpcClient::GetRunTimeInfo(stRunTimeInfo& info) {
+    return Call("GetRunTimeInfo", info);
+}
+bool DeviceRpcClient::GetSysInfo(stSysInfo& info) {
+    return Call("GetSysInfo", info);
+}
+bool DeviceRpcClient::GetSpaceInfo(stSpaceInfo& info) {
+    return Call("GetSpaceInfo", info);
+}
+bool DeviceRpcClient::GetNetworkAdapters(AdapterList& adapters) {
+    return Call("GetNetworkAdapters", adapters);
+}
+bool DeviceRpcClient::GetWifiAdapters(NetworkNameList& ssids) {
+    return Call("GetWifiAdapters", ssids);
+}
+
+bool DeviceRpcClient::GetNetworkAdapterCommonInfo(int adapter, stAdapterCommonInfo& info) {
+    return Call("GetNetworkAdapterCommonInfo", info, adapter);
+}
+bool DeviceRpcClient::SetNetworkAdapterCommonInfo(int adapter, const stAdapterCommonInfo& info, int& result) {
+    return Call("SetNetworkAdapterCommonInfo", result, adapter, info);
+}
+bool DeviceRpcClient::Get4GConnectInfo(int adapter, st4GConnectInfo& info) {
+    return Call("Get4GConnectInfo", info, adapter);
+}
+bool DeviceRpcClient::Set4GConnectInfo(int adapter, const st4GConnectInfo& info, int& result) {
+    return Call("Set4GConnectInfo", result, adapter, info);
+}
+bool DeviceRpcClient::Get_Wifi_WorkMode(int adapter, int& mode) {
+    return Call("Get_Wifi_WorkMode", mode, adapter);
+}
+bool DeviceRpcClient::Set_Wifi_WorkMode(int adapter, int mode, int& result) {
+    return Call("Set_Wifi_WorkMode", result, adapter, mode);
+}
+bool DeviceRpcClient::GetWifiConnectInfo(int adapter, stWifiConnectInfo& info) {
+    return Call("GetWifiConnectInfo", info, adapter);
+}
+bool DeviceRpcClient::SetWifiConnectInfo(int adapter, const stWifiConnectInfo& info, int& result) {
+    return Call("SetWifiConnectInfo", result, adapter, info);
+}
+bool DeviceRpcClient::Get_WifiHotspotInfo(int adapter, stWifiHotspotInfo& info) {
+    return Call("Get_WifiHotspotInfo", info, adapter);
+}
+bool DeviceRpcClient::Set_WifiHotspotInfo(int adapter, const stWifiHotspotInfo& info, int& result) {
+    return Call("Set_WifiHotspotInfo", result, adapter, info);
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+// Runs the box simulator executable as a child process for a test: starts it, waits for the line that
+// gives its bound ports, and kills it (SIGKILL) when the object goes away.
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+#include <csignal>
+
+#include "TestSupport.h"
+
+class BoxSimProcess {
+public:
+    BoxSimProcess() = default;
+    ~BoxSimProcess() { Kill(); }
+    BoxSimProcess(const BoxSimProcess&) = delete;
+    BoxSimProcess& operator=(const BoxSimProcess&) = delete;
+
+    static QString Executable() {
+#ifdef TARVO_BOXSIM_EXE
+        return QStringLiteral(TARVO_BOXSIM_EXE);
+#else
+        return TestSupport::BinaryDir() + "/peers/boxsim/tarvo-boxsim";
+#endif
+    }
+
+    // Starts the simulator on address with both ports picked by the system unless args give them.
+    // True once it reported its ports (within timeoutMs).
+    bool Start(const QString& address, const QStringList& args = {}, const QProcessEnvironment& env = {},
+               int timeoutMs = 15000) {
+        Kill();
+        m_address = address;
+        QStringList all{"--address", address};
+        if (!args.contains("--config-port"))
+            all << "--config-port"
+                << "0";
+        if (!args.contains("--vpn-port"))
+            all << "--vpn-port"
+                << "0";
+        all << args;
+        if (!env.isEmpty()) m_process.setProcessEnvironment(env);
+        m_process.setProgram(Executable());
+        m_process.setArguments(all);
+        m_process.start();
+        if (!m_process.waitForStarted(timeoutMs)) return false;
+        static const QRegularExpression ready(
+            "^tarvo-boxsim listening address=\\S+ config-port=(\\d+) vpn-port=(\\d+)$");
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < timeoutMs) {
+            while (m_process.canReadLine()) {
+                const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+                const QRegularExpressionMatch m = ready.match(line);
+                if (m.hasMatch()) {
+                    m_configPort = m.captured(1).toUShort();
+                    m_vpnPort = m.captured(2).toUShort();
+                    return true;
+                }
+            }
+            if (m_process.state() != QProcess::Running) return false;
+            m_process.waitForReadyRead(200);
+        }
+        return false;
+    }
+
+    quint16 ConfigPort() const {
+        return m_configPort;
+    }
+    quint16 VpnPort() const {
+        return m_vpnPort;
+    }
+    const QString& Address() const {
+        return m_address;
+    }
+    qint64 Pid() const {
+        return m_process.processId();
+    }
+    QProcess& Process() {
+        return m_process;
+    }
+
+    void Signal(int sig) {
+        if (m_process.state() == QProcess::Running) ::kill(static_cast<pid_t>(m_process.processId()), sig);
+    }
+    void Kill() {
+        if (m_process.state() == QProcess::NotRunning) return;
+        Signal(SIGCONT);
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+    // SIGTERM and wait; true when it exited by itself with code 0 within timeoutMs.
+    bool Terminate(int timeoutMs = 10000) {
+        Signal(SIGTERM);
+        return m_process.waitForFinished(timeoutMs) && m_process.exitStatus() == QProcess::NormalExit &&
+               m_process.exitCode() == 0;
+    }
+
+private:
+    QProcess m_process;
+    QString m_address;
+    quint16 m_configPort = 0;
+    quint16 m_vpnPort = 0;
+};
