@@ -39,7 +39,10 @@ public:
 
     // Binds to address (port 0 picks a free port) and starts threads I/O threads. False, with a
     // reason in error when given, if the address is invalid, cannot be bound, or already started.
-    bool start(const Net::Address& address, unsigned threads = 2, std::string* error = nullptr);
+    // One thread runs methods inline (fastest; pings wait while a method runs, so a method must
+    // finish well within the clients' 2.5 s keep-alive limit). Two or more hand each call to the
+    // pool and keep answering pings meanwhile, at about a third more latency per call.
+    bool start(const Net::Address& address, unsigned threads = 1, std::string* error = nullptr);
 
     // Closes the listener and every connection and joins the threads. Idempotent.
     void stop();

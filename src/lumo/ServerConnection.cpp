@@ -21,6 +21,7 @@ ServerConnection::ServerConnection(asio::ip::tcp::socket socket, Owner& owner, b
 void ServerConnection::start() {
     asio::error_code ignored;
     m_socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+    m_socket.non_blocking(true, ignored);
     asio::dispatch(m_strand, [self = shared_from_this()] {
         self->armIdleCheck();
         self->read();
@@ -167,6 +168,24 @@ void ServerConnection::queueWrite(std::vector<unsigned char> bytes) {
     if (m_queuedBytes > kMaxQueuedBytes) {
         closeOnStrand();
         return;
+    }
+    if (m_writeQueue.empty()) {
+        // Most replies fit the socket buffer: write them now and skip a completion round through
+        // the reactor.
+        asio::error_code ec;
+        const std::size_t n = m_socket.write_some(asio::buffer(bytes), ec);
+        if (ec && ec != asio::error::would_block && ec != asio::error::try_again) {
+            closeOnStrand();
+            return;
+        }
+        if (!ec && n == bytes.size()) {
+            m_queuedBytes -= bytes.size();
+            return;
+        }
+        if (!ec) {
+            m_queuedBytes -= n;
+            bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+        }
     }
     m_writeQueue.push_back(std::move(bytes));
     if (m_writeQueue.size() == 1) writeNext();

@@ -22,24 +22,22 @@ struct TCPClient::Impl {
     asio::io_context io{1};
     asio::ip::tcp::socket socket{io};
 
-    // Runs the io_context on this thread until the socket is ready for `what` or the deadline passes.
+    // Waits on this thread until the socket is ready for `what` or the deadline passes. A plain poll
+    // of the one descriptor, through Asio's portable wrapper: going through the io_context's reactor
+    // costs a re-arm and a spurious wake-up per wait, a third of a loopback round trip.
     WaitResult wait(asio::socket_base::wait_type what, Deadline deadline) {
-        bool done = false;
-        asio::error_code result;
-        io.restart();
-        socket.async_wait(what, [&](const asio::error_code& ec) {
-            done = true;
-            result = ec;
-        });
-        io.run_until(deadline);
-        if (!done) {
-            asio::error_code ignored;
-            socket.cancel(ignored);
-            io.restart();
-            io.run();  // lets the cancelled wait complete so nothing refers to this frame
-            return WaitResult::TimedOut;
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) return WaitResult::TimedOut;
+            const int msec = static_cast<int>(std::min<long long>(left, 60000));
+            asio::error_code ec;
+            const auto fd = socket.native_handle();
+            const int ready = what == asio::socket_base::wait_write
+                                  ? asio::detail::socket_ops::poll_write(fd, 0, msec, ec)
+                                  : asio::detail::socket_ops::poll_read(fd, 0, msec, ec);
+            if (ready > 0) return WaitResult::Ready;
+            if (ready < 0 && ec != asio::error::interrupted) return WaitResult::Failed;
         }
-        return result ? WaitResult::Failed : WaitResult::Ready;
     }
 };
 
@@ -103,6 +101,9 @@ bool TCPClient::send(const void* data, std::size_t size, Deadline deadline) {
 
 long TCPClient::receive(void* data, std::size_t size, Deadline deadline) {
     if (!isOpen()) return -1;
+    // Waiting for a reply: poll first, the bytes are rarely there yet and poll is level-triggered.
+    if (deadline > Clock::now() && m_impl->wait(asio::socket_base::wait_read, deadline) == WaitResult::TimedOut)
+        return 0;  // a failed wait shows up in the read below
     for (;;) {
         asio::error_code ec;
         const std::size_t n = m_impl->socket.read_some(asio::buffer(data, size), ec);
