@@ -192,6 +192,11 @@ bool BoxState::FromJson(const QJsonObject& json, QString* error) {
     if (ok && present) {
         next.m_adapters.clear();
         for (const QJsonValue& v : adapters) {
+            if (!v.isObject()) {
+                if (error) *error = "adapters[] must be objects";
+                ok = false;
+                break;
+            }
             Adapter a;
             JsonReader ar(v.toObject(), "adapters[].", error);
             ar.Str("name", a.name);
@@ -203,8 +208,7 @@ bool BoxState::FromJson(const QJsonObject& json, QString* error) {
             ar.Str("mask", a.mask);
             ar.Str("gateway", a.gateway);
             ar.Str("dns", a.dns);
-            if (!v.isObject() || !ar.ok()) {
-                if (error && v.isObject() == false) *error = "adapters[] must be objects";
+            if (!ar.ok()) {
                 ok = false;
                 break;
             }
@@ -223,13 +227,17 @@ bool BoxState::FromJson(const QJsonObject& json, QString* error) {
     if (ok && present) {
         next.m_wifiNetworks.clear();
         for (const QJsonValue& v : networks) {
+            if (!v.isObject()) {
+                if (error) *error = "wifiNetworks[] must be objects";
+                ok = false;
+                break;
+            }
             WifiNetwork n;
             JsonReader nr(v.toObject(), "wifiNetworks[].", error);
             nr.Str("ssid", n.ssid);
             nr.Int("signal", n.signal);
             nr.Str("passwd", n.passwd);
-            if (!v.isObject() || !nr.ok()) {
-                if (error && !v.isObject()) *error = "wifiNetworks[] must be objects";
+            if (!nr.ok()) {
                 ok = false;
                 break;
             }

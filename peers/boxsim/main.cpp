@@ -9,6 +9,7 @@
 
 #include "BoxLog.h"
 #include "BoxSimulator.h"
+#include "MgmtReporter.h"
 
 namespace {
 
@@ -46,7 +47,8 @@ int main(int argc, char* argv[]) {
     parser.setApplicationDescription(
         "Simulated box: configuration service and VPN service on one address.\n"
         "Prints \"tarvo-boxsim listening address=A config-port=N vpn-port=N\" on stdout once both listen.\n"
-        "Passwords may also come from TARVO_BOX_PROJECT_PASSWORD and TARVO_BOX_VPN_PASSWORD.");
+        "Passwords may also come from TARVO_BOX_PROJECT_PASSWORD, TARVO_BOX_VPN_PASSWORD and TARVO_BOX_PASSWORD,\n"
+        "the report key from TARVO_BOX_KEY.");
     parser.addHelpOption();
     const QCommandLineOption address("address", "IPv4 address to listen on (required).", "ADDR");
     const QCommandLineOption configPort("config-port", "Configuration service port (default 127, 0 picks one).", "N",
@@ -56,9 +58,13 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption sn("sn", "Serial number of the box.", "SN");
     const QCommandLineOption projectPassword("project-password", "Project password of the box.", "PW");
     const QCommandLineOption vpnPassword("vpn-password", "Password of the VPN service.", "PW");
-    const QCommandLineOption mgmtServer("mgmt-server", "Management server to report to (not supported yet).",
-                                        "ADDR:PORT");
-    parser.addOptions({address, configPort, vpnPort, state, sn, projectPassword, vpnPassword, mgmtServer});
+    const QCommandLineOption mgmtServer("mgmt-server", "Management server to report this box online to.", "ADDR:PORT");
+    const QCommandLineOption boxPassword("box-password",
+                                         "Box password sent with the reports (default: the server's default).", "PW");
+    const QCommandLineOption mgmtKey("mgmt-key", "Key the management server wants with box reports.", "KEY");
+    const QCommandLineOption vpnIp("vpn-ip", "Address reported as the box's VPN address (default: --address).", "ADDR");
+    parser.addOptions({address, configPort, vpnPort, state, sn, projectPassword, vpnPassword, mgmtServer, boxPassword,
+                       mgmtKey, vpnIp});
     parser.process(app);
 
     BoxSimulator::Options options;
@@ -76,7 +82,19 @@ int main(int argc, char* argv[]) {
     options.sn = parser.value(sn).toStdString();
     options.projectPasswordMd5 = PasswordDigest(parser, projectPassword, "TARVO_BOX_PROJECT_PASSWORD");
     options.vpnPasswordMd5 = PasswordDigest(parser, vpnPassword, "TARVO_BOX_VPN_PASSWORD");
-    if (parser.isSet(mgmtServer)) BoxLog("--mgmt-server is not supported yet; not reporting");
+    MgmtReporter::Options report;
+    if (parser.isSet(mgmtServer) &&
+        !MgmtReporter::SplitHostPort(parser.value(mgmtServer).toStdString(), report.host, report.port)) {
+        std::fprintf(stderr, "tarvo-boxsim: --mgmt-server needs HOST:PORT\n");
+        return 2;
+    }
+    report.vpnIp = parser.isSet(vpnIp) ? parser.value(vpnIp).toStdString() : options.address;
+    if (!BoxState::IsDottedIPv4(report.vpnIp)) {
+        std::fprintf(stderr, "tarvo-boxsim: --vpn-ip needs a dotted IPv4 address\n");
+        return 2;
+    }
+    report.boxPasswordMd5 = PasswordDigest(parser, boxPassword, "TARVO_BOX_PASSWORD");
+    report.key = parser.isSet(mgmtKey) ? parser.value(mgmtKey).toStdString() : qgetenv("TARVO_BOX_KEY").toStdString();
 
     BoxSimulator simulator;
     QString error;
@@ -90,9 +108,16 @@ int main(int argc, char* argv[]) {
     BoxLog("listening on %s, configuration port %u, VPN port %u", options.address.c_str(), simulator.ConfigPort(),
            simulator.VpnPort());
 
+    MgmtReporter reporter;
+    if (!report.host.empty()) {
+        report.sn = simulator.SerialNumber();
+        reporter.Start(report);
+    }
+
     int signal = 0;
     sigwait(&stopSignals, &signal);
     BoxLog("stopping on signal %d", signal);
+    reporter.Stop();
     simulator.Stop();
     return 0;
 }

@@ -3,9 +3,13 @@
 // Runs the box simulator executable as a child process for a test: starts it, waits for the line that
 // gives its bound ports, and kills it (SIGKILL) when the object goes away.
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QThread>
 #include <csignal>
 
 #include "TestSupport.h"
@@ -82,6 +86,27 @@ public:
 
     void Signal(int sig) {
         if (m_process.state() == QProcess::Running) ::kill(static_cast<pid_t>(m_process.processId()), sig);
+    }
+    // SIGSTOP, and wait until every thread of it has really stopped (delivery is not immediate), so that
+    // nothing sent afterwards can still be answered.
+    bool Freeze(int timeoutMs = 10000) {
+        Signal(SIGSTOP);
+        QElapsedTimer timer;
+        timer.start();
+        const QString tasks = QString("/proc/%1/task").arg(m_process.processId());
+        while (timer.elapsed() < timeoutMs) {
+            bool allStopped = true;
+            for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile stat(tasks + "/" + task + "/stat");
+                if (!stat.open(QIODevice::ReadOnly)) continue;
+                const QByteArray text = stat.readAll();
+                const int end = text.lastIndexOf(')');  // the state follows the command name in parentheses
+                if (end < 0 || text.mid(end + 2, 1) != "T") allStopped = false;
+            }
+            if (allStopped) return true;
+            QThread::msleep(10);
+        }
+        return false;
     }
     void Kill() {
         if (m_process.state() == QProcess::NotRunning) return;

@@ -108,14 +108,14 @@ private slots:
 
         DeviceRpcClient client;
         QVERIFY(client.Connect(address));
-        sim.Signal(SIGSTOP);
+        QVERIFY(sim.Freeze());
         QTRY_VERIFY_WITH_TIMEOUT(!client.IsOnline(), 15000);
         const int accepted = relay.Accepted();
         sim.Signal(SIGCONT);
 
         // Same address, but the held connection is offline: it is dropped and a new one made.
         QVERIFY(client.Connect(address));
-        QVERIFY(relay.Accepted() > accepted);
+        QTRY_VERIFY_WITH_TIMEOUT(relay.Accepted() > accepted, 5000);  // the relay's count may trail the kernel
         QVERIFY(client.IsOnline());
         QTRY_COMPARE_WITH_TIMEOUT(relay.Open(), 1, 5000);
     }
@@ -159,7 +159,10 @@ private slots:
         DeviceRpcClient client;
         QVERIFY(client.Connect(SimAddress(sim)));
         QVERIFY(client.IsOnline());
-        sim.Signal(signal);
+        if (signal == SIGSTOP)
+            QVERIFY(sim.Freeze());
+        else
+            sim.Signal(signal);
         QTRY_VERIFY_WITH_TIMEOUT(!client.IsOnline(), 15000);
         stSpaceInfo info = Sentinel();
         QVERIFY(!client.GetSpaceInfo(info));
@@ -216,7 +219,7 @@ private slots:
         QVERIFY(client.Connect(SimAddress(sim)));
         QVERIFY(!client.projectHasPassword());
         client.SetCallTimeOut(1500);
-        sim.Signal(SIGSTOP);
+        QVERIFY(sim.Freeze());
         QVERIFY(client.projectHasPassword());  // a box that cannot answer counts as protected
     }
 
