@@ -12,4 +12,20 @@ std::unique_ptr<QSettings> OpenSettings() {
 #endif
 }
 
+namespace {
+// The factory defaults of the boxes: used when the user has set nothing else.
+const char kDefaultBoxPassword[] = "864209753";
+const char kDefaultHotspotPassword[] = "7315594280";
+}  // namespace
+
+QString DefaultBoxPassword() {
+    return OpenSettings()->value(QStringLiteral("defaultBoxPasswd"), QString::fromLatin1(kDefaultBoxPassword)).toString();
+}
+
+QString DefaultHotspotPassword() {
+    return OpenSettings()
+        ->value(QStringLiteral("defaultHotspotPasswd"), QString::fromLatin1(kDefaultHotspotPassword))
+        .toString();
+}
+
 }  // namespace Platform

@@ -9,4 +9,10 @@ namespace Platform {
 // location is decided in one place (the registry key on Windows, an INI file under $XDG_CONFIG_HOME here).
 std::unique_ptr<QSettings> OpenSettings();
 
+// Password the client sends for a box whose record carries none (setting "defaultBoxPasswd").
+QString DefaultBoxPassword();
+
+// Password the hotspot page offers for a box's hotspot (setting "defaultHotspotPasswd").
+QString DefaultHotspotPassword();
+
 }  // namespace Platform

@@ -1,0 +1,315 @@
+#include "VPNClient.h"
+
+#include <QDebug>
+#include <QNetworkReply>
+#include <QUrlQuery>
+
+#include "AppSettings.h"
+#include "Tunnel.h"
+
+namespace {
+QString Path(const char* path) { return QString::fromLatin1(path); }
+}  // namespace
+
+VPNClient::VPNClient() : m_heartBeat(new QTimer(this)) {
+    RegisterServerMetaTypes();
+    m_data.loginData.nUsrType = 1;
+    m_data.loginData.strVersion = QString::fromLatin1(kClientProtocolVersion);
+
+    m_router.Add(Path(VPNHttpProtocol::PathLogin), [this](QNetworkReply* r) { OnLoginReply(r); });
+    m_router.Add(Path(VPNHttpProtocol::PathLogout), [this](QNetworkReply* r) { OnLogoutReply(r); });
+    m_router.Add(Path(VPNHttpProtocol::PathBeats), [this](QNetworkReply* r) { OnHeartBeatReply(r); });
+
+    m_router.Add(Path(VPNHttpProtocol::PathUsrList), [this](QNetworkReply* r) {
+        QVector<stUsrInfoData> usrs;
+        QString text;
+        bool bDropLine = false;
+        const bool ok = m_protocol.ParseQueryAllUsrs(r, usrs, text, bDropLine);
+        emit QueryUsrListSignal(ok, usrs, text);
+        DropIfLost(bDropLine);
+    });
+    m_router.Add(Path(VPNHttpProtocol::PathUsrInfo), [this](QNetworkReply* r) {
+        stUsrInfoData usr;
+        QString text;
+        bool bDropLine = false;
+        const bool ok = m_protocol.ParseQuerySingleUsr(r, usr, text, bDropLine);
+        emit QueryUsrInfoSignal(ok, usr, text);
+        DropIfLost(bDropLine);
+    });
+    m_router.Add(Path(VPNHttpProtocol::PathUsrDeviceContactList), [this](QNetworkReply* r) {
+        QVector<stBoxAssocData> data;
+        QString text;
+        bool bDropLine = false;
+        const bool ok = m_protocol.ParseQueryUsrDeviceAssocInfo(r, data, text, bDropLine);
+        emit QueryUsrDeviceAssocInfoSignal(ok, data, text);
+        DropIfLost(bDropLine);
+    });
+    m_router.Add(Path(VPNHttpProtocol::PathDeviceUsrContactList), [this](QNetworkReply* r) {
+        QVector<stUsrAssocData> data;
+        QString text;
+        bool bDropLine = false;
+        const bool ok = m_protocol.ParseQueryDeviceAssocUsrInfo(r, data, text, bDropLine);
+        emit QueryDeviceUsrAssocInfoSignal(ok, data, text);
+        DropIfLost(bDropLine);
+    });
+    m_router.Add(Path(VPNHttpProtocol::PathDeviceList), [this](QNetworkReply* r) {
+        QVector<stBoxData> boxes;
+        QString text;
+        bool bDropLine = false;
+        const bool ok = m_protocol.ParseQueryBoxList(r, boxes, text, bDropLine);
+        emit QueryBoxListSignal(ok, boxes, text);
+        DropIfLost(bDropLine);
+    });
+    m_router.Add(Path(VPNHttpProtocol::PathDeviceStatus), [this](QNetworkReply* r) {
+        stBoxData box;
+        QString text;
+        bool bDropLine = false;
+        const bool ok = m_protocol.ParseQueryBoxInfo(r, box, text, bDropLine);
+        emit QueryBoxInfoSignal(ok, box, text);
+        DropIfLost(bDropLine);
+    });
+    AddPlainResult(VPNHttpProtocol::PathUsrAdd, &VPNHttpProtocol::ParseRegisterUsr, &VPNClient::RegisterUsrSignal);
+    AddPlainResult(VPNHttpProtocol::PathUsrRemove, &VPNHttpProtocol::ParseDropUsr, &VPNClient::DropUsrSignal);
+    AddPlainResult(VPNHttpProtocol::PathUsrChangePassword, &VPNHttpProtocol::ParseModifyUsrPasswd,
+                   &VPNClient::ModifyUsrPasswdSignal);
+    AddPlainResult(VPNHttpProtocol::PathUsrInfoSet, &VPNHttpProtocol::ParseModifyUsrComment,
+                   &VPNClient::ModifyUsrCommentSignal);
+    AddPlainResult(VPNHttpProtocol::PathUsrDeviceContactSet, &VPNHttpProtocol::ParseSetUsrDeviceAssocInfo,
+                   &VPNClient::SetUsrDeviceAssocInfoSignal);
+    AddPlainResult(VPNHttpProtocol::PathDeviceUsrContactSet, &VPNHttpProtocol::ParseSetDeviceAssocUsrInfo,
+                   &VPNClient::SetDeviceUsrAssocInfoSignal);
+    AddPlainResult(VPNHttpProtocol::PathAddDevice, &VPNHttpProtocol::ParseAddDevice, &VPNClient::AddDeviceSignal);
+    AddPlainResult(VPNHttpProtocol::PathRemoveDevice, &VPNHttpProtocol::ParseRemoveDevice,
+                   &VPNClient::RemoveDeviceSignal);
+    AddPlainResult(VPNHttpProtocol::PathSetDevice, &VPNHttpProtocol::ParseModifyDevice,
+                   &VPNClient::ModifyDeviceSignal);
+
+    connect(&m_disconnMsg, &VPNStepMsg::Complete, this, &VPNClient::DisconnectComplete);
+    connect(&m_connMsg, &VPNStepMsg::Complete, this, &VPNClient::ConnectComplete);
+    connect(&m_manager, &QNetworkAccessManager::finished, this, &VPNClient::FinishAction);
+}
+
+VPNClient::~VPNClient() {
+    m_tunnel.Stop();
+    qDebug() << "VPNClient::~VPNClient()";
+}
+
+void VPNClient::AddPlainResult(const char* path, PlainParse parse, PlainSignal signal) {
+    m_router.Add(Path(path), [this, parse, signal](QNetworkReply* r) {
+        QString text;
+        bool bDropLine = false;
+        const bool ok = (m_protocol.*parse)(r, text, bDropLine);
+        emit(this->*signal)(ok, text);
+        DropIfLost(bDropLine);
+    });
+}
+
+void VPNClient::DropIfLost(bool bDropLine) {
+    if (!bDropLine) return;
+    m_data.bLogin = false;
+    emit DropLineSignal();
+}
+
+bool VPNClient::CheckLogin() {
+    if (m_data.bLogin) return true;
+    emit DropLineSignal();
+    return false;
+}
+
+void VPNClient::FinishAction(QNetworkReply* reply) { m_router.Dispatch(reply); }
+
+// ---------------------------------------------------------------- sign-in, sign-out, heartbeats
+
+void VPNClient::Login(stLoginData data) {
+    if (m_data.bLogin) {
+        emit LoginSignal(false, 0, 0, QStringLiteral("VPN服务器已经登录，重新登录前必须退出登录"));
+        return;
+    }
+    m_tunnel.Stop();
+    m_data.loginData = data;
+    m_protocol.Login(&m_manager, data);
+}
+
+void VPNClient::OnLoginReply(QNetworkReply* reply) {
+    stLoginResult result;
+    QString text;
+    bool bDropLine = false;
+    if (!m_protocol.ParseLogin(reply, result, text, bDropLine)) {
+        m_data.bLogin = false;
+        emit LoginSignal(false, 0, 0, text);
+        return;
+    }
+    m_data.strToken = result.strToken;
+    m_data.bLogin = true;
+    m_data.loginData.strConfFile =
+        Tunnel::WriteConfigFile(m_data.loginData.strVpnDir, result.strConfName, result.strConfText);
+    m_data.loginData.nUsrType = result.nUsrType;
+    StartHeartBeats();
+    emit LoginSignal(true, result.nUsrType, result.nAccessFlags, QStringLiteral("VPN服务器登录成功"));
+}
+
+void VPNClient::Logout() {
+    m_tunnel.Stop();
+    if (!m_data.strToken.isEmpty()) {
+        StopHeartBeats();
+        m_protocol.Logout(&m_manager, m_data.loginData.strServer, m_data.strToken);
+        return;
+    }
+    m_data.bLogin = false;
+    emit LogoutSignal(true, QStringLiteral("VPN服务器注销成功"));
+}
+
+void VPNClient::OnLogoutReply(QNetworkReply* reply) {
+    // The reply names the token it signed out. After a reconnect the old sign-out may be answered after
+    // the new sign-in: it must not end the new sign-in.
+    const QString token = QUrlQuery(reply->url()).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
+    if (token != m_data.strToken) return;
+
+    QString text;
+    bool bDropLine = false;
+    const bool ok = m_protocol.ParseLogout(reply, text, bDropLine);
+    if (ok) {
+        m_data.bLogin = false;
+        m_data.strToken.clear();
+        text = QStringLiteral("退出登录成功");
+        m_tunnel.Stop();
+    }
+    emit LogoutSignal(ok, text);
+}
+
+void VPNClient::Reconnect() {
+    Logout();
+    Login(m_data.loginData);
+}
+
+void VPNClient::StartHeartBeats() {
+    StopHeartBeats();
+    m_heartBeatConnection = connect(m_heartBeat, &QTimer::timeout, this, &VPNClient::SendHeartBeats);
+    m_heartBeat->start(m_heartBeatMs);
+}
+
+void VPNClient::StopHeartBeats() {
+    disconnect(m_heartBeatConnection);
+    if (m_heartBeat->isActive()) m_heartBeat->stop();
+}
+
+void VPNClient::SendHeartBeats() {
+    if (!m_data.bLogin) emit DropLineSignal();
+    m_protocol.SendHeartBeats(&m_manager, m_data.loginData.strServer, m_data.strToken);
+}
+
+void VPNClient::OnHeartBeatReply(QNetworkReply* reply) {
+    QString text;
+    bool bDropLine = false;
+    const bool ok = m_protocol.ParseHeartBeats(reply, text, bDropLine);
+    if (!ok || bDropLine) {
+        m_data.bLogin = false;
+        emit DropLineSignal();
+    }
+}
+
+// ---------------------------------------------------------------- requests
+
+void VPNClient::QueryAllUsrs() {
+    if (CheckLogin()) m_protocol.QueryAllUsrs(&m_manager, m_data.loginData.strServer, m_data.strToken);
+}
+
+void VPNClient::QuerySingleUsr(QString strUsrName) {
+    if (CheckLogin()) m_protocol.QuerySingleUsr(&m_manager, m_data.loginData.strServer, m_data.strToken, strUsrName);
+}
+
+void VPNClient::RegisterUsr(stUsrInfoData data) {
+    if (CheckLogin()) m_protocol.RegisterUsr(&m_manager, m_data.loginData.strServer, m_data.strToken, data);
+}
+
+void VPNClient::DropUsr(QString strUsrName) {
+    if (CheckLogin()) m_protocol.DropUsr(&m_manager, m_data.loginData.strServer, m_data.strToken, strUsrName);
+}
+
+void VPNClient::ModifyUsrPasswd(stUsrInfoData data, QString strUsrPasswd) {
+    if (CheckLogin())
+        m_protocol.ModifyUsrPasswd(&m_manager, m_data.loginData.strServer, m_data.strToken, data, strUsrPasswd);
+}
+
+void VPNClient::ModifyUsrComment(stUsrInfoData data) {
+    if (CheckLogin()) m_protocol.ModifyUsrComment(&m_manager, m_data.loginData.strServer, m_data.strToken, data);
+}
+
+void VPNClient::AddDevice(stBoxData data) {
+    if (CheckLogin()) m_protocol.AddDevice(&m_manager, m_data.loginData.strServer, m_data.strToken, data);
+}
+
+void VPNClient::RemoveDevice(stBoxData data) {
+    if (CheckLogin()) m_protocol.RemoveDevice(&m_manager, m_data.loginData.strServer, m_data.strToken, data);
+}
+
+void VPNClient::ModifyDevice(stBoxData data) {
+    if (CheckLogin()) m_protocol.ModifyDevice(&m_manager, m_data.loginData.strServer, m_data.strToken, data);
+}
+
+void VPNClient::QueryUsrDeviceAssocInfo(QString strUsrName) {
+    if (CheckLogin())
+        m_protocol.QueryUsrDeviceAssocInfo(&m_manager, m_data.loginData.strServer, m_data.strToken, strUsrName);
+}
+
+void VPNClient::SetUsrDeviceAssocInfo(QString strUsrName, QVector<stBoxAssocData> data) {
+    if (CheckLogin())
+        m_protocol.SetUsrDeviceAssocInfo(&m_manager, m_data.loginData.strServer, m_data.strToken, strUsrName, data);
+}
+
+void VPNClient::QueryDeviceAssocUsrInfo(QString strBoxSN) {
+    if (CheckLogin())
+        m_protocol.QueryDeviceAssocUsrInfo(&m_manager, m_data.loginData.strServer, m_data.strToken, strBoxSN);
+}
+
+void VPNClient::SetDeviceAssocUsrInfo(QString strBoxSN, QVector<stUsrAssocData> data) {
+    if (CheckLogin())
+        m_protocol.SetDeviceAssocUsrInfo(&m_manager, m_data.loginData.strServer, m_data.strToken, strBoxSN, data);
+}
+
+void VPNClient::QueryBoxList() {
+    if (CheckLogin()) m_protocol.QueryBoxList(&m_manager, m_data.loginData.strServer, m_data.strToken);
+}
+
+void VPNClient::QueryBoxInfo(stBoxData data) {
+    if (CheckLogin()) m_protocol.QueryBoxInfo(&m_manager, m_data.loginData.strServer, m_data.strToken, data);
+}
+
+// ---------------------------------------------------------------- connecting a box
+
+void VPNClient::Connect(stBoxData data) {
+    if (!CheckLogin()) return;
+    m_data.boxData.strSN = data.strSN;
+    m_data.boxData.strPasswd = data.strPasswd.isEmpty() ? Platform::DefaultBoxPassword() : data.strPasswd;
+    m_connMsg.Start(m_data, m_data.boxData.strSN, m_data.boxData.strPasswd);
+}
+
+void VPNClient::Disconnect(stBoxData data) {
+    if (!CheckLogin()) return;
+    m_data.boxData = data;
+    if (m_data.boxData.strPasswd.isEmpty()) m_data.boxData.strPasswd = Platform::DefaultBoxPassword();
+    m_disconnMsg.Start(m_data);
+}
+
+void VPNClient::ConnectComplete(bool bSuc, stVpnClientData data, QString strErrMsg) {
+    m_data = data;
+    if (!m_data.bLogin) {
+        emit DropLineSignal();
+        return;
+    }
+    if (bSuc) {
+        m_tunnel.Stop();
+        StartTunnel(m_data.boxData.strServerIP, m_data.boxData.nServerPort);
+    }
+    emit ConnectSignal(bSuc, m_data.boxData, strErrMsg);
+}
+
+void VPNClient::DisconnectComplete(bool bSuc, stVpnClientData data, QString strErrMsg) {
+    m_data = data;
+    m_tunnel.Stop();
+    emit DisconnectSignal(bSuc, m_data.boxData.strSN, strErrMsg);
+}
+
+void VPNClient::StartTunnel(const QString& remote, int port) {
+    Tunnel::StartTunnel(m_tunnel, m_data.loginData.strVpnDir, m_data.loginData.strConfFile, remote, port);
+}

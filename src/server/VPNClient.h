@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QObject>
+#include <QTimer>
+#include <QVector>
+
+#include "ReplyRouter.h"
+#include "ServerRecords.h"
+#include "VPNConnMsg.h"
+#include "VPNDisconnMsg.h"
+#include "VPNHttpProtocol.h"
+#include "Win32Process.h"
+
+// The program's single connection to the management server: the sign-in state, one slot per operation
+// and one result signal per operation, heartbeats, the lost sign-in, and the tunnel to a networked box.
+class VPNClient : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kHeartBeatMs = 10000;
+
+    VPNClient();
+    ~VPNClient() override;
+
+    bool IsLogin() const { return m_data.bLogin; }
+    bool IsLogout() const { return m_data.strToken.isEmpty(); }
+
+    const stVpnClientData& State() const { return m_data; }
+    // Heartbeat period; the default is the protocol's. Tests shorten it.
+    void SetHeartBeatInterval(int ms) { m_heartBeatMs = ms; }
+    const Win32Process& TunnelProcess() const { return m_tunnel; }
+
+signals:
+    void LoginSignal(bool bSuc, int usrType, int accessFlags, QString strErrMsg);
+    void LogoutSignal(bool bSuc, QString strErrMsg);
+    void DropLineSignal();
+    void QueryUsrListSignal(bool bSuc, QVector<stUsrInfoData> usrs, QString strErrMsg);
+    void QueryUsrInfoSignal(bool bSuc, stUsrInfoData usr, QString strErrMsg);
+    void RegisterUsrSignal(bool bSuc, QString strErrMsg);
+    void DropUsrSignal(bool bSuc, QString strErrMsg);
+    void ModifyUsrPasswdSignal(bool bSuc, QString strErrMsg);
+    void ModifyUsrCommentSignal(bool bSuc, QString strErrMsg);
+    void QueryUsrDeviceAssocInfoSignal(bool bSuc, QVector<stBoxAssocData> data, QString strErrMsg);
+    void SetUsrDeviceAssocInfoSignal(bool bSuc, QString strErrMsg);
+    void AddDeviceSignal(bool bSuc, QString strErrMsg);
+    void RemoveDeviceSignal(bool bSuc, QString strErrMsg);
+    void ModifyDeviceSignal(bool bSuc, QString strErrMsg);
+    void ConnectSignal(bool bSuc, stBoxData data, QString strErrMsg);
+    void DisconnectSignal(bool bSuc, QString strSN, QString strErrMsg);
+    void QueryBoxListSignal(bool bSuc, QVector<stBoxData> boxes, QString strErrMsg);
+    void QueryBoxInfoSignal(bool bSuc, stBoxData data, QString strErrMsg);
+    void QueryDeviceUsrAssocInfoSignal(bool bSuc, QVector<stUsrAssocData> data, QString strErrMsg);
+    void SetDeviceUsrAssocInfoSignal(bool bSuc, QString strErrMsg);
+
+public slots:
+    void Login(stLoginData data);
+    void Logout();
+    void Reconnect();
+    void QueryAllUsrs();
+    void QuerySingleUsr(QString strUsrName);
+    void RegisterUsr(stUsrInfoData data);
+    void DropUsr(QString strUsrName);
+    void ModifyUsrPasswd(stUsrInfoData data, QString strUsrPasswd);
+    void ModifyUsrComment(stUsrInfoData data);
+    void AddDevice(stBoxData data);
+    void RemoveDevice(stBoxData data);
+    void ModifyDevice(stBoxData data);
+    void QueryUsrDeviceAssocInfo(QString strUsrName);
+    void SetUsrDeviceAssocInfo(QString strUsrName, QVector<stBoxAssocData> data);
+    void QueryDeviceAssocUsrInfo(QString strBoxSN);
+    void SetDeviceAssocUsrInfo(QString strBoxSN, QVector<stUsrAssocData> data);
+    void Connect(stBoxData data);
+    void Disconnect(stBoxData data);
+    void QueryBoxList();
+    void QueryBoxInfo(stBoxData data);
+
+protected slots:
+    void FinishAction(QNetworkReply* reply);
+    void SendHeartBeats();
+    void ConnectComplete(bool bSuc, stVpnClientData data, QString strErrMsg);
+    void DisconnectComplete(bool bSuc, stVpnClientData data, QString strErrMsg);
+
+private:
+    using PlainParse = bool (VPNHttpProtocol::*)(QNetworkReply*, QString&, bool&) const;
+    using PlainSignal = void (VPNClient::*)(bool, QString);
+
+    // True when signed in; otherwise tells the pages the sign-in is lost and sends nothing.
+    bool CheckLogin();
+    // A result without data: parse, emit, then report a lost sign-in.
+    void AddPlainResult(const char* path, PlainParse parse, PlainSignal signal);
+    // The tail of every result: the sign-in is lost when the server no longer knows the token.
+    void DropIfLost(bool bDropLine);
+
+    void OnLoginReply(QNetworkReply* reply);
+    void OnLogoutReply(QNetworkReply* reply);
+    void OnHeartBeatReply(QNetworkReply* reply);
+    void StartHeartBeats();
+    void StopHeartBeats();
+    void StartTunnel(const QString& remote, int port);
+
+    stVpnClientData m_data;
+    VPNConnMsg m_connMsg;
+    VPNDisconnMsg m_disconnMsg;
+    QNetworkAccessManager m_manager;
+    VPNHttpProtocol m_protocol;
+    QTimer* m_heartBeat;
+    QMetaObject::Connection m_heartBeatConnection;
+    int m_heartBeatMs = kHeartBeatMs;
+    Win32Process m_tunnel;
+    ReplyRouter m_router;
+};

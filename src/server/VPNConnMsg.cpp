@@ -1,0 +1,60 @@
+#include "VPNConnMsg.h"
+
+#include <QNetworkReply>
+
+VPNConnMsg::VPNConnMsg() : VPNStepMsg(QStringLiteral("未知错误")) {
+    m_steps.insert(0, [this] {
+        m_protocol.SetBoxVpn(&m_manager, m_data.loginData.strServer, m_data.strToken, m_box.strSN, m_box.strPasswd,
+                             true);
+    });
+    m_steps.insert(1, [this] {
+        m_protocol.QueryBoxInfo(&m_manager, m_data.loginData.strServer, m_data.strToken, m_box);
+    });
+    m_replies.Add(QString::fromLatin1(VPNHttpProtocol::PathDeviceVpn), [this](QNetworkReply* r) { OnVpnReply(r); });
+    m_replies.Add(QString::fromLatin1(VPNHttpProtocol::PathDeviceStatus),
+                  [this](QNetworkReply* r) { OnStatusReply(r); });
+}
+
+void VPNConnMsg::Start(const stVpnClientData& data, const QString& strSN, const QString& strPasswd) {
+    m_data = data;
+    m_box.strSN = strSN;
+    m_box.strPasswd = strPasswd;
+    m_box.bVpn = false;
+    m_box.bOnline = false;
+    if (!m_data.bLogin) {
+        Finish(false, QStringLiteral("客户端掉线"));
+        return;
+    }
+    if (m_box.strSN.isEmpty()) {
+        Finish(false, QStringLiteral("连接的设备SN无效"));
+        return;
+    }
+    RunStep(0);
+}
+
+void VPNConnMsg::OnVpnReply(QNetworkReply* reply) {
+    stBoxData box;
+    QString text;
+    bool bDropLine = false;
+    if (!m_protocol.ParseSetBoxVpn(reply, box, text, bDropLine)) {
+        FailParse(bDropLine, text);
+        return;
+    }
+    m_data.boxData.bVpn = true;
+    m_data.boxData.nServerPort = box.nServerPort;
+    m_data.boxData.strServerIP = box.strServerIP;
+    RunStep(1);
+}
+
+void VPNConnMsg::OnStatusReply(QNetworkReply* reply) {
+    stBoxData box;
+    QString text;
+    bool bDropLine = false;
+    if (!m_protocol.ParseQueryBoxInfo(reply, box, text, bDropLine)) {
+        FailParse(bDropLine, text);
+        return;
+    }
+    TakeStatus(box, m_data.boxData);
+    Finish(true, QStringLiteral("设备组网成功"));
+}
+

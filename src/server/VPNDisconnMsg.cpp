@@ -1,0 +1,76 @@
+#include "VPNDisconnMsg.h"
+
+#include <QNetworkReply>
+
+VPNDisconnMsg::VPNDisconnMsg() : VPNStepMsg(QStringLiteral("位置错误")) {
+    m_steps.insert(0, [this] { m_protocol.QueryBoxList(&m_manager, m_data.loginData.strServer, m_data.strToken); });
+    m_steps.insert(1, [this] {
+        m_protocol.QueryBoxInfo(&m_manager, m_data.loginData.strServer, m_data.strToken, m_data.boxData);
+    });
+    m_steps.insert(3, [this] {
+        m_protocol.SetBoxVpn(&m_manager, m_data.loginData.strServer, m_data.strToken, m_data.boxData.strSN,
+                             m_data.boxData.strPasswd, false);
+    });
+    m_replies.Add(QString::fromLatin1(VPNHttpProtocol::PathDeviceList), [this](QNetworkReply* r) { OnListReply(r); });
+    m_replies.Add(QString::fromLatin1(VPNHttpProtocol::PathDeviceStatus),
+                  [this](QNetworkReply* r) { OnStatusReply(r); });
+    m_replies.Add(QString::fromLatin1(VPNHttpProtocol::PathDeviceVpn), [this](QNetworkReply* r) { OnVpnOffReply(r); });
+}
+
+void VPNDisconnMsg::Start(const stVpnClientData& data) {
+    m_data = data;
+    if (!m_data.bLogin) {
+        Finish(false, QStringLiteral("客户端掉线了"));
+        return;
+    }
+    if (m_data.boxData.strSN.isEmpty() || m_data.boxData.strPasswd.isEmpty()) {
+        Finish(true, QStringLiteral("设备关闭VPN成功"));
+        return;
+    }
+    RunStep(0);
+}
+
+void VPNDisconnMsg::OnListReply(QNetworkReply* reply) {
+    QVector<stBoxData> boxes;
+    QString text;
+    bool bDropLine = false;
+    if (!m_protocol.ParseQueryBoxList(reply, boxes, text, bDropLine)) {
+        FailParse(bDropLine, QStringLiteral("拉取设备列表失败"));
+        return;
+    }
+    for (const stBoxData& box : qAsConst(boxes)) {
+        if (box.strSN != m_data.boxData.strSN) continue;
+        m_data.boxData.bOnline = box.bOnline;
+        if (box.bOnline)
+            RunStep(1);
+        else
+            Finish(true, QStringLiteral("拉取设备列表成功"));
+        return;
+    }
+    Finish(true, QStringLiteral("设备SN不存在"));
+}
+
+void VPNDisconnMsg::OnStatusReply(QNetworkReply* reply) {
+    stBoxData box;
+    QString text;
+    bool bDropLine = false;
+    if (!m_protocol.ParseQueryBoxInfo(reply, box, text, bDropLine)) {
+        FailParse(bDropLine, QStringLiteral("拉取设备信息失败"));
+        return;
+    }
+    TakeStatus(box, m_data.boxData);
+    RunStep(3);
+}
+
+void VPNDisconnMsg::OnVpnOffReply(QNetworkReply* reply) {
+    stBoxData box;
+    QString text;
+    bool bDropLine = false;
+    if (m_protocol.ParseSetBoxVpn(reply, box, text, bDropLine)) {
+        m_data.boxData.bVpn = false;
+        m_data.boxData.nServerPort = 0;
+        m_data.boxData.strServerIP.clear();
+    }
+    Finish(true, QStringLiteral("设备断开联机成功"));
+}
+

@@ -1,0 +1,28 @@
+#include "VPNStepMsg.h"
+
+VPNStepMsg::VPNStepMsg(const QString& unknownReplyText) : m_unknownReplyText(unknownReplyText) {
+    RegisterServerMetaTypes();
+    connect(&m_manager, &QNetworkAccessManager::finished, this, &VPNStepMsg::FinishAction);
+}
+
+void VPNStepMsg::RunStep(int step) {
+    const auto it = m_steps.constFind(step);
+    if (it == m_steps.constEnd()) {
+        Finish(false, QStringLiteral("未知错误"));
+        return;
+    }
+    it.value()();
+}
+
+void VPNStepMsg::FinishAction(QNetworkReply* reply) {
+    m_replies.Dispatch(reply, [this] { Finish(false, m_unknownReplyText); });
+}
+
+void VPNStepMsg::TakeStatus(const stBoxData& from, stBoxData& to) {
+    to.bVpn = from.bVpn;
+    to.nServerPort = from.nServerPort;
+    to.strSN = from.strSN;
+    to.strBind = from.strBind;
+    to.strIP = from.strIP;
+    to.strServerIP = from.strServerIP;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QMap>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QObject>
+
+#include <functional>
+
+#include "ReplyRouter.h"
+#include "ServerRecords.h"
+#include "VPNHttpProtocol.h"
+
+// The shape shared by the two networking sequences: numbered request steps, replies routed by path on the
+// sequence's own network manager, a snapshot of the server client's state that is handed back once.
+class VPNStepMsg : public QObject {
+    Q_OBJECT
+public:
+    void RunStep(int step);
+    const stVpnClientData& Snapshot() const { return m_data; }
+
+signals:
+    void Complete(bool bSuc, stVpnClientData data, QString strErrMsg);
+
+protected slots:
+    void FinishAction(QNetworkReply* reply);
+
+protected:
+    // `unknownReplyText` completes a sequence that gets a reply of a path it does not know.
+    explicit VPNStepMsg(const QString& unknownReplyText);
+
+    void Finish(bool bSuc, const QString& strErrMsg) { emit Complete(bSuc, m_data, strErrMsg); }
+    // A failed parse: the snapshot stays signed in unless the server no longer knows the token.
+    void FailParse(bool bDropLine, const QString& strErrMsg) {
+        m_data.bLogin = !bDropLine;
+        Finish(false, strErrMsg);
+    }
+    // What a status reply tells about the box.
+    static void TakeStatus(const stBoxData& from, stBoxData& to);
+
+    QNetworkAccessManager m_manager;
+    VPNHttpProtocol m_protocol;
+    stVpnClientData m_data;
+    QMap<int, std::function<void()>> m_steps;
+    ReplyRouter m_replies;
+
+private:
+    QString m_unknownReplyText;
+};
