@@ -1,13 +1,17 @@
 #include "AppFrmWnd.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QIcon>
 #include <QPixmap>
+#include <QThread>
 #include <QTimer>
 
+#include "AppLogin.h"
+#include "VPNClient.h"
 #include "ui_AppFrmWnd.h"
 
-AppFrmWnd::AppFrmWnd(QWidget* parent) : FramelessWidget(parent), m_ui(new Ui::AppFrmWnd) {
+AppFrmWnd::AppFrmWnd(QWidget* parent) : FramelessWidget(parent), m_ui(new Ui::AppFrmWnd), m_client(new VPNClient) {
     m_ui->setupUi(this);
     SetTitleLabel(m_ui->titleLabel);
 
@@ -18,11 +22,49 @@ AppFrmWnd::AppFrmWnd(QWidget* parent) : FramelessWidget(parent), m_ui(new Ui::Ap
     m_ui->titleLabel->setText(title);
     setWindowTitle(title);
     setWindowIcon(QIcon(QStringLiteral(":/pics/tarvo_img/app.ico")));
+
+    m_login = new AppLogin(m_client, this);
+    m_login->setFixedSize(1024, 560);
+    m_ui->mainStack->addWidget(m_login);
+
+    connect(m_login, &AppLogin::LoginSucess, this, &AppFrmWnd::ChangePage);
 }
 
 AppFrmWnd::~AppFrmWnd() {
+    // The pages share the client: they go first.
+    while (m_ui->mainStack->count() > 0) {
+        QWidget* page = m_ui->mainStack->widget(0);
+        m_ui->mainStack->removeWidget(page);
+        delete page;
+    }
+    delete m_client;
     delete m_ui;
     qDebug() << "AppFrmWnd::~AppFrmWnd()";
+}
+
+QWidget* AppFrmWnd::CreateConsole(int, int, const QString&) { return nullptr; }
+
+void AppFrmWnd::ChangePage(int usrType, int accessFlags, QString strUsrName) {
+    QWidget* page = CreateConsole(usrType, accessFlags, strUsrName);
+    m_usrType = usrType;
+    if (!page) return;
+    connect(page, SIGNAL(ExitPage(QWidget*)), this, SLOT(ExitUsrPage(QWidget*)));
+    page->setFixedSize(1024, 560);
+    RemoveUserPages();
+    m_ui->mainStack->addWidget(page);
+    m_ui->mainStack->setCurrentIndex(1);
+}
+
+void AppFrmWnd::ExitUsrPage(QWidget* page) {
+    m_client->Logout();
+    // The sign-out reply usually comes within a few milliseconds; the login page shows regardless.
+    for (int i = 0; i < 10 && !m_client->IsLogout(); ++i) {
+        QApplication::processEvents();
+        QThread::msleep(50);
+    }
+    m_ui->mainStack->setCurrentIndex(0);
+    m_ui->mainStack->removeWidget(page);
+    page->deleteLater();
 }
 
 void AppFrmWnd::RemoveUserPages() {
@@ -40,9 +82,14 @@ void AppFrmWnd::ExitApp() {
     timer->setSingleShot(true);
     timer->setInterval(kExitWaitMs);
     connect(timer, &QTimer::timeout, this, &AppFrmWnd::ExitTimer);
+    connect(m_client, &VPNClient::LogoutSignal, this, &AppFrmWnd::ExitTimer);
     timer->start();
+    m_client->Logout();
 }
 
-void AppFrmWnd::ExitTimer() { close(); }
+void AppFrmWnd::ExitTimer() {
+    if (m_client) m_client->deleteLater();
+    close();
+}
 
 void AppFrmWnd::LocalSettings() {}

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "AppFrmWnd.h"
+#include "AppLogin.h"
 #include "MouseEvents.h"
 #include "WidgetTestMain.h"
 
@@ -22,8 +23,8 @@ private slots:
         auto* title = frame.findChild<QLabel*>(QStringLiteral("titleLabel"));
         QCOMPARE(title->text(), QStringLiteral("TarvoClient V2.2"));
         auto* logo = frame.findChild<QLabel*>(QStringLiteral("logoLabel"));
-        QVERIFY(logo->pixmap() && !logo->pixmap()->isNull());
-        QVERIFY(logo->pixmap()->width() <= 24 && logo->pixmap()->height() <= 24);
+        QVERIFY(!logo->pixmap(Qt::ReturnByValue).isNull());
+        QVERIFY(logo->pixmap(Qt::ReturnByValue).width() <= 24 && logo->pixmap(Qt::ReturnByValue).height() <= 24);
         QVERIFY(frame.findChild<QStackedWidget*>(QStringLiteral("mainStack")));
     }
 
@@ -41,23 +42,27 @@ private slots:
         QCOMPARE(DragBy(&frame, QPoint(2, label.height() + 1), delta), QPoint());
     }
 
-    void exitAppRemovesUserPagesAndClosesWithinBound() {
+    void pageZeroIsTheLoginPage() {
+        AppFrmWnd frame;
+        auto* stack = frame.findChild<QStackedWidget*>(QStringLiteral("mainStack"));
+        QCOMPARE(stack->count(), 1);
+        QCOMPARE(stack->widget(0), static_cast<QWidget*>(frame.LoginPage()));
+        QCOMPARE(frame.LoginPage()->size(), QSize(1024, 560));
+    }
+
+    void exitAppSignedOutRemovesUserPagesAndCloses() {
         AppFrmWnd frame;
         frame.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         auto* stack = frame.findChild<QStackedWidget*>(QStringLiteral("mainStack"));
-        auto* login = new QWidget;
         QPointer<QWidget> user = new QWidget;
-        stack->addWidget(login);
         stack->addWidget(user);
         stack->setCurrentIndex(1);
 
-        frame.ExitApp();
+        frame.ExitApp();  // not signed in: the sign-out is answered at once
         QCOMPARE(stack->count(), 1);
-        QCOMPARE(stack->widget(0), login);
         QTRY_VERIFY_WITH_TIMEOUT(user.isNull(), 10000);
-        QVERIFY(frame.isVisible());  // it waits for the sign-out first
-        QTRY_VERIFY_WITH_TIMEOUT(!frame.isVisible(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!frame.isVisible(), 10000);
     }
 };
 
