@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "DeviceCodec.h"
@@ -426,11 +427,11 @@ private slots:
 
     // The box receives the lower-case MD5 of the password's UTF-8 bytes, and the adapter as an "int".
     void argumentsOnTheWire() {
-        std::string digest, adapterTag;
-        m_scripted.registerMethod("projectCheckPassword", [&digest](IBuffer& args, IBuffer& result) {
+        auto digest = std::make_shared<std::string>();
+        m_scripted.registerMethod("projectCheckPassword", [digest](IBuffer& args, IBuffer& result) {
             Lumo::utils::String received;
             if (!DeviceCodec::ReadArgs(&args, received)) return false;
-            digest = received.str();
+            *digest = received.str();
             return DeviceCodec::WriteTagged(&result, true);
         });
         m_scripted.registerMethod("Get_Wifi_WorkMode", [](IBuffer& args, IBuffer& result) {
@@ -442,8 +443,8 @@ private slots:
         QVERIFY(client.projectCheckPassword("密码Ab1"));
         const QByteArray expected =
             QCryptographicHash::hash(QString::fromUtf8("密码Ab1").toUtf8(), QCryptographicHash::Md5).toHex();
-        QCOMPARE(QByteArray::fromStdString(digest), expected);
-        QCOMPARE(QByteArray::fromStdString(digest), expected.toLower());
+        QCOMPARE(QByteArray::fromStdString(*digest), expected);
+        QCOMPARE(QByteArray::fromStdString(*digest), expected.toLower());
         int mode = -1;
         QVERIFY(client.Get_Wifi_WorkMode(2, mode));
         QCOMPARE(mode, 1);
@@ -453,12 +454,27 @@ private slots:
 
     // A box that stops answering in the middle of a call: the call gives up after its time-out.
     void stallMidCall() {
-        std::mutex lock;
-        std::condition_variable wake;
-        bool release = false;
-        m_scripted.registerMethod("GetSysInfo", [&](IBuffer&, IBuffer& result) {
-            std::unique_lock<std::mutex> guard(lock);
-            wake.wait_for(guard, std::chrono::seconds(30), [&] { return release; });
+        // Shared with the handler, which may outlive this function if a check below fails.
+        struct Gate {
+            std::mutex lock;
+            std::condition_variable wake;
+            bool open = false;
+            void Open() {
+                {
+                    std::lock_guard<std::mutex> guard(lock);
+                    open = true;
+                }
+                wake.notify_all();
+            }
+        };
+        auto gate = std::make_shared<Gate>();
+        struct OpenOnExit {
+            std::shared_ptr<Gate> gate;
+            ~OpenOnExit() { gate->Open(); }
+        } openOnExit{gate};
+        m_scripted.registerMethod("GetSysInfo", [gate](IBuffer&, IBuffer& result) {
+            std::unique_lock<std::mutex> guard(gate->lock);
+            gate->wake.wait_for(guard, std::chrono::seconds(30), [&] { return gate->open; });
             return DeviceCodec::WriteTagged(&result, stSysInfo{"late", "", "", ""});
         });
         DeviceRpcClient client;
@@ -471,11 +487,6 @@ private slots:
         QVERIFY(!client.GetSysInfo(info));
         QVERIFY2(timer.elapsed() < 8000, "the call outlived its time-out by far");
         QCOMPARE(info.strSysType, std::string("kept"));
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            release = true;
-        }
-        wake.notify_all();
         m_scripted.unregisterMethod("GetSysInfo");
     }
 
