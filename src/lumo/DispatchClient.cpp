@@ -44,9 +44,43 @@ struct DispatchClient::Impl {
     std::atomic<bool> stopped{false};
     std::atomic<std::int64_t> lastHeard{0};
 
-    // Everything below is used only while holding ioMutex: by a caller during its call, or by the
-    // keep-alive thread between calls.
-    std::timed_mutex ioMutex;
+    // Who owns the stream: a caller during its call, or the keep-alive thread between calls. A flag
+    // under a plain mutex rather than std::timed_mutex, whose timed lock thread sanitizers miss.
+    class IoGate {
+    public:
+        bool tryLockUntil(Deadline deadline) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_released.wait_until(lock, deadline, [this] { return !m_busy; })) return false;
+            m_busy = true;
+            return true;
+        }
+        bool tryLock() {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_busy) return false;
+            m_busy = true;
+            return true;
+        }
+        void lock() {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_released.wait(lock, [this] { return !m_busy; });
+            m_busy = true;
+        }
+        void unlock() {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_busy = false;
+            }
+            m_released.notify_one();
+        }
+
+    private:
+        std::mutex m_mutex;
+        std::condition_variable m_released;
+        bool m_busy = false;
+    };
+
+    // Everything below is used only while holding ioGate.
+    IoGate ioGate;
     std::unique_ptr<Net::IClient> stream;
     FrameParser parser;
     std::uint32_t nextId = 1;
@@ -148,8 +182,9 @@ struct DispatchClient::Impl {
 
     // Keep-alive work between calls; never blocks for long.
     void tick() {
-        std::unique_lock<std::timed_mutex> lock(ioMutex, std::try_to_lock);
-        if (!lock.owns_lock() || !connected.load() || !stream) return;  // a call watches the peer itself
+        if (!ioGate.tryLock()) return;  // a call watches the peer itself
+        std::lock_guard<IoGate> lock(ioGate, std::adopt_lock);
+        if (!connected.load() || !stream) return;
         for (;;) {
             const long n = stream->receive(rx.data(), rx.size(), Clock::now());
             if (n == 0) break;
@@ -191,8 +226,8 @@ struct DispatchClient::Impl {
         if (4 + method.size() + args.size() > Limits::kMaxFrameBody)
             throw Net::Exception("sync", "arguments too large");
 
-        std::unique_lock<std::timed_mutex> lock(ioMutex, std::defer_lock);
-        if (!lock.try_lock_until(deadline)) throw Net::Exception("sync", "time-out waiting for the connection");
+        if (!ioGate.tryLockUntil(deadline)) throw Net::Exception("sync", "time-out waiting for the connection");
+        std::lock_guard<IoGate> lock(ioGate, std::adopt_lock);
 
         if (!connected.load()) {
             const unsigned retries = retryMaxTimes.load();
@@ -270,7 +305,7 @@ struct DispatchClient::Impl {
         }
         wake.notify_all();
         if (keepAlive.joinable() && keepAlive.get_id() != std::this_thread::get_id()) keepAlive.join();
-        std::lock_guard<std::timed_mutex> lock(ioMutex);
+        std::lock_guard<IoGate> lock(ioGate);
         dropConnection();
     }
 };
@@ -284,7 +319,7 @@ DispatchClient::DispatchClient(const Net::Address& address, Net::IClientFactory*
     m_impl->factory.reset(factory);
     m_impl->connectTimeOutMs = connectTimeOutMs;
     {
-        std::lock_guard<std::timed_mutex> lock(m_impl->ioMutex);
+        std::lock_guard<Impl::IoGate> lock(m_impl->ioGate);
         m_impl->connect(connectTimeOutMs);
     }
     m_impl->keepAlive = std::thread([impl = m_impl.get()] { impl->keepAliveLoop(); });

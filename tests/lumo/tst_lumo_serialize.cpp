@@ -245,5 +245,5 @@ void LumoSerializeTest::parserHoldsOnlyReceivedBytes() {
     QVERIFY(parser.body().capacity() < 64 * 1024);
 }
 
-QTEST_APPLESS_MAIN(LumoSerializeTest)
+QTEST_GUILESS_MAIN(LumoSerializeTest)
 #include "tst_lumo_serialize.moc"
