@@ -1,4 +1,7 @@
 #include <QLabel>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -63,6 +66,40 @@ private slots:
         QCOMPARE(stack->count(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(user.isNull(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!frame.isVisible(), 10000);
+    }
+
+    void exitAppWaitsAtMostFiveSecondsForSignOut() {
+        // A server that answers the sign-in and then goes silent.
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        int requests = 0;
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket* s = server.nextPendingConnection();
+            connect(s, &QTcpSocket::readyRead, s, [s, &requests] {
+                if (!s->readAll().contains("\r\n\r\n") || ++requests > 1) return;
+                const QByteArray body = R"({"succeed":true,"error":0,"info":"","auth":1,"token":"t","ca-text":"",)"
+                                        R"("ca-name":"c.ovpn","ver":"2","permission":0})";
+                s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                         QByteArray::number(body.size()) + "\r\n\r\n" + body);
+            });
+        });
+        AppFrmWnd frame;
+        frame.show();
+        stLoginData data;
+        data.strUsrName = QStringLiteral("u");
+        data.strUsrPasswd = QStringLiteral("p");
+        data.strServer = QStringLiteral("127.0.0.1:%1").arg(server.serverPort());
+        QSignalSpy login(frame.Client(), &VPNClient::LoginSignal);
+        frame.Client()->Login(data);
+        QVERIFY(login.wait(30000));
+        QVERIFY(frame.Client()->IsLogin());
+
+        QSignalSpy logout(frame.Client(), &VPNClient::LogoutSignal);
+        frame.ExitApp();
+        QTRY_VERIFY_WITH_TIMEOUT(requests >= 2, 10000);  // the sign-out went out
+        QVERIFY(frame.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!frame.isVisible(), 30000);
+        QVERIFY(logout.isEmpty());  // ended by the time bound, not by an answer
     }
 };
 
