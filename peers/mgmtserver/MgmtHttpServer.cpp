@@ -23,8 +23,11 @@ std::string Printable(const std::string& text) {
 
 MgmtHttpServer::MgmtHttpServer(MgmtService& service) : m_service(service) {
     m_server.set_payload_max_length(MgmtService::kMaxBodyBytes);
-    m_server.set_read_timeout(10, 0);
-    m_server.set_write_timeout(10, 0);
+    m_server.set_read_timeout(5, 0);
+    m_server.set_write_timeout(5, 0);
+    // Idle connections hold a worker, and a stop waits for them: keep them short. Clients sign in
+    // and beat every few seconds, so reconnecting costs nothing worth keeping them for.
+    m_server.set_keep_alive_timeout(1);
 
     auto serve = [this](const httplib::Request& request, httplib::Response& response) { Serve(request, response); };
     for (const auto& route : MgmtService::Routes()) {
@@ -41,8 +44,17 @@ MgmtHttpServer::MgmtHttpServer(MgmtService& service) : m_service(service) {
     m_server.set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
         const std::string encoding = request.get_header_value("Content-Encoding");
         if (!encoding.empty() && encoding != "identity") {
+            ServerLog::Line(request.method + " " + Printable(request.path) + " -> HTTP 415");
             response.status = 415;
             SetJson(response, MgmtService::Envelope(false, MgmtService::kBadRequest, "compressed bodies are refused"));
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        // Answer an announced oversized body at once instead of after reading or timing out on it.
+        if (request.get_header_value<uint64_t>("Content-Length") > MgmtService::kMaxBodyBytes) {
+            ServerLog::Line(request.method + " " + Printable(request.path) + " -> HTTP 413");
+            response.status = 413;
+            response.set_header("Connection", "close");
+            SetJson(response, MgmtService::Envelope(false, MgmtService::kBadRequest, "body too large"));
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;

@@ -6,6 +6,11 @@
 #include <mutex>
 
 void ServerLog::Line(const std::string& text) {
+    // Names come from requests: no control character may forge or break a log line.
+    std::string line = text;
+    for (char& c : line) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
     static std::mutex mutex;
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
@@ -15,6 +20,6 @@ void ServerLog::Line(const std::string& text) {
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%H:%M:%S", &local);
     std::lock_guard<std::mutex> lock(mutex);
-    std::fprintf(stderr, "%s.%03lld tarvo-mgmt-server: %s\n", stamp, static_cast<long long>(millis), text.c_str());
+    std::fprintf(stderr, "%s.%03lld tarvo-mgmt-server: %s\n", stamp, static_cast<long long>(millis), line.c_str());
     std::fflush(stderr);
 }
