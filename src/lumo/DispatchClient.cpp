@@ -241,8 +241,7 @@ struct DispatchClient::Impl {
 
         pending = Pending{};
         pending.id = newId();
-        utils::MemoryBuffer reply;
-        pendingResult = &reply;
+        pendingResult = &result;  // filled only by this call's reply, so untouched on failure
         struct Clear {
             Impl* impl;
             ~Clear() {
@@ -292,7 +291,6 @@ struct DispatchClient::Impl {
             }
             if (pending.done) {
                 if (!pending.ok) throw Net::Exception("sync", pending.error);
-                result.assign(reply.data(), reply.size());
                 return;
             }
         }

@@ -104,7 +104,13 @@ bool ServerConnection::handleFrame() {
             return true;
         case Wire::FrameType::Call:
             if (m_inlineCalls) {
-                queueWrite(execute(m_parser.id(), m_parser.body()));
+                execute(m_parser.id(), m_parser.body(), m_reply);
+                if (m_writeQueue.empty()) {
+                    if (!writeNow(m_reply)) return false;
+                    if (m_reply.empty()) return true;
+                }
+                queueWrite(std::move(m_reply));
+                m_reply = std::vector<unsigned char>();
             } else {
                 asio::post(m_socket.get_executor(),
                            [self = shared_from_this(), id = m_parser.id(), body = m_parser.body()]() mutable {
@@ -120,28 +126,30 @@ bool ServerConnection::handleFrame() {
 }
 
 void ServerConnection::runCall(std::uint32_t id, std::vector<unsigned char> body) {
-    auto reply = execute(id, body);
+    std::vector<unsigned char> reply;
+    execute(id, body, reply);
     asio::dispatch(m_strand, [self = shared_from_this(), reply = std::move(reply)]() mutable {
         self->queueWrite(std::move(reply));
     });
 }
 
-std::vector<unsigned char> ServerConnection::execute(std::uint32_t id, const std::vector<unsigned char>& body) {
-    std::vector<unsigned char> reply;
+void ServerConnection::execute(std::uint32_t id, const std::vector<unsigned char>& body,
+                               std::vector<unsigned char>& reply) {
+    reply.clear();
     if (body.size() < 4) {
         Wire::AppendError(reply, id, "malformed call");
-        return reply;
+        return;
     }
     const std::uint32_t nameLength = Wire::GetU32(body.data());
     if (nameLength == 0 || nameLength > Limits::kMaxMethodName || nameLength > body.size() - 4) {
         Wire::AppendError(reply, id, "malformed call");
-        return reply;
+        return;
     }
     const std::string name(body.begin() + 4, body.begin() + 4 + nameLength);
     const auto method = m_owner.findMethod(name);
     if (!method) {
         Wire::AppendError(reply, id, "unknown method");
-        return reply;
+        return;
     }
     utils::MemoryBuffer args(body.data() + 4 + nameLength, body.size() - 4 - nameLength);
     utils::MemoryBuffer result;
@@ -156,10 +164,21 @@ std::vector<unsigned char> ServerConnection::execute(std::uint32_t id, const std
     if (failure.empty() && result.overflowed()) failure = "result too large";
     if (!failure.empty()) {
         Wire::AppendError(reply, id, failure.substr(0, 200));
-        return reply;
+        return;
     }
     Wire::AppendFrame(reply, Wire::FrameType::ReplyOk, id, result.data(), result.size());
-    return reply;
+}
+
+bool ServerConnection::writeNow(std::vector<unsigned char>& bytes) {
+    asio::error_code ec;
+    const std::size_t n = m_socket.write_some(asio::buffer(bytes), ec);
+    if (ec == asio::error::would_block || ec == asio::error::try_again) return true;
+    if (ec) {
+        closeOnStrand();
+        return false;
+    }
+    bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+    return true;
 }
 
 void ServerConnection::queueWrite(std::vector<unsigned char> bytes) {
@@ -172,20 +191,10 @@ void ServerConnection::queueWrite(std::vector<unsigned char> bytes) {
     if (m_writeQueue.empty()) {
         // Most replies fit the socket buffer: write them now and skip a completion round through
         // the reactor.
-        asio::error_code ec;
-        const std::size_t n = m_socket.write_some(asio::buffer(bytes), ec);
-        if (ec && ec != asio::error::would_block && ec != asio::error::try_again) {
-            closeOnStrand();
-            return;
-        }
-        if (!ec && n == bytes.size()) {
-            m_queuedBytes -= bytes.size();
-            return;
-        }
-        if (!ec) {
-            m_queuedBytes -= n;
-            bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
-        }
+        const std::size_t before = bytes.size();
+        if (!writeNow(bytes)) return;
+        m_queuedBytes -= before - bytes.size();
+        if (bytes.empty()) return;
     }
     m_writeQueue.push_back(std::move(bytes));
     if (m_writeQueue.size() == 1) writeNext();

@@ -40,8 +40,11 @@ private:
     void onRead(const asio::error_code& ec, std::size_t size);
     bool handleFrame();
     void runCall(std::uint32_t id, std::vector<unsigned char> body);
-    std::vector<unsigned char> execute(std::uint32_t id, const std::vector<unsigned char>& body);
+    // Runs the call in body and leaves the reply frame in reply.
+    void execute(std::uint32_t id, const std::vector<unsigned char>& body, std::vector<unsigned char>& reply);
     void queueWrite(std::vector<unsigned char> bytes);
+    // Writes what it can of bytes at once; false when the connection failed. Leaves the rest in bytes.
+    bool writeNow(std::vector<unsigned char>& bytes);
     void writeNext();
     void armIdleCheck();
     void closeOnStrand();
@@ -55,6 +58,7 @@ private:
     std::chrono::steady_clock::time_point m_lastActivity;
     FrameParser m_parser;
     std::array<unsigned char, 64 * 1024> m_rx{};
+    std::vector<unsigned char> m_reply;  // reused for inline calls
     std::deque<std::vector<unsigned char>> m_writeQueue;
     std::size_t m_queuedBytes = 0;
     bool m_closed = false;

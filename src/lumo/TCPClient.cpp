@@ -16,6 +16,37 @@ public:
 
 enum class WaitResult { Ready, TimedOut, Failed };
 
+// A waiting receive blocks in the kernel for at most this long, then looks at its deadline again.
+constexpr std::chrono::milliseconds kReceiveSlice(20);
+
+// SO_RCVTIMEO as an Asio socket option.
+class ReceiveTimeout {
+public:
+    explicit ReceiveTimeout(std::chrono::milliseconds ms) {
+        m_value.tv_sec = static_cast<decltype(m_value.tv_sec)>(ms.count() / 1000);
+        m_value.tv_usec = static_cast<decltype(m_value.tv_usec)>((ms.count() % 1000) * 1000);
+    }
+    template <class P>
+    int level(const P&) const {
+        return SOL_SOCKET;
+    }
+    template <class P>
+    int name(const P&) const {
+        return SO_RCVTIMEO;
+    }
+    template <class P>
+    const void* data(const P&) const {
+        return &m_value;
+    }
+    template <class P>
+    std::size_t size(const P&) const {
+        return sizeof m_value;
+    }
+
+private:
+    timeval m_value{};
+};
+
 }  // namespace
 
 struct TCPClient::Impl {
@@ -73,8 +104,12 @@ std::unique_ptr<TCPClient> TCPClient::Connect(const Address& address, unsigned t
         return nullptr;
     }
     if (result) return nullptr;
+    // Blocking descriptor with a receive time-out: a caller waiting for a reply sleeps in recv()
+    // itself, one system call instead of a poll and a read. Sends and keep-alive reads pass
+    // MSG_DONTWAIT.
     impl->socket.set_option(asio::ip::tcp::no_delay(true), ec);
-    impl->socket.non_blocking(true, ec);
+    if (!ec) impl->socket.native_non_blocking(false, ec);
+    if (!ec) impl->socket.set_option(ReceiveTimeout(kReceiveSlice), ec);
     if (ec) return nullptr;
     return std::unique_ptr<TCPClient>(new TCPClient(std::move(impl)));
 }
@@ -85,11 +120,13 @@ bool TCPClient::send(const void* data, std::size_t size, Deadline deadline) {
     std::size_t sent = 0;
     while (sent < size) {
         asio::error_code ec;
-        const std::size_t n = m_impl->socket.write_some(asio::buffer(p + sent, size - sent), ec);
-        if (!ec) {
-            sent += n;
+        const auto n =
+            asio::detail::socket_ops::send1(m_impl->socket.native_handle(), p + sent, size - sent, MSG_DONTWAIT, ec);
+        if (n >= 0) {
+            sent += static_cast<std::size_t>(n);
             continue;
         }
+        if (ec == asio::error::interrupted) continue;
         if (ec == asio::error::would_block || ec == asio::error::try_again) {
             if (m_impl->wait(asio::socket_base::wait_write, deadline) == WaitResult::Ready) continue;
         }
@@ -101,24 +138,26 @@ bool TCPClient::send(const void* data, std::size_t size, Deadline deadline) {
 
 long TCPClient::receive(void* data, std::size_t size, Deadline deadline) {
     if (!isOpen()) return -1;
-    // Waiting for a reply: poll first, the bytes are rarely there yet and poll is level-triggered.
-    if (deadline > Clock::now() && m_impl->wait(asio::socket_base::wait_read, deadline) == WaitResult::TimedOut)
-        return 0;  // a failed wait shows up in the read below
     for (;;) {
+        const auto now = Clock::now();
+        int flags = 0;  // blocks for up to one slice
+        if (deadline <= now) {
+            flags = MSG_DONTWAIT;
+        } else if (deadline - now < kReceiveSlice) {
+            const WaitResult r = m_impl->wait(asio::socket_base::wait_read, deadline);
+            if (r == WaitResult::TimedOut) return 0;
+            flags = MSG_DONTWAIT;  // a failed wait shows up in the read
+        }
         asio::error_code ec;
-        const std::size_t n = m_impl->socket.read_some(asio::buffer(data, size), ec);
-        if (!ec) return static_cast<long>(n);
-        if (ec != asio::error::would_block && ec != asio::error::try_again) {
-            close();
-            return -1;
+        const auto n = asio::detail::socket_ops::recv1(m_impl->socket.native_handle(), data, size, flags, ec);
+        if (n > 0) return static_cast<long>(n);
+        if (n < 0 && (ec == asio::error::would_block || ec == asio::error::try_again ||
+                      ec == asio::error::interrupted)) {
+            if (Clock::now() >= deadline) return 0;
+            continue;
         }
-        if (Clock::now() >= deadline) return 0;
-        const WaitResult r = m_impl->wait(asio::socket_base::wait_read, deadline);
-        if (r == WaitResult::TimedOut) return 0;
-        if (r == WaitResult::Failed) {
-            close();
-            return -1;
-        }
+        close();  // end of stream or a socket error
+        return -1;
     }
 }
 

@@ -1,4 +1,6 @@
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <csignal>
@@ -30,6 +32,26 @@ public:
     }
     void signal(int sig) {
         if (m_process.processId() > 0) ::kill(pid_t(m_process.processId()), sig);
+    }
+    // SIGSTOP takes effect asynchronously; wait until every thread of the server is stopped.
+    bool freeze() {
+        signal(SIGSTOP);
+        QElapsedTimer timer;
+        timer.start();
+        const QString tasks = QStringLiteral("/proc/%1/task").arg(m_process.processId());
+        while (timer.elapsed() < 10000) {
+            bool allStopped = true;
+            for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile stat(tasks + "/" + tid + "/stat");
+                if (!stat.open(QIODevice::ReadOnly)) continue;
+                const QByteArray line = stat.readAll();
+                const int close = line.lastIndexOf(')');
+                if (close < 0 || line.mid(close + 2, 1) != "T") allStopped = false;
+            }
+            if (allStopped) return true;
+            QTest::qWait(5);
+        }
+        return false;
     }
     Net::Address address() const { return Net::Address("127.0.0.1", m_port); }
 
@@ -83,7 +105,7 @@ void LumoLivenessTest::frozenServerGoesOfflineAndStaysGivenUp() {
     client.setRetryMaxTimes(0);
     QVERIFY(client.online());
 
-    server.signal(SIGSTOP);
+    QVERIFY(server.freeze());
     QElapsedTimer timer;
     timer.start();
     QTRY_VERIFY_WITH_TIMEOUT(!client.online(), 8000);
@@ -104,7 +126,7 @@ void LumoLivenessTest::callToFrozenServerFailsBeforeItsTimeOut() {
     client.setRetryMaxTimes(0);
     QCOMPARE(Echo(&client, "warm", 5000), std::string("warm"));
 
-    server.signal(SIGSTOP);
+    QVERIFY(server.freeze());
     QElapsedTimer timer;
     timer.start();
     QVERIFY_EXCEPTION_THROWN(Echo(&client, "lost", 30000), Net::Exception);
