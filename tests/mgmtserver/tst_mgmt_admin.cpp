@@ -1,5 +1,6 @@
 // User management and associations on the management server: who may do what, and what it changes.
 
+#include <QFile>
 #include <QJsonArray>
 #include <QtTest>
 
@@ -45,6 +46,7 @@ private slots:
     void associationsBothWays();
     void associationUpdatesRefused_data();
     void associationUpdatesRefused();
+    void seedFileAddsDemoData();
 
 private:
     MgmtServerProcess* m_server = nullptr;
@@ -304,6 +306,47 @@ void TestMgmtAdmin::associationUpdatesRefused() {
     const HttpReply users = m_server->Get("/device/user/contact/list", {{"token", m_admin}, {"sn", "B1"}});
     QCOMPARE(Contacts(users.json.value("users").toArray(), "user"),
              (QMap<QString, bool>{{"alice", false}, {"bob", false}}));
+}
+
+void TestMgmtAdmin::seedFileAddsDemoData() {
+    MgmtServerProcess server;
+    const QString seedPath = server.TempPath("seed.json");
+    QFile seed(seedPath);
+    QVERIFY(seed.open(QIODevice::WriteOnly));
+    seed.write(R"({
+        "devices": [{"sn": "TB1001", "alias": "泵房", "remark": "demo", "serverIP": "10.8.0.1"}, {"sn": "TB1002"}],
+        "users": [{"user": "demo", "password": "demo1234", "remark": "演示", "permission": 7, "devices": ["TB1001"]}]
+    })");
+    seed.close();
+    QVERIFY(server.Start({"--seed", seedPath}));
+    const QByteArray demo = server.Login("demo", "demo1234");
+    QVERIFY(!demo.isEmpty());
+    const QJsonArray boxes = server.Get("/user/device/list", {{"token", demo}}).json.value("devices").toArray();
+    QCOMPARE(Names(boxes, "sn"), QStringList({"TB1001"}));
+    QCOMPARE(boxes.first().toObject().value("alias").toString(), QString("泵房"));
+    QCOMPARE(boxes.first().toObject().value("serverIP").toString(), QString("10.8.0.1"));
+    const QByteArray admin = server.AdminToken();
+    const HttpReply info = server.Get("/user/info", {{"token", admin}, {"user", "demo"}});
+    QCOMPARE(info.json.value("permission").toInt(), 7);
+    QCOMPARE(info.json.value("remark").toString(), QString("演示"));
+    QCOMPARE(Names(server.Get("/user/device/list", {{"token", admin}}).json.value("devices").toArray(), "sn"),
+             QStringList({"TB1001", "TB1002"}));
+    QCOMPARE(server.Stop(), 0);
+
+    // Applied again at the next start, it adds nothing twice and keeps changes made since.
+    MgmtServerProcess again;
+    QVERIFY(again.Start({"--seed", seedPath}, QByteArray(), server.DbPath()));
+    const QByteArray admin2 = again.AdminToken();
+    QCOMPARE(again.Get("/user/list", {{"token", admin2}}).json.value("userlist").toArray().size(), 1);
+    QCOMPARE(again.Get("/user/device/list", {{"token", admin2}}).json.value("devices").toArray().size(), 2);
+
+    // A broken seed file stops the start with a message.
+    QVERIFY(seed.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    seed.write(R"({"users": [{"user": "x"}]})");
+    seed.close();
+    MgmtServerProcess broken;
+    QVERIFY(!broken.Start({"--seed", seedPath}));
+    QCOMPARE(broken.Stop(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestMgmtAdmin)

@@ -236,6 +236,17 @@ void TestMgmtSession::passwordsStoredOnlyHashedAndKeptAcrossRestarts() {
     QVERIFY(!again.Login("carol", "carolpass1").isEmpty());
     QVERIFY(!again.AdminToken().isEmpty());
     QCOMPARE(again.Stop(), 0);
+
+    // The administrator password changes only when asked to.
+    MgmtServerProcess ignored;
+    QVERIFY(ignored.Start({}, "OtherPass99", server.DbPath()));
+    QVERIFY(ignored.Login("admin", "OtherPass99").isEmpty());
+    QCOMPARE(ignored.Stop(), 0);
+    MgmtServerProcess reset;
+    QVERIFY(reset.Start({"--reset-admin-password"}, "OtherPass99", server.DbPath()));
+    QVERIFY(reset.Login("admin", MgmtServerProcess::kAdminPassword).isEmpty());
+    QVERIFY(!reset.Login("admin", "OtherPass99").isEmpty());
+    QVERIFY(!reset.Login("carol", "carolpass1").isEmpty());
 }
 
 void TestMgmtSession::startupFailures_data() {
