@@ -14,8 +14,9 @@ thread_local ThreadParser t_parser;
 
 std::unique_ptr<simdjson::dom::parser> MakeParser() {
     auto parser = std::make_unique<simdjson::dom::parser>();
-    // Sets the depth bound; later growth of the capacity keeps it.
-    if (parser->allocate(simdjson::dom::MINIMAL_DOCUMENT_CAPACITY, JsonReader::kMaxDepth) != simdjson::SUCCESS) {
+    // Sets the depth bound (the parser counts one level more than there are nested containers); later growth
+    // of the capacity keeps it.
+    if (parser->allocate(simdjson::dom::MINIMAL_DOCUMENT_CAPACITY, JsonReader::kMaxDepth + 1) != simdjson::SUCCESS) {
         return nullptr;
     }
     return parser;

@@ -16,7 +16,8 @@
 // same thread gets its own parser.
 class JsonReader {
 public:
-    // Server replies nest three levels deep (envelope, list, element); leave room, refuse pathological input.
+    // Nested objects and arrays allowed, the top-level object included. Server replies use three (envelope,
+    // list, element); the room above that is slack, not a promise.
     static constexpr size_t kMaxDepth = 32;
     // Bytes a body needs after its end to be parsed in place, without a copy.
     static constexpr int kPadding = static_cast<int>(simdjson::SIMDJSON_PADDING);

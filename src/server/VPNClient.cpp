@@ -8,7 +8,9 @@
 #include "Tunnel.h"
 
 namespace {
-QString Path(const char* path) { return QString::fromLatin1(path); }
+QString Path(const char* path) {
+    return QString::fromLatin1(path);
+}
 }  // namespace
 
 VPNClient::VPNClient() : m_heartBeat(new QTimer(this)) {
@@ -81,8 +83,7 @@ VPNClient::VPNClient() : m_heartBeat(new QTimer(this)) {
     AddPlainResult(VPNHttpProtocol::PathAddDevice, &VPNHttpProtocol::ParseAddDevice, &VPNClient::AddDeviceSignal);
     AddPlainResult(VPNHttpProtocol::PathRemoveDevice, &VPNHttpProtocol::ParseRemoveDevice,
                    &VPNClient::RemoveDeviceSignal);
-    AddPlainResult(VPNHttpProtocol::PathSetDevice, &VPNHttpProtocol::ParseModifyDevice,
-                   &VPNClient::ModifyDeviceSignal);
+    AddPlainResult(VPNHttpProtocol::PathSetDevice, &VPNHttpProtocol::ParseModifyDevice, &VPNClient::ModifyDeviceSignal);
 
     connect(&m_disconnMsg, &VPNStepMsg::Complete, this, &VPNClient::DisconnectComplete);
     connect(&m_connMsg, &VPNStepMsg::Complete, this, &VPNClient::ConnectComplete);
@@ -116,7 +117,9 @@ bool VPNClient::CheckLogin() {
     return false;
 }
 
-void VPNClient::FinishAction(QNetworkReply* reply) { m_router.Dispatch(reply); }
+void VPNClient::FinishAction(QNetworkReply* reply) {
+    m_router.Dispatch(reply);
+}
 
 // ---------------------------------------------------------------- sign-in, sign-out, heartbeats
 

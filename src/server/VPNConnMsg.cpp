@@ -7,9 +7,8 @@ VPNConnMsg::VPNConnMsg() : VPNStepMsg(QStringLiteral("未知错误")) {
         m_protocol.SetBoxVpn(&m_manager, m_data.loginData.strServer, m_data.strToken, m_box.strSN, m_box.strPasswd,
                              true);
     });
-    m_steps.insert(1, [this] {
-        m_protocol.QueryBoxInfo(&m_manager, m_data.loginData.strServer, m_data.strToken, m_box);
-    });
+    m_steps.insert(1,
+                   [this] { m_protocol.QueryBoxInfo(&m_manager, m_data.loginData.strServer, m_data.strToken, m_box); });
     m_replies.Add(QString::fromLatin1(VPNHttpProtocol::PathDeviceVpn), [this](QNetworkReply* r) { OnVpnReply(r); });
     m_replies.Add(QString::fromLatin1(VPNHttpProtocol::PathDeviceStatus),
                   [this](QNetworkReply* r) { OnStatusReply(r); });
@@ -57,4 +56,3 @@ void VPNConnMsg::OnStatusReply(QNetworkReply* reply) {
     TakeStatus(box, m_data.boxData);
     Finish(true, QStringLiteral("设备组网成功"));
 }
-

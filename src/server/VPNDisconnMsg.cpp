@@ -73,4 +73,3 @@ void VPNDisconnMsg::OnVpnOffReply(QNetworkReply* reply) {
     }
     Finish(true, QStringLiteral("设备断开联机成功"));
 }
-

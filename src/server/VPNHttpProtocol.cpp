@@ -32,9 +32,13 @@ QByteArray PathAndQuery(const char* szPath, std::initializer_list<QueryItem> ite
     return out;
 }
 
-QString Bool(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+QString Bool(bool b) {
+    return b ? QStringLiteral("true") : QStringLiteral("false");
+}
 
-std::string Utf8(const QString& text) { return text.toStdString(); }
+std::string Utf8(const QString& text) {
+    return text.toStdString();
+}
 
 QByteArray Dump(const nlohmann::ordered_json& doc) {
     // Compact, UTF-8 kept as is; texts that cannot be encoded are replaced rather than thrown at.
@@ -311,18 +315,22 @@ void VPNHttpProtocol::LimitReplySize(QNetworkReply* reply) {
     if (!reply) {
         return;
     }
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply] {
+    // Every arrival of data is checked (readyRead); the progress signal alone is throttled and can let a fast
+    // sender run far past the bound.
+    auto abortIf = [reply](bool bTooLarge) {
+        if (bTooLarge && reply->isRunning()) {
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, abortIf] {
         bool bOk = false;
         const qint64 nLength = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&bOk);
-        if (bOk && nLength > kMaxReplyBodySize && reply->isRunning()) {
-            reply->abort();
-        }
+        abortIf(bOk && nLength > kMaxReplyBodySize);
     });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 nReceived, qint64) {
-        if (nReceived > kMaxReplyBodySize && reply->isRunning()) {
-            reply->abort();
-        }
-    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                     [reply, abortIf] { abortIf(reply->bytesAvailable() > kMaxReplyBodySize); });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [abortIf](qint64 nReceived, qint64) { abortIf(nReceived > kMaxReplyBodySize); });
 }
 
 QByteArray VPNHttpProtocol::ReadReplyBody(QNetworkReply* reply) {
@@ -402,8 +410,7 @@ QNetworkReply* VPNHttpProtocol::ModifyUsrComment(QNetworkAccessManager* manager,
 
 QNetworkReply* VPNHttpProtocol::QueryUsrDeviceAssocInfo(QNetworkAccessManager* manager, const QString& strServer,
                                                         const QString& strToken, const QString& strUsrName) const {
-    return Get(manager, strServer,
-               PathAndQuery(PathUsrDeviceContactList, {{"token", strToken}, {"user", strUsrName}}));
+    return Get(manager, strServer, PathAndQuery(PathUsrDeviceContactList, {{"token", strToken}, {"user", strUsrName}}));
 }
 
 QNetworkReply* VPNHttpProtocol::SetUsrDeviceAssocInfo(QNetworkAccessManager* manager, const QString& strServer,
@@ -418,8 +425,8 @@ QNetworkReply* VPNHttpProtocol::SetUsrDeviceAssocInfo(QNetworkAccessManager* man
         devices.push_back(std::move(item));
     }
     doc["devices"] = std::move(devices);
-    return Post(manager, strServer,
-                PathAndQuery(PathUsrDeviceContactSet, {{"token", strToken}, {"user", strUsrName}}), Dump(doc));
+    return Post(manager, strServer, PathAndQuery(PathUsrDeviceContactSet, {{"token", strToken}, {"user", strUsrName}}),
+                Dump(doc));
 }
 
 QNetworkReply* VPNHttpProtocol::QueryDeviceAssocUsrInfo(QNetworkAccessManager* manager, const QString& strServer,
@@ -439,8 +446,8 @@ QNetworkReply* VPNHttpProtocol::SetDeviceAssocUsrInfo(QNetworkAccessManager* man
         users.push_back(std::move(item));
     }
     doc["users"] = std::move(users);
-    return Post(manager, strServer,
-                PathAndQuery(PathDeviceUsrContactSet, {{"token", strToken}, {"sn", strBoxSN}}), Dump(doc));
+    return Post(manager, strServer, PathAndQuery(PathDeviceUsrContactSet, {{"token", strToken}, {"sn", strBoxSN}}),
+                Dump(doc));
 }
 
 QNetworkReply* VPNHttpProtocol::AddDevice(QNetworkAccessManager* manager, const QString& strServer,
@@ -483,11 +490,10 @@ QNetworkReply* VPNHttpProtocol::QueryBoxInfo(QNetworkAccessManager* manager, con
 QNetworkReply* VPNHttpProtocol::SetBoxVpn(QNetworkAccessManager* manager, const QString& strServer,
                                           const QString& strToken, const QString& strSN, const QString& strPasswd,
                                           bool bOn) const {
-    return Get(manager, strServer,
-               PathAndQuery(PathDeviceVpn, {{"token", strToken},
-                                            {"sn", strSN},
-                                            {"password", Md5Upper(strPasswd)},
-                                            {"vpn", Bool(bOn)}}));
+    return Get(
+        manager, strServer,
+        PathAndQuery(PathDeviceVpn,
+                     {{"token", strToken}, {"sn", strSN}, {"password", Md5Upper(strPasswd)}, {"vpn", Bool(bOn)}}));
 }
 
 QNetworkReply* VPNHttpProtocol::SendHeartBeats(QNetworkAccessManager* manager, const QString& strServer,
@@ -845,7 +851,6 @@ bool VPNHttpProtocol::ParseQueryBoxInfo(QNetworkReply* reply, stBoxData& box, QS
     return ParseQueryBoxInfo(ReadReplyBody(reply), reply ? reply->url() : QUrl(), box, strErrMsg, bDropLine);
 }
 
-bool VPNHttpProtocol::ParseSetBoxVpn(QNetworkReply* reply, stBoxData& box, QString& strErrMsg,
-                                     bool& bDropLine) const {
+bool VPNHttpProtocol::ParseSetBoxVpn(QNetworkReply* reply, stBoxData& box, QString& strErrMsg, bool& bDropLine) const {
     return ParseSetBoxVpn(ReadReplyBody(reply), reply ? reply->url() : QUrl(), box, strErrMsg, bDropLine);
 }

@@ -137,8 +137,7 @@ public:
     bool ParseRemoveDevice(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const;
     bool ParseModifyDevice(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const;
     bool ParseModifyDevice(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const;
-    bool ParseQueryBoxList(QNetworkReply* reply, QVector<stBoxData>& boxes, QString& strErrMsg,
-                           bool& bDropLine) const;
+    bool ParseQueryBoxList(QNetworkReply* reply, QVector<stBoxData>& boxes, QString& strErrMsg, bool& bDropLine) const;
     bool ParseQueryBoxList(const QByteArray& body, QVector<stBoxData>& boxes, QString& strErrMsg,
                            bool& bDropLine) const;
     // The box status and the networking switch take the serial number (and the switch direction) from the

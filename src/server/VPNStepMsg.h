@@ -4,7 +4,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QObject>
-
 #include <functional>
 
 #include "ReplyRouter.h"

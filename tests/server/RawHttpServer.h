@@ -1,0 +1,106 @@
+#pragma once
+
+// A tiny HTTP responder on 127.0.0.1 for what a real server cannot show: the exact bytes a request puts on the
+// wire, and replies a real server never sends (too large, announced too large, never ending).
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+class RawHttpServer : public QObject {
+    Q_OBJECT
+public:
+    enum class Mode {
+        Reply,           // answer with m_replyBody and close
+        AnnounceHuge,    // headers announcing m_nStreamBytes, a few bytes, then stay silent
+        StreamUnframed,  // no length: stream m_nStreamBytes of filler, then close
+    };
+
+    struct Request {
+        QByteArray head;  // request line and headers, up to and including the blank line
+        QByteArray body;
+        QByteArray RequestLine() const { return head.left(head.indexOf("\r\n")); }
+        QByteArray Header(const QByteArray& name) const {
+            for (const QByteArray& line : head.split('\n')) {
+                const int colon = line.indexOf(':');
+                if (colon > 0 && line.left(colon).trimmed().toLower() == name.toLower()) {
+                    return line.mid(colon + 1).trimmed();
+                }
+            }
+            return QByteArray();
+        }
+    };
+
+    explicit RawHttpServer(QObject* parent = nullptr) : QObject(parent) {
+        connect(&m_server, &QTcpServer::newConnection, this, &RawHttpServer::Accept);
+    }
+
+    bool Listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
+    QString Address() const { return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort()); }
+
+    Mode m_mode = Mode::Reply;
+    QByteArray m_replyBody = R"({"succeed":true,"info":"","error":0})";
+    qint64 m_nStreamBytes = 0;
+    QList<Request> m_requests;
+
+signals:
+    void RequestReceived();
+
+private:
+    void Accept() {
+        while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Read(socket); });
+        }
+    }
+
+    void Read(QTcpSocket* socket) {
+        QByteArray& buffer = m_pending[socket];
+        buffer += socket->readAll();
+        const int headEnd = buffer.indexOf("\r\n\r\n");
+        if (headEnd < 0) {
+            return;
+        }
+        Request request;
+        request.head = buffer.left(headEnd + 4);
+        const int length = request.Header("Content-Length").toInt();
+        if (buffer.size() < headEnd + 4 + length) {
+            return;
+        }
+        request.body = buffer.mid(headEnd + 4, length);
+        m_pending.remove(socket);
+        m_requests.append(request);
+        emit RequestReceived();
+        Answer(socket);
+    }
+
+    void Answer(QTcpSocket* socket) {
+        switch (m_mode) {
+            case Mode::Reply:
+                socket->write(
+                    "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
+                    "Content-Length: " +
+                    QByteArray::number(m_replyBody.size()) + "\r\n\r\n" + m_replyBody);
+                socket->disconnectFromHost();
+                break;
+            case Mode::AnnounceHuge:
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                              QByteArray::number(m_nStreamBytes) + "\r\n\r\n{\"succeed\":");
+                break;
+            case Mode::StreamUnframed: {
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n");
+                const QByteArray chunk(64 * 1024, ' ');
+                for (qint64 sent = 0; sent < m_nStreamBytes; sent += chunk.size()) {
+                    socket->write(chunk);
+                }
+                socket->disconnectFromHost();
+                break;
+            }
+        }
+    }
+
+    QTcpServer m_server;
+    QHash<QTcpSocket*, QByteArray> m_pending;
+};

@@ -1,0 +1,299 @@
+// The bytes every request puts on the wire, captured by a raw listener on loopback, and the reply size bound.
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QtTest>
+#include <functional>
+
+#include "RawHttpServer.h"
+#include "VPNHttpProtocol.h"
+
+using SendFn = std::function<QNetworkReply*(const VPNHttpProtocol&, QNetworkAccessManager*, const QString&)>;
+Q_DECLARE_METATYPE(SendFn)
+
+namespace {
+
+// An awkward free text: query delimiters, a space, "+", "#", "%", "/", "?", unreserved marks and Chinese.
+const QString kAwkward = QString::fromUtf8("a&b=c d+#%中/?-._~");
+const QByteArray kAwkwardEncoded = "a%26b%3Dc%20d%2B%23%25%E4%B8%AD%2F%3F-._~";
+
+const QByteArray kMd5Empty = "D41D8CD98F00B204E9800998ECF8427E";
+const QByteArray kMd5Secret = "5EBE2294ECD0E0F08EAB7690D2A6EE69";
+const QByteArray kMd5NewSecret = "E8AAF9159A836F09A0BFE4840677E27F";
+const QByteArray kMd5BoxPw = "FE80E0F8BF655E6F1C61D9066A66B5B1";
+const QByteArray kMd5Ab = "187EF4436122D1CC2F40DC2B92F0EBA0";
+const QByteArray kMd5Chinese = "A8105204604A0B11E916F3879AAE3B0B";
+
+stUsrInfoData Usr(const QString& name, const QString& passwd, const QString& comment, int flags) {
+    stUsrInfoData usr;
+    usr.strUsrName = name;
+    usr.strUsrPasswd = passwd;
+    usr.strComment = comment;
+    usr.nAccessFlags = flags;
+    return usr;
+}
+
+stBoxData Box(const QString& sn, const QString& name, const QString& passwd, const QString& comment,
+              const QString& serverIP) {
+    stBoxData box;
+    box.strSN = sn;
+    box.strName = name;
+    box.strPasswd = passwd;
+    box.strComment = comment;
+    box.strServerIP = serverIP;
+    return box;
+}
+
+}  // namespace
+
+class TestProtocolRequests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void wireBytes_data();
+    void wireBytes();
+    void md5Upper_data();
+    void md5Upper();
+    void replyAnnouncedTooLargeIsAborted();
+    void replyGrowingTooLargeIsAborted();
+    void replyBodyIsReadWhole();
+};
+
+void TestProtocolRequests::wireBytes_data() {
+    QTest::addColumn<SendFn>("send");
+    QTest::addColumn<QByteArray>("requestLine");
+    QTest::addColumn<QByteArray>("body");  // empty for GET
+
+    const QString T = QStringLiteral("tok-123");
+    auto get = [](const QByteArray& pathAndQuery) { return "GET " + pathAndQuery + " HTTP/1.1"; };
+    auto post = [](const QByteArray& pathAndQuery) { return "POST " + pathAndQuery + " HTTP/1.1"; };
+
+    stLoginData login;
+    login.strUsrName = QStringLiteral("alice");
+    login.strUsrPasswd = QStringLiteral("secret");
+    login.strVersion = QStringLiteral("2.0.1");
+    QTest::newRow("Login") << SendFn([login](auto& p, auto* m, auto& s) {
+        stLoginData data = login;
+        data.strServer = s;
+        return p.Login(m, data);
+    }) << get("/user/login?user=alice&domain=&password=" + kMd5Secret + "&ver=2.0.1")
+                           << QByteArray();
+    QTest::newRow("Login awkward name, empty password") << SendFn([](auto& p, auto* m, auto& s) {
+        stLoginData data;
+        data.strUsrName = kAwkward;
+        data.strVersion = QStringLiteral("2.0.1");
+        data.strServer = s;
+        return p.Login(m, data);
+    }) << get("/user/login?user=" + kAwkwardEncoded + "&domain=&password=" + kMd5Empty + "&ver=2.0.1")
+                                                        << QByteArray();
+    QTest::newRow("Logout") << SendFn([T](auto& p, auto* m, auto& s) { return p.Logout(m, s, T); })
+                            << get("/user/logout?token=tok-123") << QByteArray();
+    QTest::newRow("Logout empty token") << SendFn([](auto& p, auto* m, auto& s) { return p.Logout(m, s, QString()); })
+                                        << get("/user/logout?token=") << QByteArray();
+    QTest::newRow("QueryAllUsrs") << SendFn([T](auto& p, auto* m, auto& s) { return p.QueryAllUsrs(m, s, T); })
+                                  << get("/user/list?token=tok-123") << QByteArray();
+    QTest::newRow("QuerySingleUsr") << SendFn([T](auto& p, auto* m, auto& s) {
+        return p.QuerySingleUsr(m, s, T, kAwkward);
+    }) << get("/user/info?token=tok-123&user=" + kAwkwardEncoded)
+                                    << QByteArray();
+    QTest::newRow("RegisterUsr") << SendFn([T](auto& p, auto* m, auto& s) {
+        return p.RegisterUsr(m, s, T, Usr("bob", "secret", kAwkward, 7));
+    })
+                                 << get("/user/add?token=tok-123&user=bob&password=" + kMd5Secret +
+                                        "&remark=" + kAwkwardEncoded + "&permission=7")
+                                 << QByteArray();
+    QTest::newRow("RegisterUsr negative permission")
+        << SendFn([T](auto& p, auto* m, auto& s) { return p.RegisterUsr(m, s, T, Usr("bob", "", "", -5)); })
+        << get("/user/add?token=tok-123&user=bob&password=" + kMd5Empty + "&remark=&permission=-5") << QByteArray();
+    QTest::newRow("DropUsr") << SendFn([T](auto& p, auto* m, auto& s) { return p.DropUsr(m, s, T, "a=b"); })
+                             << get("/user/remove?token=tok-123&user=a%3Db") << QByteArray();
+    QTest::newRow("ModifyUsrPasswd") << SendFn([T](auto& p, auto* m, auto& s) {
+        return p.ModifyUsrPasswd(m, s, T, Usr("bob", "secret", "ignored", 1), "new-secret");
+    }) << get("/user/changePassword?token=tok-123&user=bob&oldPassword=" + kMd5Secret + "&newPassword=" + kMd5NewSecret)
+                                     << QByteArray();
+    QTest::newRow("ModifyUsrComment") << SendFn([T](auto& p, auto* m, auto& s) {
+        return p.ModifyUsrComment(m, s, T, Usr("bob", "ignored", QString::fromUtf8("备注 1"), 2147483647));
+    }) << get("/user/info/set?token=tok-123&user=bob&remark=%E5%A4%87%E6%B3%A8%201&permission=2147483647")
+                                      << QByteArray();
+    QTest::newRow("QueryUsrDeviceAssocInfo")
+        << SendFn([T](auto& p, auto* m, auto& s) { return p.QueryUsrDeviceAssocInfo(m, s, T, "bob"); })
+        << get("/user/device/contact/list?token=tok-123&user=bob") << QByteArray();
+    QTest::newRow("SetUsrDeviceAssocInfo") << SendFn([T](auto& p, auto* m, auto& s) {
+        stBoxAssocData a;
+        a.strSN = "A1";
+        a.bContact = true;
+        stBoxAssocData b;
+        b.strSN = QString::fromUtf8("B\"2\\中");
+        b.strName = "not sent";
+        return p.SetUsrDeviceAssocInfo(m, s, T, "bob", {a, b});
+    }) << post("/user/device/contact/set?token=tok-123&user=bob")
+                                           << QByteArray(R"({"devices":[{"sn":"A1","contact":true},)"
+                                                         R"({"sn":"B\"2\\)") +
+                                                  QByteArray("\xE4\xB8\xAD") + R"(","contact":false}]})";
+    QTest::newRow("SetUsrDeviceAssocInfo empty")
+        << SendFn([T](auto& p, auto* m, auto& s) { return p.SetUsrDeviceAssocInfo(m, s, T, "bob", {}); })
+        << post("/user/device/contact/set?token=tok-123&user=bob") << QByteArray(R"({"devices":[]})");
+    QTest::newRow("QueryDeviceAssocUsrInfo")
+        << SendFn([T](auto& p, auto* m, auto& s) { return p.QueryDeviceAssocUsrInfo(m, s, T, "SN 1"); })
+        << get("/device/user/contact/list?token=tok-123&sn=SN%201") << QByteArray();
+    QTest::newRow("SetDeviceAssocUsrInfo") << SendFn([T](auto& p, auto* m, auto& s) {
+        stUsrAssocData a;
+        a.strUsrName = "bob";
+        a.strComment = "not sent";
+        a.bContact = true;
+        stUsrAssocData b;
+        b.strUsrName = "line\nbreak";
+        return p.SetDeviceAssocUsrInfo(m, s, T, "SN1", {a, b});
+    }) << post("/device/user/contact/set?token=tok-123&sn=SN1")
+                                           << QByteArray(R"({"users":[{"user":"bob","contact":true},)"
+                                                         R"({"user":"line\nbreak","contact":false}]})");
+    QTest::newRow("SetDeviceAssocUsrInfo empty")
+        << SendFn([T](auto& p, auto* m, auto& s) { return p.SetDeviceAssocUsrInfo(m, s, T, "SN1", {}); })
+        << post("/device/user/contact/set?token=tok-123&sn=SN1") << QByteArray(R"({"users":[]})");
+    QTest::newRow("AddDevice") << SendFn([T](auto& p, auto* m, auto& s) {
+        return p.AddDevice(m, s, T, Box("SN1", kAwkward, "box-pw", "c", "1.2.3.4"));
+    }) << get("/user/addDevice?token=tok-123&sn=SN1&alias=" + kAwkwardEncoded + "&password=" + kMd5BoxPw + "&remark=c")
+                               << QByteArray();
+    QTest::newRow("RemoveDevice") << SendFn([T](auto& p, auto* m, auto& s) {
+        return p.RemoveDevice(m, s, T, Box("SN1", "n", "box-pw", "c", "1.2.3.4"));
+    }) << get("/user/removeDevice?token=tok-123&sn=SN1")
+                                  << QByteArray();
+    QTest::newRow("ModifyDevice") << SendFn([T](auto& p, auto* m, auto& s) {
+        return p.ModifyDevice(m, s, T, Box("SN1", "n", "box-pw", "c d", "10.0.0.1"));
+    }) << get("/user/setDevice?token=tok-123&sn=SN1&alias=n&remark=c%20d&serverIP=10.0.0.1")
+                                  << QByteArray();
+    QTest::newRow("QueryBoxList") << SendFn([T](auto& p, auto* m, auto& s) { return p.QueryBoxList(m, s, T); })
+                                  << get("/user/device/list?token=tok-123") << QByteArray();
+    QTest::newRow("QueryBoxInfo") << SendFn([T](auto& p, auto* m, auto& s) {
+        return p.QueryBoxInfo(m, s, T, Box("SN1", "n", "box-pw", "c", "1.2.3.4"));
+    }) << get("/user/device/status?token=tok-123&sn=SN1&password=" + kMd5BoxPw)
+                                  << QByteArray();
+    QTest::newRow("SetBoxVpn on") << SendFn([T](auto& p, auto* m, auto& s) {
+        return p.SetBoxVpn(m, s, T, "SN1", QString::fromUtf8("密码"), true);
+    }) << get("/user/device/instruct/vpn?token=tok-123&sn=SN1&password=" + kMd5Chinese + "&vpn=true")
+                                  << QByteArray();
+    QTest::newRow("SetBoxVpn off") << SendFn([T](auto& p, auto* m, auto& s) {
+        return p.SetBoxVpn(m, s, T, "SN1", "box-pw", false);
+    }) << get("/user/device/instruct/vpn?token=tok-123&sn=SN1&password=" + kMd5BoxPw + "&vpn=false")
+                                   << QByteArray();
+    QTest::newRow("SendHeartBeats") << SendFn([T](auto& p, auto* m, auto& s) { return p.SendHeartBeats(m, s, T); })
+                                    << get("/user/beats?token=tok-123") << QByteArray();
+}
+
+void TestProtocolRequests::wireBytes() {
+    QFETCH(SendFn, send);
+    QFETCH(QByteArray, requestLine);
+    QFETCH(QByteArray, body);
+
+    RawHttpServer server;
+    QVERIFY(server.Listen());
+    QNetworkAccessManager manager;
+    VPNHttpProtocol protocol;
+    QNetworkReply* reply = send(protocol, &manager, server.Address());
+    QVERIFY(reply);
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(reply->error(), QNetworkReply::NoError);
+
+    QCOMPARE(server.m_requests.size(), 1);
+    const RawHttpServer::Request& request = server.m_requests.first();
+    QCOMPARE(request.RequestLine(), requestLine);
+    QCOMPARE(request.Header("Host"), server.Address().toLatin1());
+    if (requestLine.startsWith("POST")) {
+        QCOMPARE(request.Header("Content-Type"), QByteArray("application/json;charset=UTF-8"));
+    }
+    QCOMPARE(request.body, body);
+    reply->deleteLater();
+}
+
+void TestProtocolRequests::md5Upper_data() {
+    QTest::addColumn<QString>("passwd");
+    QTest::addColumn<QString>("hash");
+    QTest::newRow("empty") << QString() << QString(kMd5Empty);
+    QTest::newRow("ascii") << "secret" << QString(kMd5Secret);
+    QTest::newRow("utf-8 bytes") << QString::fromUtf8("密码") << QString(kMd5Chinese);
+    QTest::newRow("stops at a zero") << QString::fromUtf8("ab\0cd", 5) << QString(kMd5Ab);
+}
+
+void TestProtocolRequests::md5Upper() {
+    QFETCH(QString, passwd);
+    QFETCH(QString, hash);
+    QCOMPARE(VPNHttpProtocol::Md5Upper(passwd), hash);
+}
+
+void TestProtocolRequests::replyAnnouncedTooLargeIsAborted() {
+    // Without the bound this reply would wait for 64 MB that never come.
+    RawHttpServer server;
+    QVERIFY(server.Listen());
+    server.m_mode = RawHttpServer::Mode::AnnounceHuge;
+    server.m_nStreamBytes = 64 * 1024 * 1024;
+    QNetworkAccessManager manager;
+    VPNHttpProtocol protocol;
+    QNetworkReply* reply = protocol.QueryBoxList(&manager, server.Address(), "t");
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
+
+    QVector<stBoxData> boxes;
+    QString text;
+    bool bDropLine = true;
+    QVERIFY(!protocol.ParseQueryBoxList(reply, boxes, text, bDropLine));
+    QCOMPARE(text, QString::fromUtf8("拉取设备列表状态相关信息失败，未知错误"));
+    QVERIFY(!bDropLine);
+    reply->deleteLater();
+}
+
+void TestProtocolRequests::replyGrowingTooLargeIsAborted() {
+    RawHttpServer server;
+    QVERIFY(server.Listen());
+    server.m_mode = RawHttpServer::Mode::StreamUnframed;
+    server.m_nStreamBytes = VPNHttpProtocol::kMaxReplyBodySize + 4 * 1024 * 1024;
+    QNetworkAccessManager manager;
+    VPNHttpProtocol protocol;
+    QNetworkReply* reply = protocol.QueryAllUsrs(&manager, server.Address(), "t");
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
+    QVERIFY(VPNHttpProtocol::ReadReplyBody(reply).isEmpty());
+
+    QVector<stUsrInfoData> usrs;
+    QString text;
+    bool bDropLine = true;
+    QVERIFY(!protocol.ParseQueryAllUsrs(reply, usrs, text, bDropLine));
+    QCOMPARE(text, QString::fromUtf8("拉取用户列表信息失败，未知错误"));
+    QVERIFY(!bDropLine);
+    reply->deleteLater();
+}
+
+void TestProtocolRequests::replyBodyIsReadWhole() {
+    // A list just over a megabyte arrives in many segments and must be parsed from all of them.
+    RawHttpServer server;
+    QVERIFY(server.Listen());
+    QByteArray body = R"({"succeed":true,"info":"","error":0,"devices":[)";
+    const int count = 8000;
+    for (int i = 0; i < count; ++i) {
+        body += (i ? "," : "") + QByteArray(R"({"sn":"SN)") + QByteArray::number(i) +
+                R"(","alias":"box","online":true,"vpn":false,"remark":"some words here","ip":"10.0.0.1",)"
+                R"("serverIP":"203.0.113.1","state":1})";
+    }
+    body += "]}";
+    server.m_replyBody = body;
+    QNetworkAccessManager manager;
+    VPNHttpProtocol protocol;
+    QNetworkReply* reply = protocol.QueryBoxList(&manager, server.Address(), "t");
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    QVERIFY(finished.wait(20000));
+
+    QVector<stBoxData> boxes;
+    QString text;
+    bool bDropLine = true;
+    QVERIFY(protocol.ParseQueryBoxList(reply, boxes, text, bDropLine));
+    QCOMPARE(boxes.size(), count);
+    QCOMPARE(boxes.last().strSN, QStringLiteral("SN%1").arg(count - 1));
+    QCOMPARE(text, QString::fromUtf8("拉取设备列表状态相关信息成功"));
+    reply->deleteLater();
+}
+
+QTEST_GUILESS_MAIN(TestProtocolRequests)
+#include "tst_protocol_requests.moc"

@@ -1,0 +1,359 @@
+#include <signal.h>
+
+#include <QDir>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "AppSettings.h"
+#include "DelayingProxy.h"
+#include "MgmtServerProcess.h"
+#include "TestSupport.h"
+#include "VPNClient.h"
+#include "VpnDir.h"
+
+// The server client against the real management server on loopback.
+class TestVPNClient : public QObject {
+    Q_OBJECT
+
+    MgmtServerProcess m_server;
+    QTemporaryDir m_dir;
+    QString m_vpnDir = QStringLiteral("vpn/x64/");
+    QByteArray m_admin;
+
+    stLoginData LoginData(const QString& user, const QString& password, quint16 port = 0) const {
+        stLoginData data;
+        data.nUsrType = 1;
+        data.strVersion = QStringLiteral("2.0.1");
+        data.strUsrName = user;
+        data.strUsrPasswd = password;
+        data.strServer = QStringLiteral("127.0.0.1:%1").arg(port ? port : m_server.Port());
+        data.strVpnDir = m_vpnDir;
+        return data;
+    }
+
+    // Signs in and returns what LoginSignal carried.
+    static QList<QVariant> SignIn(VPNClient& client, const stLoginData& data) {
+        QSignalSpy spy(&client, &VPNClient::LoginSignal);
+        client.Login(data);
+        if (spy.isEmpty() && !spy.wait(30000)) return {};
+        return spy.takeFirst();
+    }
+
+    // The server keeps one sign-in per account: every test that signs in signs out again, also when it fails.
+    static void SignOut(VPNClient& client) {
+        QSignalSpy out(&client, &VPNClient::LogoutSignal);
+        client.Logout();
+        if (out.isEmpty()) out.wait(30000);
+    }
+
+    // The server ends the client's sign-in behind its back.
+    void ForgetSignIn(const VPNClient& client) {
+        QVERIFY(m_server.Get("/user/logout", {{"token", client.State().strToken.toUtf8()}}).Succeeded());
+    }
+
+    static bool IsAlive(qint64 pid) {
+        if (pid <= 0 || ::kill(pid_t(pid), 0) != 0) return false;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        return stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z ");
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        QFile conf(m_dir.filePath(QStringLiteral("client.ovpn")));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write("client\ndev null\n");
+        conf.close();
+        QVERIFY(m_server.Start(
+            {"--box-timeout", "3600", "--vpn-server", "127.0.0.1:11940", "--vpn-config", conf.fileName()}));
+        m_admin = m_server.AdminToken();
+        QVERIFY(!m_admin.isEmpty());
+        QVERIFY(m_server.AddUser(m_admin, "alice", "alice-pw", 7));
+        QVERIFY(m_server.AddUser(m_admin, "bob", "bob-pw", 0));
+        for (const QByteArray& sn : {QByteArray("TB1"), QByteArray("TB2"), QByteArray("TB3")})
+            QVERIFY(m_server.AddBox(m_admin, sn));
+        QVERIFY(m_server.Associate(m_admin, "alice", {"TB1", "TB3"}));
+        QVERIFY(m_server.Report("TB1").Succeeded());  // online, with the default box password
+        QVERIFY(m_server.Report("TB2").Succeeded());
+        // The server allows one sign-in per account at a time: the tests sign in as admin themselves.
+        QVERIFY(m_server.Get("/user/logout", {{"token", m_admin}}).Succeeded());
+
+        // The tunnel folder under the working folder, with the stand-in tunnel program.
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+        QVERIFY(QDir().mkpath(m_vpnDir + QStringLiteral("config")));
+        QVERIFY(QFile::link(TestSupport::BinaryDir() + QStringLiteral("/tests/tunnel/faketunnel"),
+                            m_vpnDir + Platform::TunnelProgramName()));
+        qputenv("TARVO_FAKE_TUNNEL_LOG", QFile::encodeName(m_dir.filePath(QStringLiteral("tunnel.log"))));
+    }
+
+    void signInOutcomes_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("usrType");
+        QTest::addColumn<int>("access");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("administrator") << "admin" << QString::fromLatin1(MgmtServerProcess::kAdminPassword) << true
+                                       << true << 0 << 7 << "VPN服务器登录成功";
+        QTest::newRow("user with rights") << "alice"
+                                          << "alice-pw" << true << true << 1 << 7 << "VPN服务器登录成功";
+        QTest::newRow("wrong password") << "alice"
+                                        << "nope" << true << false << 0 << 0 << "登录失败，用户名或密码无效";
+        QTest::newRow("unreachable") << "alice"
+                                     << "alice-pw" << false << false << 0 << 0 << "登录失败，未知错误";
+    }
+    void signInOutcomes() {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(bool, reachable);
+        QFETCH(bool, ok);
+        QFETCH(int, usrType);
+        QFETCH(int, access);
+        QFETCH(QString, text);
+        VPNClient client;
+        const auto signOut = qScopeGuard([&] { SignOut(client); });
+        // Port 1 on loopback: nothing listens, the connection is refused at once.
+        const QList<QVariant> args = SignIn(client, LoginData(user, password, reachable ? 0 : 1));
+        QCOMPARE(args.size(), 4);
+        QCOMPARE(args.at(0).toBool(), ok);
+        QCOMPARE(args.at(1).toInt(), usrType);
+        QCOMPARE(args.at(2).toInt(), access);
+        QCOMPARE(args.at(3).toString(), text);
+        QCOMPARE(client.IsLogin(), ok);
+        QCOMPARE(client.IsLogout(), !ok);
+        if (ok) {
+            // The tunnel configuration from the sign-in, in the tunnel folder.
+            QFile conf(client.State().loginData.strConfFile);
+            QVERIFY2(conf.open(QIODevice::ReadOnly), qPrintable(conf.fileName()));
+            QCOMPARE(conf.readAll(), QByteArray("client\ndev null\n"));
+        }
+    }
+
+    void secondSignInIsRefusedAndSignOutTexts() {
+        VPNClient client;
+        const auto signOut = qScopeGuard([&] { SignOut(client); });
+        QSignalSpy out(&client, &VPNClient::LogoutSignal);
+        client.Logout();  // never signed in: answered at once, nothing sent
+        QCOMPARE(out.size(), 1);
+        QCOMPARE(out.takeFirst(), (QList<QVariant>{true, QStringLiteral("VPN服务器注销成功")}));
+
+        QCOMPARE(SignIn(client, LoginData("alice", "alice-pw")).value(0).toBool(), true);
+        const QString token = client.State().strToken;
+        const QList<QVariant> again = SignIn(client, LoginData("alice", "alice-pw"));
+        QCOMPARE(again, (QList<QVariant>{false, 0, 0, QStringLiteral("VPN服务器已经登录，重新登录前必须退出登录")}));
+        QCOMPARE(client.State().strToken, token);
+
+        client.Logout();
+        QVERIFY(client.IsLogin());  // until the reply
+        QVERIFY(out.wait(30000));
+        QCOMPARE(out.takeFirst(), (QList<QVariant>{true, QStringLiteral("退出登录成功")}));
+        QVERIFY(!client.IsLogin());
+        QVERIFY(client.IsLogout());
+    }
+
+    void lostSignInResultThenDropLine() {
+        VPNClient client;
+        const auto signOut = qScopeGuard([&] { SignOut(client); });
+        client.SetHeartBeatInterval(3600 * 1000);  // let the server forget the sign-in
+        QCOMPARE(SignIn(client, LoginData("admin", QString::fromLatin1(MgmtServerProcess::kAdminPassword))).value(0),
+                 QVariant(true));
+
+        QStringList order;
+        connect(&client, &VPNClient::QueryUsrListSignal, this, [&](bool ok, QVector<stUsrInfoData>, QString text) {
+            order << QStringLiteral("list:%1:%2").arg(ok).arg(text);
+        });
+        connect(&client, &VPNClient::DropLineSignal, this, [&] { order << QStringLiteral("drop"); });
+        ForgetSignIn(client);
+        QSignalSpy answered(&client, &VPNClient::QueryUsrListSignal);
+        client.QueryAllUsrs();
+        QVERIFY(answered.wait(30000));
+        QCOMPARE(order.mid(order.size() - 2),
+                 (QStringList{QStringLiteral("list:0:拉取用户列表信息失败，连接超时"), QStringLiteral("drop")}));
+        QVERIFY(!client.IsLogin());
+        QVERIFY(!client.IsLogout());  // the stale token stays
+
+        // Dropped: requests answer with the drop only; heartbeats keep reporting it.
+        order.clear();
+        client.QueryBoxList();
+        client.RegisterUsr(stUsrInfoData());
+        QCOMPARE(order, (QStringList{QStringLiteral("drop"), QStringLiteral("drop")}));
+        client.SetHeartBeatInterval(100);
+        QSignalSpy relogin(&client, &VPNClient::LoginSignal);
+        client.Reconnect();  // also restarts the heartbeats, at the short interval
+        QVERIFY(relogin.wait(30000));
+        QCOMPARE(relogin.takeFirst().value(0).toBool(), true);
+        QVERIFY(client.IsLogin());
+    }
+
+    void heartbeatLossIsReportedEveryTick() {
+        MgmtServerProcess server;
+        QVERIFY(server.Start());
+        VPNClient client;
+        const auto signOut = qScopeGuard([&] { SignOut(client); });
+        client.SetHeartBeatInterval(200);
+        QCOMPARE(
+            SignIn(client, LoginData("admin", QString::fromLatin1(MgmtServerProcess::kAdminPassword), server.Port()))
+                .value(0),
+            QVariant(true));
+        QSignalSpy drops(&client, &VPNClient::DropLineSignal);
+        QTest::qWait(600);
+        QCOMPARE(drops.size(), 0);  // heartbeats answered
+        server.Stop();
+        QTRY_VERIFY_WITH_TIMEOUT(drops.size() >= 3, 30000);
+        QVERIFY(!client.IsLogin());
+    }
+
+    void staleSignOutAfterReconnectKeepsNewSignIn() {
+        DelayingProxy proxy(m_server.Port(), "GET /user/logout");
+        VPNClient client;
+        const auto signOut = qScopeGuard([&] { SignOut(client); });
+        client.SetHeartBeatInterval(3600 * 1000);
+        QCOMPARE(SignIn(client, LoginData("bob", "bob-pw", proxy.Port())).value(0), QVariant(true));
+        const QString oldToken = client.State().strToken;
+        // Lose the sign-in on the server, as after a network outage.
+        ForgetSignIn(client);
+        QSignalSpy drops(&client, &VPNClient::DropLineSignal);
+        client.QueryBoxList();
+        QVERIFY(drops.wait(30000));
+        QSignalSpy login(&client, &VPNClient::LoginSignal);
+        QSignalSpy logout(&client, &VPNClient::LogoutSignal);
+        client.Reconnect();
+        QVERIFY(login.wait(30000));
+        QCOMPARE(login.takeFirst().value(0), QVariant(true));
+        const QString newToken = client.State().strToken;
+        QVERIFY(newToken != oldToken);
+        QCOMPARE(proxy.HeldConnections(), 1);
+
+        proxy.Release();  // now the old sign-out is answered
+        QTest::qWait(500);
+        QVERIFY(client.IsLogin());
+        QCOMPARE(client.State().strToken, newToken);
+        QCOMPARE(logout.size(), 0);
+    }
+
+    void connectAndDisconnect() {
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "TarvoClient", "TarvoClient")
+            .remove("defaultBoxPasswd");
+        VPNClient client;
+        const auto signOut = qScopeGuard([&] { SignOut(client); });
+        client.SetHeartBeatInterval(500);
+        QCOMPARE(SignIn(client, LoginData("alice", "alice-pw")).value(0), QVariant(true));
+        QSignalSpy connected(&client, &VPNClient::ConnectSignal);
+        QSignalSpy disconnected(&client, &VPNClient::DisconnectSignal);
+
+        stBoxData box;
+        box.strSN = QStringLiteral("TB1");  // no password: the default box password is used
+        client.Connect(box);
+        QVERIFY(connected.wait(30000));
+        QList<QVariant> args = connected.takeFirst();
+        QCOMPARE(args.at(2).toString(), QStringLiteral("设备组网成功"));
+        QCOMPARE(args.at(0).toBool(), true);
+        const stBoxData got = args.at(1).value<stBoxData>();
+        QCOMPARE(got.strSN, QStringLiteral("TB1"));
+        QCOMPARE(got.strServerIP, QStringLiteral("127.0.0.1"));
+        QCOMPARE(got.nServerPort, 11940);
+        QVERIFY(got.bVpn);
+        const qint64 first = client.TunnelProcess().ProcessId();
+        QVERIFY(IsAlive(first));
+        QCOMPARE(client.TunnelProcess().Arguments(),
+                 QStringLiteral("--config \"%1\" --remote 127.0.0.1 11940")
+                     .arg(QDir().absoluteFilePath(client.State().loginData.strConfFile)));
+
+        // Connecting again replaces the tunnel: exactly one child.
+        client.Connect(box);
+        QVERIFY(connected.wait(30000));
+        QCOMPARE(connected.takeFirst().at(0).toBool(), true);
+        const qint64 second = client.TunnelProcess().ProcessId();
+        QVERIFY(second != first);
+        QVERIFY(IsAlive(second));
+        QVERIFY(!IsAlive(first));
+
+        client.Disconnect(box);
+        QVERIFY(disconnected.wait(30000));
+        QCOMPARE(disconnected.takeFirst(),
+                 (QList<QVariant>{true, QStringLiteral("TB1"), QStringLiteral("设备断开联机成功")}));
+        QVERIFY(!client.TunnelProcess().IsRunning());
+        QVERIFY(!IsAlive(second));
+    }
+
+    void connectFailures_data() {
+        QTest::addColumn<QString>("sn");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty serial number") << ""
+                                             << ""
+                                             << "连接的设备SN无效";
+        QTest::newRow("box not associated") << "TB2"
+                                            << ""
+                                            << "设备组网失败，用户无权限";
+        QTest::newRow("box missing") << "NOPE"
+                                     << ""
+                                     << "设备组网失败，设备不存在";
+        QTest::newRow("box offline") << "TB3"
+                                     << ""
+                                     << "设备组网失败，设备不在线";
+        QTest::newRow("wrong box password") << "TB1"
+                                            << "wrong"
+                                            << "设备组网失败，用户无权限";
+    }
+    void connectFailures() {
+        QFETCH(QString, sn);
+        QFETCH(QString, password);
+        QFETCH(QString, text);
+        VPNClient client;
+        const auto signOut = qScopeGuard([&] { SignOut(client); });
+        QCOMPARE(SignIn(client, LoginData("alice", "alice-pw")).value(0), QVariant(true));
+        QSignalSpy connected(&client, &VPNClient::ConnectSignal);
+        stBoxData box;
+        box.strSN = sn;
+        box.strPasswd = password;
+        client.Connect(box);
+        QVERIFY(!connected.isEmpty() || connected.wait(30000));
+        QCOMPARE(connected.first().at(0).toBool(), false);
+        QCOMPARE(connected.first().at(2).toString(), text);
+        QVERIFY(client.IsLogin());
+        QVERIFY(!client.TunnelProcess().IsRunning());
+    }
+
+    void disconnectOutcomes_data() {
+        QTest::addColumn<QString>("sn");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("box missing from the list") << "NOPE"
+                                                   << "设备SN不存在";
+        QTest::newRow("box offline") << "TB3"
+                                     << "拉取设备列表成功";
+        QTest::newRow("online but not networked") << "TB1"
+                                                  << "设备断开联机成功";
+    }
+    void disconnectOutcomes() {
+        QFETCH(QString, sn);
+        QFETCH(QString, text);
+        VPNClient client;
+        const auto signOut = qScopeGuard([&] { SignOut(client); });
+        QCOMPARE(SignIn(client, LoginData("alice", "alice-pw")).value(0), QVariant(true));
+        QSignalSpy disconnected(&client, &VPNClient::DisconnectSignal);
+        stBoxData box;
+        box.strSN = sn;
+        client.Disconnect(box);
+        QVERIFY(disconnected.wait(30000));
+        QCOMPARE(disconnected.first(), (QList<QVariant>{true, sn, text}));
+    }
+
+    void signedOutConnectAndDisconnectOnlyDrop() {
+        VPNClient client;
+        const auto signOut = qScopeGuard([&] { SignOut(client); });
+        QSignalSpy drops(&client, &VPNClient::DropLineSignal);
+        QSignalSpy connected(&client, &VPNClient::ConnectSignal);
+        client.Connect(stBoxData());
+        client.Disconnect(stBoxData());
+        QCOMPARE(drops.size(), 2);
+        QCOMPARE(connected.size(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVPNClient)
+#include "tst_vpnclient.moc"
