@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <iterator>
+
 LiveState::LiveState(Clock::duration sessionTimeout, Clock::duration boxTimeout, std::size_t maxPresences)
     : m_sessionTimeout(sessionTimeout), m_boxTimeout(boxTimeout), m_maxPresences(maxPresences) {}
 

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <map>
-#include <sstream>
 #include <stdexcept>
 
 #include "ServerLog.h"
@@ -189,9 +187,9 @@ MgmtReply MgmtService::Handle(const std::string& method, const std::string& path
         reply.body = Envelope(false, kBadRequest, "internal error");
         return reply;
     }
-    // Box reports come every few seconds: log only what changes (see BoxReport).
-    if (path != "/box/report") {
-        const int code = reply.body.value("error", -1);
+    // Box reports come every few seconds: log only refusals and changes (see BoxReport).
+    const int code = reply.body.value("error", -1);
+    if (path != "/box/report" || code != 0) {
         ServerLog::Line(method + " " + path + (call.who.empty() ? std::string() : " by " + call.who) + " -> " +
                         std::to_string(code) + " " + reply.body.value("info", std::string()));
     }
