@@ -32,11 +32,17 @@ function(add_tarvo_test name)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_RUNTIME_DIR=${home}/runtime;TMPDIR=${home}/tmp;TARVO_BINARY_DIR=${CMAKE_BINARY_DIR};TARVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};${ARG_ENV}")
 endfunction()
 
-# tarvo_add_subdirs(): adds every subfolder of the current folder that has a CMakeLists.txt (sorted),
-# or only those named in TARVO_ONLY when it is set.
+# tarvo_add_subdirs([LAST name...]): adds every subfolder of the current folder that has a CMakeLists.txt
+# (sorted, the LAST ones after the others, so they can use what the others define), or only those named in
+# TARVO_ONLY when it is set.
 macro(tarvo_add_subdirs)
+  cmake_parse_arguments(_tarvo "" "" "LAST" ${ARGN})
   file(GLOB _tarvo_subdirs LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT _tarvo_subdirs)
+  if(_tarvo_LAST)
+    list(REMOVE_ITEM _tarvo_subdirs ${_tarvo_LAST})
+    list(APPEND _tarvo_subdirs ${_tarvo_LAST})
+  endif()
   foreach(_sub ${_tarvo_subdirs})
     if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_sub} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_sub}/CMakeLists.txt)
       if(NOT TARVO_ONLY OR _sub IN_LIST TARVO_ONLY)

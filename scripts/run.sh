@@ -1,21 +1,60 @@
 #!/usr/bin/env bash
-# Sets everything up, starts the bundled peers that exist, then the client. Stopping the client stops them.
+# Sets everything up, starts the bundled peers (a management server with demo accounts and two simulated
+# boxes), then the client in a demo profile of its own. Closing the client stops everything started here.
 # Usage: scripts/run.sh [build-dir]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 "$root/scripts/setup.sh" "$build"
 
+demo="$build/demo"
+mkdir -p "$demo/config/TarvoClient" "$demo/runtime" "$demo/vpn/x64/config" "$demo/vpn/x86/config"
+chmod 700 "$demo/runtime"
+mgmt_port=${TARVO_DEMO_PORT:-18080}
+export TARVO_ADMIN_PASSWORD=${TARVO_ADMIN_PASSWORD:-demo-admin}
+
 pids=()
 cleanup() {
-  for p in "${pids[@]:-}"; do [ -n "$p" ] && kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
 }
 trap cleanup EXIT INT TERM
+
+"$build/peers/mgmtserver/tarvo-mgmt-server" --listen "127.0.0.1:$mgmt_port" --db "$demo/mgmt.db" \
+  --seed "$root/scripts/demo/seed.json" >"$demo/mgmt.out" 2>"$demo/mgmt.log" &
+pids+=($!)
+for _ in $(seq 100); do grep -q '^listening on' "$demo/mgmt.out" 2>/dev/null && break; sleep 0.1; done
+if ! grep -q '^listening on' "$demo/mgmt.out"; then
+  echo "run: the management server did not start (see $demo/mgmt.log)" >&2
+  exit 1
+fi
+
+# The boxes listen on the configuration port 127, which needs root.
+if [ "$(id -u)" -eq 0 ]; then
+  "$build/peers/boxsim/tarvo-boxsim" --address 127.0.0.21 --sn TB1001 --state "$demo/box1.json" \
+    --mgmt-server "127.0.0.1:$mgmt_port" >/dev/null 2>"$demo/box1.log" &
+  pids+=($!)
+  TARVO_BOX_PROJECT_PASSWORD=1234 "$build/peers/boxsim/tarvo-boxsim" --address 127.0.0.22 --sn TB1002 \
+    --state "$demo/box2.json" --mgmt-server "127.0.0.1:$mgmt_port" >/dev/null 2>"$demo/box2.log" &
+  pids+=($!)
+else
+  echo "run: not root, so the simulated boxes (port 127) are not started" >&2
+fi
+
+# The client's demo profile: its own settings, pointed at the demo server.
+conf="$demo/config/TarvoClient/TarvoClient.conf"
+[ -f "$conf" ] || printf '[General]\nusrName=demo\nvpnConfServer=127.0.0.1:%s\n' "$mgmt_port" >"$conf"
+
+cat <<MSG
+run: management server on 127.0.0.1:$mgmt_port
+     sign in as "demo" / "demo1234" (user with boxes TB1001, TB1002) or "admin" / "$TARVO_ADMIN_PASSWORD"
+     box TB1001 at 127.0.0.21, box TB1002 at 127.0.0.22 (project password 1234)
+MSG
 
 client=("$build/src/app/TarvoClient")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run: no display found; running the client on a virtual X server (xvfb-run)" >&2
   client=(xvfb-run -a -s "-screen 0 1280x800x24" "${client[@]}")
 fi
-"${client[@]}"
+cd "$demo"
+XDG_CONFIG_HOME="$demo/config" XDG_RUNTIME_DIR="$demo/runtime" "${client[@]}"

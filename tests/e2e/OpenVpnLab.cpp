@@ -1,0 +1,100 @@
+#include "OpenVpnLab.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QTextStream>
+
+namespace {
+QString ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+bool WriteFile(const QString& path, const QByteArray& data) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+}  // namespace
+
+OpenVpnLab::OpenVpnLab() = default;
+
+OpenVpnLab::~OpenVpnLab() { Stop(); }
+
+QString OpenVpnLab::OpenVpnProgram() {
+    const QStringList paths = {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin"), QStringLiteral("/usr/bin")};
+    return QStandardPaths::findExecutable(QStringLiteral("openvpn"), paths);
+}
+
+QString OpenVpnLab::Missing() {
+    if (OpenVpnProgram().isEmpty()) return QStringLiteral("openvpn is not installed");
+    if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty()) return QStringLiteral("openssl is not installed");
+    return QString();
+}
+
+bool OpenVpnLab::Run(const QStringList& args) {
+    QProcess p;
+    p.setWorkingDirectory(m_dir.path());
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("openssl"), args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        m_error = QStringLiteral("openssl %1: %2").arg(args.join(' '), QString::fromLocal8Bit(p.readAll()));
+        return false;
+    }
+    return true;
+}
+
+bool OpenVpnLab::Start(quint16 port) {
+    if (!m_dir.isValid()) return false;
+    const QStringList ec = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+    if (!Run(QStringList{"req", "-x509"} + ec + QStringList{"-keyout", "ca.key", "-out", "ca.crt", "-days", "2", "-subj", "/CN=Tarvo test CA"}))
+        return false;
+    for (const QString& who : {QStringLiteral("server"), QStringLiteral("client")}) {
+        const QString usage = who == QLatin1String("server") ? QStringLiteral("serverAuth") : QStringLiteral("clientAuth");
+        if (!WriteFile(m_dir.filePath(who + ".ext"), QStringLiteral("basicConstraints=CA:FALSE\nkeyUsage=digitalSignature,keyAgreement\n"
+                                                                   "extendedKeyUsage=%1\n").arg(usage).toUtf8()))
+            return false;
+        if (!Run(QStringList{"req"} + ec + QStringList{"-keyout", who + ".key", "-out", who + ".csr", "-subj", "/CN=" + who}))
+            return false;
+        if (!Run({"x509", "-req", "-in", who + ".csr", "-CA", "ca.crt", "-CAkey", "ca.key", "-CAcreateserial", "-out",
+                  who + ".crt", "-days", "2", "-extfile", who + ".ext"}))
+            return false;
+    }
+
+    m_server.setWorkingDirectory(m_dir.path());
+    m_server.setProcessChannelMode(QProcess::MergedChannels);
+    m_server.setStandardOutputFile(m_dir.filePath(QStringLiteral("server.log")));
+    m_server.start(OpenVpnProgram(), {"--tls-server", "--dev", "null", "--proto", "udp", "--local", "127.0.0.1",
+                                      "--lport", QString::number(port), "--float", "--ca", "ca.crt", "--cert",
+                                      "server.crt", "--key", "server.key", "--dh", "none", "--verb", "3"});
+    if (!m_server.waitForStarted(30000)) {
+        m_error = m_server.errorString();
+        return false;
+    }
+    return true;
+}
+
+void OpenVpnLab::Stop() {
+    if (m_server.state() == QProcess::NotRunning) return;
+    m_server.terminate();
+    if (!m_server.waitForFinished(10000)) {
+        m_server.kill();
+        m_server.waitForFinished(10000);
+    }
+}
+
+QString OpenVpnLab::ClientConfig() const {
+    QString text;
+    QTextStream out(&text);
+    out << "tls-client\ndev null\nproto udp\nnobind\nremote-cert-tls server\nverb 3\n"
+        << "log-append " << ClientLogPath() << "\n"
+        << "<ca>\n" << ReadFile(m_dir.filePath(QStringLiteral("ca.crt"))) << "</ca>\n"
+        << "<cert>\n" << ReadFile(m_dir.filePath(QStringLiteral("client.crt"))) << "</cert>\n"
+        << "<key>\n" << ReadFile(m_dir.filePath(QStringLiteral("client.key"))) << "</key>\n";
+    return text;
+}
+
+QString OpenVpnLab::ServerLog() const { return ReadFile(m_dir.filePath(QStringLiteral("server.log"))); }
+
+int OpenVpnLab::ClientHandshakes() const {
+    return ReadFile(ClientLogPath()).count(QStringLiteral("Initialization Sequence Completed"));
+}

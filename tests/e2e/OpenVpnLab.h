@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// A real OpenVPN server on loopback for tests, without a tun device ("dev null", TLS point to point), with a
+// certificate authority, server and client certificates made fresh by openssl for this run.
+class OpenVpnLab {
+public:
+    OpenVpnLab();
+    ~OpenVpnLab();
+    OpenVpnLab(const OpenVpnLab&) = delete;
+    OpenVpnLab& operator=(const OpenVpnLab&) = delete;
+
+    // Empty when both programs are there; otherwise why the lab cannot run.
+    static QString Missing();
+
+    // Makes the certificates and starts the server on 127.0.0.1:port (UDP). False with Error() on failure.
+    bool Start(quint16 port);
+    void Stop();
+    QString Error() const { return m_error; }
+
+    // The client configuration the management server hands out: inline certificates, and a log file the
+    // test reads to see the handshake complete.
+    QString ClientConfig() const;
+    QString ClientLogPath() const { return m_dir.filePath(QStringLiteral("client.log")); }
+    QString ServerLog() const;
+    // Number of completed handshakes the client log records.
+    int ClientHandshakes() const;
+
+    static QString OpenVpnProgram();
+
+private:
+    bool Run(const QStringList& args);
+
+    QTemporaryDir m_dir;
+    QProcess m_server;
+    QString m_error;
+};

@@ -1,0 +1,140 @@
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUdpSocket>
+
+#include <signal.h>
+
+#include "MgmtServerProcess.h"
+#include "OpenVpnLab.h"
+#include "TestSupport.h"
+#include "VPNClient.h"
+#include "VpnDir.h"
+
+// The client's tunnel with the real OpenVPN program: a handshake with a real server, one child at a time,
+// and no child left behind when the client is killed.
+class TestRealTunnel : public QObject {
+    Q_OBJECT
+
+    static constexpr int kKillRounds = 20;
+
+    OpenVpnLab m_vpn;
+    MgmtServerProcess m_server;
+    QTemporaryDir m_work;
+    quint16 m_vpnPort = 0;
+
+    static bool IsAlive(qint64 pid) {
+        if (pid <= 0 || ::kill(pid_t(pid), 0) != 0) return false;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        return stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z ");
+    }
+    static QString ExeOf(qint64 pid) { return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath(); }
+
+    stLoginData Login(const QString& user) const {
+        stLoginData data;
+        data.strServer = QStringLiteral("127.0.0.1:%1").arg(m_server.Port());
+        data.strUsrName = user;
+        data.strUsrPasswd = QStringLiteral("pw-") + user;
+        data.strVersion = QString::fromLatin1(kClientProtocolVersion);
+        data.strVpnDir = Platform::GetVpnDir();
+        return data;
+    }
+
+private slots:
+    void initTestCase() {
+        const QString missing = OpenVpnLab::Missing();
+        if (!missing.isEmpty()) QSKIP(qPrintable(missing));
+        {
+            QUdpSocket probe;  // a free UDP port for the VPN server
+            QVERIFY(probe.bind(QHostAddress(QHostAddress::LocalHost), 0));
+            m_vpnPort = probe.localPort();
+        }
+        QVERIFY2(m_vpn.Start(m_vpnPort), qPrintable(m_vpn.Error()));
+
+        QVERIFY(m_work.isValid());
+        const QString config = m_work.filePath(QStringLiteral("client.ovpn"));
+        QFile file(config);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(m_vpn.ClientConfig().toUtf8());
+        file.close();
+        QVERIFY(m_server.Start({"--vpn-config", config, "--vpn-server", QStringLiteral("127.0.0.1:%1").arg(m_vpnPort),
+                                "--box-timeout", "3600"}));
+        const QByteArray admin = m_server.AdminToken();
+        for (int i = 0; i <= kKillRounds; ++i) {
+            const QByteArray user = "u" + QByteArray::number(i), box = "B" + QByteArray::number(i);
+            QVERIFY(m_server.AddUser(admin, user, "pw-" + user, 0));
+            QVERIFY(m_server.AddBox(admin, box));
+            QVERIFY(m_server.Associate(admin, user, {box}));
+            QVERIFY(m_server.Report(box).Succeeded());
+        }
+
+        // The tunnel folder: the system's OpenVPN program under the name the client starts.
+        QVERIFY(QDir::setCurrent(m_work.path()));
+        const QString dir = Platform::GetVpnDir();
+        QVERIFY(QDir().mkpath(dir + QStringLiteral("config")));
+        QVERIFY(QFile::link(OpenVpnLab::OpenVpnProgram(), dir + Platform::TunnelProgramName()));
+    }
+
+    void handshakeOneChildAndDisconnect() {
+        VPNClient client;
+        QSignalSpy login(&client, &VPNClient::LoginSignal);
+        client.Login(Login(QStringLiteral("u0")));
+        QVERIFY(login.wait(30000));
+        QCOMPARE(login.first().at(0).toBool(), true);
+
+        QSignalSpy connected(&client, &VPNClient::ConnectSignal);
+        stBoxData box;
+        box.strSN = QStringLiteral("B0");
+        client.Connect(box);
+        QVERIFY(connected.wait(30000));
+        QCOMPARE(connected.takeFirst().at(0).toBool(), true);
+        const qint64 first = client.TunnelProcess().ProcessId();
+        QCOMPARE(ExeOf(first), QFileInfo(OpenVpnLab::OpenVpnProgram()).canonicalFilePath());
+        QTRY_VERIFY2_WITH_TIMEOUT(m_vpn.ClientHandshakes() >= 1, qPrintable(m_vpn.ServerLog()), 60000);
+
+        // A second connect leaves exactly one child, which completes its own handshake.
+        client.Connect(box);
+        QVERIFY(connected.wait(30000));
+        QCOMPARE(connected.takeFirst().at(0).toBool(), true);
+        const qint64 second = client.TunnelProcess().ProcessId();
+        QVERIFY(second != first);
+        QVERIFY(!IsAlive(first));
+        QVERIFY(IsAlive(second));
+        QTRY_VERIFY2_WITH_TIMEOUT(m_vpn.ClientHandshakes() >= 2, qPrintable(m_vpn.ServerLog()), 60000);
+
+        QSignalSpy disconnected(&client, &VPNClient::DisconnectSignal);
+        client.Disconnect(box);
+        QVERIFY(disconnected.wait(30000));
+        QCOMPARE(disconnected.first().at(0).toBool(), true);
+        QVERIFY(!IsAlive(second));
+
+        QSignalSpy out(&client, &VPNClient::LogoutSignal);
+        client.Logout();
+        QVERIFY(out.wait(30000));
+    }
+
+    void killedClientLeavesNoTunnel() {
+        for (int round = 1; round <= kKillRounds; ++round) {
+            QProcess host;
+            host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            host.start(TestSupport::BinaryDir() + QStringLiteral("/tests/e2e/tunnelclient"),
+                       {QStringLiteral("127.0.0.1:%1").arg(m_server.Port()), QStringLiteral("u%1").arg(round),
+                        QStringLiteral("pw-u%1").arg(round), QStringLiteral("B%1").arg(round)});
+            QVERIFY(host.waitForStarted(30000));
+            QTRY_VERIFY_WITH_TIMEOUT(host.canReadLine() || host.state() != QProcess::Running, 60000);
+            const QByteArray line = host.readLine().trimmed();
+            QVERIFY2(line.startsWith("tunnel "), line.constData());
+            const qint64 tunnel = line.mid(7).toLongLong();
+            QVERIFY(IsAlive(tunnel));
+
+            ::kill(pid_t(host.processId()), SIGKILL);
+            QVERIFY(host.waitForFinished(30000));
+            // The kernel ends the tunnel with its parent: well within two seconds.
+            QTRY_VERIFY2_WITH_TIMEOUT(!IsAlive(tunnel), qPrintable(QStringLiteral("round %1").arg(round)), 2000);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRealTunnel)
+#include "tst_realtunnel.moc"
