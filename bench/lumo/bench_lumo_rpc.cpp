@@ -39,8 +39,12 @@ void Record(benchmark::State& state, std::vector<double>& samples, const std::st
 }
 
 // Bytes the RPC call puts on the wire for a payload of n bytes: call frame and reply frame.
-std::size_t RequestBytes(std::size_t n) { return Wire::kHeaderSize + 4 + 4 + n; }
-std::size_t ReplyBytes(std::size_t n) { return Wire::kHeaderSize + n; }
+std::size_t RequestBytes(std::size_t n) {
+    return Wire::kHeaderSize + 4 + 4 + n;
+}
+std::size_t ReplyBytes(std::size_t n) {
+    return Wire::kHeaderSize + n;
+}
 
 void PlainPingPong(benchmark::State& state) {
     const std::size_t payload = std::size_t(state.range(0));
@@ -109,7 +113,14 @@ void RpcCall(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(PlainPingPong)->Arg(64)->Arg(1024)->MinTime(2.0)->Repetitions(2)->UseRealTime();
-BENCHMARK(RpcCall)->Args({64, 1})->Args({64, 2})->Args({1024, 1})->Args({1024, 2})->MinTime(2.0)->Repetitions(2)->UseRealTime();
+BENCHMARK(RpcCall)
+    ->Args({64, 1})
+    ->Args({64, 2})
+    ->Args({1024, 1})
+    ->Args({1024, 2})
+    ->MinTime(2.0)
+    ->Repetitions(2)
+    ->UseRealTime();
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

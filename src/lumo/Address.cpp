@@ -1,6 +1,6 @@
 #include "Address.h"
 
-#include <arpa/inet.h>
+#include <asio/ip/address_v4.hpp>
 
 namespace Lumo {
 namespace Net {
@@ -9,11 +9,14 @@ Address::Address(const char* host, unsigned port) : m_host(host ? host : ""), m_
 
 Address::Address(const std::string& host, unsigned port) : m_host(host), m_port(port) {}
 
-std::string Address::toString() const { return m_host + ":" + std::to_string(m_port); }
+std::string Address::toString() const {
+    return m_host + ":" + std::to_string(m_port);
+}
 
 bool Address::isValid() const {
-    in_addr parsed{};
-    return m_port <= 65535 && inet_pton(AF_INET, m_host.c_str(), &parsed) == 1;
+    asio::error_code ec;
+    asio::ip::make_address_v4(m_host, ec);
+    return m_port <= 65535 && !ec;
 }
 
 }  // namespace Net

@@ -22,8 +22,12 @@ using std::chrono::milliseconds;
 
 namespace {
 
-std::int64_t ToTicks(Clock::time_point t) { return t.time_since_epoch().count(); }
-Clock::time_point FromTicks(std::int64_t ticks) { return Clock::time_point(Clock::duration(ticks)); }
+std::int64_t ToTicks(Clock::time_point t) {
+    return t.time_since_epoch().count();
+}
+Clock::time_point FromTicks(std::int64_t ticks) {
+    return Clock::time_point(Clock::duration(ticks));
+}
 
 constexpr std::size_t kReceiveChunk = 64 * 1024;
 constexpr unsigned kMaxKeepAliveTickMs = 250;
@@ -221,8 +225,7 @@ struct DispatchClient::Impl {
               unsigned timeOutMs) {
         const Deadline deadline = Clock::now() + milliseconds(timeOutMs);
         if (stopped.load()) throw Net::Exception("sync", "connection stopped");
-        if (method.empty() || method.size() > Limits::kMaxMethodName)
-            throw Net::Exception("sync", "bad method name");
+        if (method.empty() || method.size() > Limits::kMaxMethodName) throw Net::Exception("sync", "bad method name");
         if (4 + method.size() + args.size() > Limits::kMaxFrameBody)
             throw Net::Exception("sync", "arguments too large");
 
@@ -323,18 +326,26 @@ DispatchClient::DispatchClient(const Net::Address& address, Net::IClientFactory*
     m_impl->keepAlive = std::thread([impl = m_impl.get()] { impl->keepAliveLoop(); });
 }
 
-DispatchClient::~DispatchClient() { stop(); }
+DispatchClient::~DispatchClient() {
+    stop();
+}
 
-void DispatchClient::setRetryMaxTimes(unsigned times) { m_impl->retryMaxTimes.store(times); }
+void DispatchClient::setRetryMaxTimes(unsigned times) {
+    m_impl->retryMaxTimes.store(times);
+}
 
 bool DispatchClient::online() const {
     if (!m_impl->connected.load() || m_impl->stopped.load()) return false;
     return m_impl->silence(Clock::now()) < milliseconds(m_impl->deadAfterMs.load());
 }
 
-void DispatchClient::stop() { m_impl->stop(); }
+void DispatchClient::stop() {
+    m_impl->stop();
+}
 
-const Net::Address& DispatchClient::address() const { return m_impl->address; }
+const Net::Address& DispatchClient::address() const {
+    return m_impl->address;
+}
 
 void DispatchClient::setKeepAlive(unsigned intervalMs, unsigned deadAfterMs) {
     m_impl->pingIntervalMs.store(std::max(1u, intervalMs));

@@ -66,7 +66,9 @@ struct DispatchServer::Impl : ServerConnection::Owner {
 
 DispatchServer::DispatchServer() : m_impl(std::make_unique<Impl>()) {}
 
-DispatchServer::~DispatchServer() { stop(); }
+DispatchServer::~DispatchServer() {
+    stop();
+}
 
 void DispatchServer::registerMethod(const std::string& name, Method method) {
     std::lock_guard<std::mutex> lock(m_impl->methodsMutex);
@@ -145,11 +147,17 @@ void DispatchServer::stop() {
     io.reset();
 }
 
-bool DispatchServer::isRunning() const { return m_impl->running.load(); }
+bool DispatchServer::isRunning() const {
+    return m_impl->running.load();
+}
 
-unsigned DispatchServer::port() const { return m_impl->boundPort.load(); }
+unsigned DispatchServer::port() const {
+    return m_impl->boundPort.load();
+}
 
-unsigned DispatchServer::connectionCount() const { return m_impl->connectionTotal.load(); }
+unsigned DispatchServer::connectionCount() const {
+    return m_impl->connectionTotal.load();
+}
 
 }  // namespace RPC
 }  // namespace Lumo

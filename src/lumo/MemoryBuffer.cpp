@@ -40,11 +40,17 @@ bool MemoryBuffer::peek(void* data, unsigned len) const {
     return true;
 }
 
-std::size_t MemoryBuffer::remaining() const { return m_bytes.size() - m_readPos; }
+std::size_t MemoryBuffer::remaining() const {
+    return m_bytes.size() - m_readPos;
+}
 
-std::size_t MemoryBuffer::size() const { return m_bytes.size(); }
+std::size_t MemoryBuffer::size() const {
+    return m_bytes.size();
+}
 
-void MemoryBuffer::rewindTo(std::size_t pos) { m_readPos = std::min(pos, m_readPos); }
+void MemoryBuffer::rewindTo(std::size_t pos) {
+    m_readPos = std::min(pos, m_readPos);
+}
 
 void MemoryBuffer::clear() {
     m_bytes.clear();
@@ -63,7 +69,9 @@ bool MemoryBuffer::assign(const void* data, std::size_t size) {
     return true;
 }
 
-std::string MemoryBuffer::toString() const { return std::string(m_bytes.begin(), m_bytes.end()); }
+std::string MemoryBuffer::toString() const {
+    return std::string(m_bytes.begin(), m_bytes.end());
+}
 
 }  // namespace utils
 }  // namespace Lumo

@@ -70,16 +70,22 @@ std::string ReadText(IBuffer* buffer) {
     return text;
 }
 
-bool WriteInt32(IBuffer* buffer, std::int32_t value) { return buffer && buffer->write(&value, sizeof value, 0); }
+bool WriteInt32(IBuffer* buffer, std::int32_t value) {
+    return buffer && buffer->write(&value, sizeof value, 0);
+}
 
-bool WriteDouble(IBuffer* buffer, double value) { return buffer && buffer->write(&value, sizeof value, 0); }
+bool WriteDouble(IBuffer* buffer, double value) {
+    return buffer && buffer->write(&value, sizeof value, 0);
+}
 
 bool WriteBool(IBuffer* buffer, bool value) {
     const unsigned char byte = value ? 1 : 0;
     return buffer && buffer->write(&byte, 1, 0);
 }
 
-bool WriteText(IBuffer* buffer, const std::string& text) { return Serialize(buffer, text); }
+bool WriteText(IBuffer* buffer, const std::string& text) {
+    return Serialize(buffer, text);
+}
 
 }  // namespace utils
 }  // namespace Lumo

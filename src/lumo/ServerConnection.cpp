@@ -8,8 +8,7 @@
 namespace Lumo {
 namespace RPC {
 
-ServerConnection::ServerConnection(asio::ip::tcp::socket socket, Owner& owner, bool inlineCalls,
-                                   unsigned idleTimeOutMs)
+ServerConnection::ServerConnection(asio::ip::tcp::socket socket, Owner& owner, bool inlineCalls, unsigned idleTimeOutMs)
     : m_socket(std::move(socket)),
       m_strand(asio::make_strand(m_socket.get_executor())),
       m_idleTimer(m_strand),
@@ -58,11 +57,11 @@ void ServerConnection::armIdleCheck() {
 
 void ServerConnection::read() {
     if (m_closed) return;
-    m_socket.async_read_some(asio::buffer(m_rx), asio::bind_executor(m_strand, [self = shared_from_this()](
-                                                                                  const asio::error_code& ec,
-                                                                                  std::size_t size) {
-                                 self->onRead(ec, size);
-                             }));
+    m_socket.async_read_some(
+        asio::buffer(m_rx),
+        asio::bind_executor(m_strand, [self = shared_from_this()](const asio::error_code& ec, std::size_t size) {
+            self->onRead(ec, size);
+        }));
 }
 
 void ServerConnection::onRead(const asio::error_code& ec, std::size_t size) {
@@ -201,18 +200,18 @@ void ServerConnection::queueWrite(std::vector<unsigned char> bytes) {
 }
 
 void ServerConnection::writeNext() {
-    asio::async_write(m_socket, asio::buffer(m_writeQueue.front()),
-                      asio::bind_executor(m_strand, [self = shared_from_this()](const asio::error_code& ec,
-                                                                                std::size_t) {
-                          if (self->m_closed) return;
-                          if (ec) {
-                              self->closeOnStrand();
-                              return;
-                          }
-                          self->m_queuedBytes -= self->m_writeQueue.front().size();
-                          self->m_writeQueue.pop_front();
-                          if (!self->m_writeQueue.empty()) self->writeNext();
-                      }));
+    asio::async_write(
+        m_socket, asio::buffer(m_writeQueue.front()),
+        asio::bind_executor(m_strand, [self = shared_from_this()](const asio::error_code& ec, std::size_t) {
+            if (self->m_closed) return;
+            if (ec) {
+                self->closeOnStrand();
+                return;
+            }
+            self->m_queuedBytes -= self->m_writeQueue.front().size();
+            self->m_writeQueue.pop_front();
+            if (!self->m_writeQueue.empty()) self->writeNext();
+        }));
 }
 
 }  // namespace RPC

@@ -11,9 +11,9 @@ class IBuffer;
 class String {
 public:
     String() = default;
-    String(const std::string& text) : m_text(text) {}  // NOLINT: implicit by design, as std::string
+    String(const std::string& text) : m_text(text) {}        // NOLINT: implicit by design, as std::string
     String(std::string&& text) : m_text(std::move(text)) {}  // NOLINT
-    String(const char* text) : m_text(text ? text : "") {}  // NOLINT
+    String(const char* text) : m_text(text ? text : "") {}   // NOLINT
 
     // Appends the length and the bytes. False when the buffer refuses them (text past the cap).
     bool serialize(IBuffer* buffer) const;

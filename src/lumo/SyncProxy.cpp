@@ -18,7 +18,9 @@ SyncProxy::SyncProxy(DispatchClient* client)
 
 SyncProxy::~SyncProxy() = default;
 
-void SyncProxy::setTimeOut(unsigned ms) { m_timeOutMs = ms; }
+void SyncProxy::setTimeOut(unsigned ms) {
+    m_timeOutMs = ms;
+}
 
 utils::IBuffer* SyncProxy::argsBuffer(const utils::String& method) {
     m_haveResult = false;
@@ -40,7 +42,9 @@ void SyncProxy::sync() {
     m_haveResult = true;
 }
 
-utils::IBuffer* SyncProxy::resultBuffer() { return m_haveResult ? m_result.get() : nullptr; }
+utils::IBuffer* SyncProxy::resultBuffer() {
+    return m_haveResult ? m_result.get() : nullptr;
+}
 
 }  // namespace RPC
 }  // namespace Lumo

@@ -74,13 +74,17 @@ struct TCPClient::Impl {
 
 TCPClient::TCPClient(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 
-TCPClient::~TCPClient() { close(); }
+TCPClient::~TCPClient() {
+    close();
+}
 
 bool TCPClient::CheckConnection(const Address& address, unsigned timeoutMs) {
     return Connect(address, timeoutMs) != nullptr;
 }
 
-IClientFactory* TCPClient::NewFactory() { return new TCPClientFactory(); }
+IClientFactory* TCPClient::NewFactory() {
+    return new TCPClientFactory();
+}
 
 std::unique_ptr<TCPClient> TCPClient::Connect(const Address& address, unsigned timeoutMs) {
     if (!address.isValid()) return nullptr;
@@ -151,8 +155,8 @@ long TCPClient::receive(void* data, std::size_t size, Deadline deadline) {
         asio::error_code ec;
         const auto n = asio::detail::socket_ops::recv1(m_impl->socket.native_handle(), data, size, flags, ec);
         if (n > 0) return static_cast<long>(n);
-        if (n < 0 && (ec == asio::error::would_block || ec == asio::error::try_again ||
-                      ec == asio::error::interrupted)) {
+        if (n < 0 &&
+            (ec == asio::error::would_block || ec == asio::error::try_again || ec == asio::error::interrupted)) {
             if (Clock::now() >= deadline) return 0;
             continue;
         }
@@ -170,7 +174,9 @@ void TCPClient::close() {
     }
 }
 
-bool TCPClient::isOpen() const { return m_impl && m_impl->socket.is_open(); }
+bool TCPClient::isOpen() const {
+    return m_impl && m_impl->socket.is_open();
+}
 
 }  // namespace Net
 }  // namespace Lumo

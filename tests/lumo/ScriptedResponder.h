@@ -56,29 +56,32 @@ private:
     }
 
     void readHeader(Peer& peer) {
-        asio::async_read(peer.socket, asio::buffer(peer.header), [this, &peer](const asio::error_code& ec, std::size_t) {
-            if (ec) return;
-            const std::uint32_t length = Lumo::Wire::GetU32(peer.header.data() + 8);
-            peer.body.resize(std::min<std::uint32_t>(length, 1 << 16));
-            asio::async_read(peer.socket, asio::buffer(peer.body), [this, &peer](const asio::error_code& ec2, std::size_t) {
-                if (ec2) return;
-                if (peer.header[3] != static_cast<unsigned char>(Lumo::Wire::FrameType::Call)) {
-                    readHeader(peer);  // pings go unanswered: this peer only knows its script
-                    return;
-                }
-                ++m_calls;
-                peer.reply = m_script(Lumo::Wire::GetU32(peer.header.data() + 4));
-                asio::async_write(peer.socket, asio::buffer(peer.reply), [this, &peer](const asio::error_code& ec3, std::size_t) {
-                    if (ec3) return;
-                    if (m_after == After::Close) {
-                        asio::error_code ignored;
-                        peer.socket.close(ignored);
-                    } else {
-                        readHeader(peer);
-                    }
-                });
+        asio::async_read(
+            peer.socket, asio::buffer(peer.header), [this, &peer](const asio::error_code& ec, std::size_t) {
+                if (ec) return;
+                const std::uint32_t length = Lumo::Wire::GetU32(peer.header.data() + 8);
+                peer.body.resize(std::min<std::uint32_t>(length, 1 << 16));
+                asio::async_read(peer.socket, asio::buffer(peer.body),
+                                 [this, &peer](const asio::error_code& ec2, std::size_t) {
+                                     if (ec2) return;
+                                     if (peer.header[3] != static_cast<unsigned char>(Lumo::Wire::FrameType::Call)) {
+                                         readHeader(peer);  // pings go unanswered: this peer only knows its script
+                                         return;
+                                     }
+                                     ++m_calls;
+                                     peer.reply = m_script(Lumo::Wire::GetU32(peer.header.data() + 4));
+                                     asio::async_write(peer.socket, asio::buffer(peer.reply),
+                                                       [this, &peer](const asio::error_code& ec3, std::size_t) {
+                                                           if (ec3) return;
+                                                           if (m_after == After::Close) {
+                                                               asio::error_code ignored;
+                                                               peer.socket.close(ignored);
+                                                           } else {
+                                                               readHeader(peer);
+                                                           }
+                                                       });
+                                 });
             });
-        });
     }
 
     Script m_script;

@@ -85,8 +85,10 @@ void LumoBadPeerTest::callFailsWithinItsTimeOut_data() {
     QTest::newRow("truncated reply, then silence")
         << Case{[=](std::uint32_t id) { return Cat(Header(1, reply, id, 100), Bytes(10, 'x')); }, After::Stall,
                 Outcome::TimesOut, true};
-    QTest::newRow("reply to another call")
-        << Case{[](std::uint32_t id) { return Reply(id + 1, {1, 2, 3, 4}); }, After::Stall, Outcome::TimesOut, true};
+    QTest::newRow("reply to another call") << Case{[](std::uint32_t id) {
+                                                       return Reply(id + 1, {1, 2, 3, 4});
+                                                   },
+                                                   After::Stall, Outcome::TimesOut, true};
     QTest::newRow("no answer") << Case{[](std::uint32_t) { return Bytes(); }, After::Stall, Outcome::TimesOut, true};
 }
 

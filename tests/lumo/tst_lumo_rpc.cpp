@@ -37,9 +37,8 @@ void RegisterMethods(RPC::DispatchServer& server) {
         utils::WriteInt32(&result, 1);  // dropped: a refused call carries no result
         return false;
     });
-    server.registerMethod("throwStd", [](utils::IBuffer&, utils::IBuffer&) -> bool {
-        throw std::runtime_error("disk full");
-    });
+    server.registerMethod("throwStd",
+                          [](utils::IBuffer&, utils::IBuffer&) -> bool { throw std::runtime_error("disk full"); });
     server.registerMethod("readPastEnd", [](utils::IBuffer& args, utils::IBuffer&) {
         utils::ReadDouble(&args);  // no arguments were sent: deserialize_block_error
         return true;
@@ -114,7 +113,9 @@ void LumoRpcTest::init() {
     m_address = Net::Address("127.0.0.1", m_server->port());
 }
 
-void LumoRpcTest::cleanup() { m_server.reset(); }
+void LumoRpcTest::cleanup() {
+    m_server.reset();
+}
 
 void LumoRpcTest::callsRoundTrip() {
     RPC::DispatchClient client(m_address, Net::TCPClient::NewFactory());
@@ -159,10 +160,14 @@ void LumoRpcTest::largeTextsRoundTrip() {
 void LumoRpcTest::failedCallsThrowAndKeepTheConnection_data() {
     QTest::addColumn<QString>("method");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("unknown method") << "nosuch" << "unknown method";
-    QTest::newRow("method refuses") << "refuse" << "method failed";
-    QTest::newRow("method throws") << "throwStd" << "disk full";
-    QTest::newRow("method reads past its arguments") << "readPastEnd" << "deserialize failed";
+    QTest::newRow("unknown method") << "nosuch"
+                                    << "unknown method";
+    QTest::newRow("method refuses") << "refuse"
+                                    << "method failed";
+    QTest::newRow("method throws") << "throwStd"
+                                   << "disk full";
+    QTest::newRow("method reads past its arguments") << "readPastEnd"
+                                                     << "deserialize failed";
 }
 
 void LumoRpcTest::failedCallsThrowAndKeepTheConnection() {
