@@ -1,0 +1,44 @@
+#include "DeviceAddDlg.h"
+
+#include "InputRules.h"
+#include "ui_DeviceAddDlg.h"
+
+DeviceAddDlg::DeviceAddDlg(QWidget* parent) : FramelessDialog(parent), m_ui(new Ui::DeviceAddDlg) {
+    m_ui->setupUi(this);
+    SetTitleLabel(m_ui->titleLabel);
+    SetOkButton(m_ui->okButton);
+    setWindowTitle(m_ui->titleLabel->text());
+    setFocus();
+}
+
+DeviceAddDlg::~DeviceAddDlg() {
+    delete m_ui;
+}
+
+void DeviceAddDlg::GetDeviceInfo(QString& strName, QString& strSN, QString& strComment) {
+    strName = m_name;
+    strSN = m_sn;
+    strComment = m_comment;
+}
+
+void DeviceAddDlg::SetTip(bool ok, const QString& text) {
+    ShowTip(m_ui->msgLabel, ok, text);
+}
+
+void DeviceAddDlg::accept() {
+    m_name = m_ui->nameLineEdit->text();
+    m_sn = m_ui->snLineEdit->text();
+    m_comment = m_ui->commentLineEdit->text();
+    QLineEdit* name = m_ui->nameLineEdit;
+    QLineEdit* sn = m_ui->snLineEdit;
+    const bool ok =
+        CheckRules(m_ui->msgLabel,
+                   {
+                       {!m_name.isEmpty(), QStringLiteral("设备名不能为空"), name},
+                       {m_name.size() <= kMaxNameLength, QStringLiteral("设备名称太长"), name},
+                       {!m_sn.isEmpty(), QStringLiteral("序列号不能为空"), sn},
+                       {IsAsciiAlnum(m_sn), QStringLiteral("序列号非法"), sn},
+                       {m_comment.size() <= kMaxCommentLength, QStringLiteral("注释不能太长"), m_ui->commentLineEdit},
+                   });
+    if (ok) FramelessDialog::accept();
+}

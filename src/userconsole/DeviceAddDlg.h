@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include "FramelessWindow.h"
+
+namespace Ui {
+class DeviceAddDlg;
+}
+
+// Asks for a new box: serial number, name and comment, checked before the dialog closes.
+class DeviceAddDlg : public FramelessDialog {
+    Q_OBJECT
+public:
+    static constexpr int kMaxNameLength = 32;
+    static constexpr int kMaxCommentLength = 250;
+
+    explicit DeviceAddDlg(QWidget* parent = nullptr);
+    ~DeviceAddDlg() override;
+
+    virtual void GetDeviceInfo(QString& strName, QString& strSN, QString& strComment);
+    void SetTip(bool ok, const QString& text);
+
+public slots:
+    void accept() override;
+
+private:
+    Ui::DeviceAddDlg* m_ui;
+    QString m_name;
+    QString m_sn;
+    QString m_comment;
+};

@@ -1,0 +1,45 @@
+#include "DeviceEditDlg.h"
+
+#include "DialogKeys.h"
+#include "InputRules.h"
+#include "ui_DeviceEditDlg.h"
+
+DeviceEditDlg::DeviceEditDlg(stBoxData data, QWidget* parent) : FramelessDialog(parent), m_ui(new Ui::DeviceEditDlg) {
+    m_ui->setupUi(this);
+    SetTitleLabel(m_ui->titleLabel);
+    setWindowTitle(m_ui->titleLabel->text());
+    m_ui->snLineEdit->setText(data.strSN);
+    m_ui->nameLineEdit->setText(data.strName);
+    m_ui->serverLineEdit->setText(data.strServerIP);
+    m_ui->commentLineEdit->setText(data.strComment);
+    setFocus();
+}
+
+DeviceEditDlg::~DeviceEditDlg() {
+    delete m_ui;
+}
+
+void DeviceEditDlg::GetDeviceInfo(stBoxData& data) {
+    data = m_data;
+}
+
+void DeviceEditDlg::accept() {
+    m_data = stBoxData();
+    m_data.strSN = m_ui->snLineEdit->text();
+    m_data.strName = m_ui->nameLineEdit->text();
+    m_data.strServerIP = m_ui->serverLineEdit->text();
+    m_data.strComment = m_ui->commentLineEdit->text();
+    QLineEdit* name = m_ui->nameLineEdit;
+    const bool ok = CheckRules(
+        m_ui->msgLabel, {
+                            {!m_data.strName.isEmpty(), QStringLiteral("设备名不能为空"), name},
+                            {m_data.strName.size() <= kMaxNameLength, QStringLiteral("设备名过长"), name},
+                            {!m_data.strServerIP.isEmpty(), QStringLiteral("VPN服务器IP地址不能为空"), name},
+                            {m_data.strComment.size() <= kMaxCommentLength, QStringLiteral("设备注释过长"), name},
+                        });
+    if (ok) FramelessDialog::accept();
+}
+
+void DeviceEditDlg::keyPressEvent(QKeyEvent* event) {
+    if (!SwallowCloseKeys(event)) FramelessDialog::keyPressEvent(event);
+}

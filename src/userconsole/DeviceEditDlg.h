@@ -1,0 +1,32 @@
+#pragma once
+
+#include "FramelessWindow.h"
+#include "ServerRecords.h"
+
+namespace Ui {
+class DeviceEditDlg;
+}
+
+// Changes a box's name, VPN server address and comment; the serial number is shown but fixed.
+class DeviceEditDlg : public FramelessDialog {
+    Q_OBJECT
+public:
+    static constexpr int kMaxNameLength = 32;
+    static constexpr int kMaxCommentLength = 250;
+
+    explicit DeviceEditDlg(stBoxData data, QWidget* parent = nullptr);
+    ~DeviceEditDlg() override;
+
+    void GetDeviceInfo(stBoxData& data);
+
+public slots:
+    void accept() override;
+
+protected:
+    // Neither Escape nor Return closes this dialog.
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    Ui::DeviceEditDlg* m_ui;
+    stBoxData m_data;
+};
