@@ -9,6 +9,7 @@
 #include <new>
 
 #include "DeviceCodec.h"
+#include "DeviceProxyCall.h"
 
 struct DeviceRpcClient::Connection {
     Lumo::Net::Address address;
@@ -78,24 +79,7 @@ template <typename Result, typename... Args>
 bool DeviceRpcClient::Invoke(const char* method, Result& result, const Args&... args) {
     // Only this thread (holding m_callLock) replaces the connection, so the pointer stays valid for the call.
     Lumo::RPC::DispatchClient* client = m_connection ? m_connection->client.get() : nullptr;
-    if (!client) return false;
-    try {
-        Lumo::RPC::SyncProxy proxy(client);
-        proxy.setTimeOut(m_callTimeOutMs);
-        if (Lumo::utils::IBuffer* argsBuffer = proxy.argsBuffer(method)) {
-            if (!DeviceCodec::WriteArgs(argsBuffer, args...))
-                throw Lumo::Net::Exception("GeneratedPack", "serialize failed");
-        }
-        proxy.sync();
-        Lumo::utils::IBuffer* reply = proxy.resultBuffer();
-        if (!reply) throw Lumo::Net::Exception("GeneratedUnpack", "no result");
-        Result local = result;
-        if (!DeviceCodec::ReadTagged(reply, local)) throw Lumo::Net::Exception("GeneratedUnpack", "deserialize failed");
-        result = std::move(local);
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return DeviceProxyCall(client, m_callTimeOutMs, method, result, args...);
 }
 
 template <typename Result, typename... Args>

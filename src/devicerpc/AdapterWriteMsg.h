@@ -1,0 +1,14 @@
+#pragma once
+
+#include "DeviceWriteMsg.h"
+
+// Writes one adapter's addressing.
+class AdapterWriteMsg : public DeviceWriteMsg<AdapterWriteMsg, stAdapterCommonInfo> {
+    Q_OBJECT
+public:
+    AdapterWriteMsg(DeviceRpcClient* client, int adapter, const stAdapterCommonInfo& info)
+        : DeviceWriteMsg(client, adapter, info, &DeviceRpcClient::SetNetworkAdapterCommonInfo) {}
+
+signals:
+    void Complete(bool bSuc, QString strErrMsg);
+};

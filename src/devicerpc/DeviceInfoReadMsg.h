@@ -1,0 +1,30 @@
+#pragma once
+
+#include "DeviceRecords.h"
+#include "MsgBase.h"
+#include "RunTimeInfoMsg.h"
+#include "SpaceInfoMsg.h"
+#include "SysInfoMsg.h"
+
+// Reads the system page: run-time, system and storage information, in this order, stopping at the first
+// failure and reporting what was collected so far.
+class DeviceInfoReadMsg : public MsgBase {
+    Q_OBJECT
+public:
+    explicit DeviceInfoReadMsg(DeviceRpcClient* client);
+    void Execute() override;
+
+signals:
+    void Complete(bool bSuc, stConfInfo info);
+
+protected slots:
+    void CompleteRunTimeInfo(bool bSuc, stRunTimeInfo info);
+    void CompleteSysInfo(bool bSuc, stSysInfo info);
+    void CompleteSpaceInfo(bool bSuc, stSpaceInfo info);
+
+private:
+    RunTimeInfoMsg m_runTimeInfoMsg;
+    SysInfoMsg m_sysInfoMsg;
+    SpaceInfoMsg m_spaceInfoMsg;
+    stConfInfo m_info;
+};

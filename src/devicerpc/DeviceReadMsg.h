@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+
+#include "DeviceRpcClient.h"
+#include "MsgBase.h"
+
+// The shape of every single-request read: make the record with its initial values, call the client, and report
+// the result of the call with the record whatever it was. Derived is the Q_OBJECT message class; it declares
+// its own signal Complete(bool bSuc, Record value).
+template <typename Derived, typename Record>
+class DeviceReadMsg : public MsgBase {
+public:
+    void Execute() override {
+        Record record{};
+        const bool bSuc = m_client && m_read(*m_client, record);
+        emit static_cast<Derived*>(this)->Complete(bSuc, record);
+    }
+
+protected:
+    DeviceReadMsg(DeviceRpcClient* client, bool (DeviceRpcClient::*read)(Record&))
+        : m_client(client), m_read([read](DeviceRpcClient& c, Record& r) { return (c.*read)(r); }) {}
+    DeviceReadMsg(DeviceRpcClient* client, int adapter, bool (DeviceRpcClient::*read)(int, Record&))
+        : m_client(client), m_read([read, adapter](DeviceRpcClient& c, Record& r) { return (c.*read)(adapter, r); }) {}
+
+private:
+    DeviceRpcClient* m_client;
+    std::function<bool(DeviceRpcClient&, Record&)> m_read;
+};

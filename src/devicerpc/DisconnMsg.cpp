@@ -1,0 +1,8 @@
+#include "DisconnMsg.h"
+
+DisconnMsg::DisconnMsg(DeviceRpcClient* client) : m_client(client) {}
+
+void DisconnMsg::Execute() {
+    if (m_client) m_client->Disconnect();
+    emit Complete();
+}

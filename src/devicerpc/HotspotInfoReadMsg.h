@@ -1,0 +1,14 @@
+#pragma once
+
+#include "DeviceReadMsg.h"
+
+// The Wi-Fi adapter as a hotspot.
+class HotspotInfoReadMsg : public DeviceReadMsg<HotspotInfoReadMsg, stWifiHotspotInfo> {
+    Q_OBJECT
+public:
+    HotspotInfoReadMsg(DeviceRpcClient* client, int adapter)
+        : DeviceReadMsg(client, adapter, &DeviceRpcClient::Get_WifiHotspotInfo) {}
+
+signals:
+    void Complete(bool bSuc, stWifiHotspotInfo info);
+};

@@ -1,0 +1,5 @@
+#include "MsgBase.h"
+
+MsgBase::~MsgBase() = default;
+
+void MsgBase::Cancel() {}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "DeviceReadMsg.h"
+
+// The box's network adapters (name, number).
+class NetListMsg : public DeviceReadMsg<NetListMsg, AdapterList> {
+    Q_OBJECT
+public:
+    explicit NetListMsg(DeviceRpcClient* client) : DeviceReadMsg(client, &DeviceRpcClient::GetNetworkAdapters) {}
+
+signals:
+    void Complete(bool bSuc, std::vector<std::pair<std::string, int> > adapters);
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "DeviceRpcClient.h"
+#include "MsgBase.h"
+
+// Asks whether the box's project needs a password, then whether the box is still there.
+class QueryLoginMsg : public MsgBase {
+    Q_OBJECT
+public:
+    explicit QueryLoginMsg(DeviceRpcClient* client);
+    void Execute() override;
+
+signals:
+    // bSuc: still online; bNeedCheck: a project password has to be checked (also when the box did not answer).
+    void Complete(bool bSuc, bool bNeedCheck);
+
+private:
+    DeviceRpcClient* m_client;
+};

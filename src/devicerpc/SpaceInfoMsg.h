@@ -1,0 +1,13 @@
+#pragma once
+
+#include "DeviceReadMsg.h"
+
+// Storage and memory sizes.
+class SpaceInfoMsg : public DeviceReadMsg<SpaceInfoMsg, stSpaceInfo> {
+    Q_OBJECT
+public:
+    explicit SpaceInfoMsg(DeviceRpcClient* client) : DeviceReadMsg(client, &DeviceRpcClient::GetSpaceInfo) {}
+
+signals:
+    void Complete(bool bSuc, stSpaceInfo info);
+};

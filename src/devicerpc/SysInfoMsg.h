@@ -1,0 +1,13 @@
+#pragma once
+
+#include "DeviceReadMsg.h"
+
+// The box's operating system.
+class SysInfoMsg : public DeviceReadMsg<SysInfoMsg, stSysInfo> {
+    Q_OBJECT
+public:
+    explicit SysInfoMsg(DeviceRpcClient* client) : DeviceReadMsg(client, &DeviceRpcClient::GetSysInfo) {}
+
+signals:
+    void Complete(bool bSuc, stSysInfo info);
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "DeviceReadMsg.h"
+
+// The Wi-Fi adapter as a client of a network.
+class WifiInfoReadMsg : public DeviceReadMsg<WifiInfoReadMsg, stWifiConnectInfo> {
+    Q_OBJECT
+public:
+    WifiInfoReadMsg(DeviceRpcClient* client, int adapter)
+        : DeviceReadMsg(client, adapter, &DeviceRpcClient::GetWifiConnectInfo) {}
+
+signals:
+    void Complete(bool bSuc, stWifiConnectInfo info);
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "DeviceWriteMsg.h"
+
+// Writes the Wi-Fi client settings.
+class WifiInfoWriteMsg : public DeviceWriteMsg<WifiInfoWriteMsg, stWifiConnectInfo> {
+    Q_OBJECT
+public:
+    WifiInfoWriteMsg(DeviceRpcClient* client, int adapter, const stWifiConnectInfo& info)
+        : DeviceWriteMsg(client, adapter, info, &DeviceRpcClient::SetWifiConnectInfo) {}
+
+signals:
+    void Complete(bool bSuc, QString strErrMsg);
+};
