@@ -32,9 +32,10 @@ bool JsonObject::HasAny(std::initializer_list<std::string_view> keys) const {
 
 QString JsonObject::Text(std::string_view key) const {
     simdjson::dom::element value;
-    if (!Find(key, value)) {
-        return QString();
-    }
+    return Find(key, value) ? TextOf(value) : QString();
+}
+
+QString JsonObject::TextOf(const simdjson::dom::element& value) {
     switch (value.type()) {
         case simdjson::dom::element_type::STRING: {
             std::string_view text;
@@ -57,9 +58,10 @@ QString JsonObject::Text(std::string_view key) const {
 
 int JsonObject::Int(std::string_view key) const {
     simdjson::dom::element value;
-    if (!Find(key, value)) {
-        return 0;
-    }
+    return Find(key, value) ? IntOf(value) : 0;
+}
+
+int JsonObject::IntOf(const simdjson::dom::element& value) {
     switch (value.type()) {
         case simdjson::dom::element_type::INT64: {
             const int64_t n = value.get_int64().value_unsafe();
@@ -83,9 +85,10 @@ int JsonObject::Int(std::string_view key) const {
 
 bool JsonObject::Bool(std::string_view key) const {
     simdjson::dom::element value;
-    if (!Find(key, value)) {
-        return false;
-    }
+    return Find(key, value) ? BoolOf(value) : false;
+}
+
+bool JsonObject::BoolOf(const simdjson::dom::element& value) {
     switch (value.type()) {
         case simdjson::dom::element_type::BOOL:
             return value.get_bool().value_unsafe();

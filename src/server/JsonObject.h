@@ -26,6 +26,14 @@ public:
     int Int(std::string_view key) const;
     bool Bool(std::string_view key) const;
 
+    // The same rules on a value already found.
+    static QString TextOf(const simdjson::dom::element& value);
+    static int IntOf(const simdjson::dom::element& value);
+    static bool BoolOf(const simdjson::dom::element& value);
+
+    // The parsed object itself, for JsonRecord; empty when !IsValid().
+    const simdjson::dom::object& Native() const { return m_obj; }
+
     bool IsArray(std::string_view key) const;
     // Number of elements of the array under key; 0 when there is none.
     int ArraySize(std::string_view key) const;

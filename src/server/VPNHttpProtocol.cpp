@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "JsonReader.h"
+#include "JsonRecord.h"
 
 namespace {
 
@@ -265,13 +266,29 @@ bool ParseSimple(const QByteArray& body, const ReplyRule& rule, QString& strErrM
     }
 }
 
-stUsrInfoData UsrFrom(const JsonObject& obj) {
+// Keys of the records, required ones first.
+enum UsrKey : size_t { UsrUser, UsrAuth, UsrOnline, UsrPermission, UsrRemark, UsrKeyCount };
+constexpr std::array<std::string_view, UsrKeyCount> kUsrKeys{"user", "auth", "online", "permission", "remark"};
+constexpr size_t kUsrListRequired = UsrRemark;  // in the list, "remark" may be missing
+
+enum BoxKey : size_t { BoxSn, BoxAlias, BoxOnline, BoxVpn, BoxRemark, BoxIp, BoxServerIP, BoxState, BoxKeyCount };
+constexpr std::array<std::string_view, BoxKeyCount> kBoxKeys{"sn",     "alias", "online",   "vpn",
+                                                             "remark", "ip",    "serverIP", "state"};
+constexpr size_t kBoxRequired = BoxState;
+
+enum BoxAssocKey : size_t { BoxAssocSn, BoxAssocAlias, BoxAssocContact, BoxAssocKeyCount };
+constexpr std::array<std::string_view, BoxAssocKeyCount> kBoxAssocKeys{"sn", "alias", "contact"};
+
+enum UsrAssocKey : size_t { UsrAssocUser, UsrAssocRemark, UsrAssocContact, UsrAssocKeyCount };
+constexpr std::array<std::string_view, UsrAssocKeyCount> kUsrAssocKeys{"user", "remark", "contact"};
+
+stUsrInfoData UsrFrom(const JsonRecord<UsrKeyCount>& fields) {
     stUsrInfoData usr;
-    usr.bOnline = obj.Bool("online");
-    usr.nUsrType = obj.Int("auth");
-    usr.nAccessFlags = obj.Int("permission");
-    usr.strUsrName = obj.Text("user");
-    usr.strComment = obj.Text("remark");
+    usr.bOnline = fields.Bool(UsrOnline);
+    usr.nUsrType = fields.Int(UsrAuth);
+    usr.nAccessFlags = fields.Int(UsrPermission);
+    usr.strUsrName = fields.Text(UsrUser);
+    usr.strComment = fields.Text(UsrRemark);
     return usr;
 }
 
@@ -566,8 +583,9 @@ bool VPNHttpProtocol::ParseQueryAllUsrs(const QByteArray& body, QVector<stUsrInf
             const JsonObject& root = envelope.Root();
             usrs.reserve(qMin(root.ArraySize("userlist"), kReserveLimit));
             return root.ForEachObject("userlist", [&](const JsonObject& item) {
-                if (item.HasAll({"user", "auth", "online", "permission"})) {
-                    usrs.append(UsrFrom(item));
+                const JsonRecord<UsrKeyCount> fields(item, kUsrKeys);
+                if (fields.HasFirst(kUsrListRequired)) {
+                    usrs.append(UsrFrom(fields));
                 }
             });
         },
@@ -584,11 +602,11 @@ bool VPNHttpProtocol::ParseQuerySingleUsr(const QByteArray& body, stUsrInfoData&
             if (!envelope.Read(body) || !envelope.Succeeded()) {
                 return false;
             }
-            const JsonObject& root = envelope.Root();
-            if (!root.HasAll({"user", "remark", "online", "auth", "permission"})) {
+            const JsonRecord<UsrKeyCount> fields(envelope.Root(), kUsrKeys);
+            if (!fields.HasFirst(UsrKeyCount)) {
                 return false;
             }
-            usr = UsrFrom(root);
+            usr = UsrFrom(fields);
             return true;
         },
         [&] { usr = stUsrInfoData(); });
@@ -623,11 +641,12 @@ bool VPNHttpProtocol::ParseQueryUsrDeviceAssocInfo(const QByteArray& body, QVect
             const JsonObject& root = envelope.Root();
             data.reserve(qMin(root.ArraySize("devices"), kReserveLimit));
             return root.ForEachObject("devices", [&](const JsonObject& item) {
-                if (item.HasAll({"sn", "alias", "contact"})) {
+                const JsonRecord<BoxAssocKeyCount> fields(item, kBoxAssocKeys);
+                if (fields.HasFirst(BoxAssocKeyCount)) {
                     stBoxAssocData box;
-                    box.bContact = item.Bool("contact");
-                    box.strName = item.Text("alias");
-                    box.strSN = item.Text("sn");
+                    box.bContact = fields.Bool(BoxAssocContact);
+                    box.strName = fields.Text(BoxAssocAlias);
+                    box.strSN = fields.Text(BoxAssocSn);
                     data.append(std::move(box));
                 }
             });
@@ -652,11 +671,12 @@ bool VPNHttpProtocol::ParseQueryDeviceAssocUsrInfo(const QByteArray& body, QVect
             const JsonObject& root = envelope.Root();
             data.reserve(qMin(root.ArraySize("users"), kReserveLimit));
             return root.ForEachObject("users", [&](const JsonObject& item) {
-                if (item.HasAll({"user", "remark", "contact"})) {
+                const JsonRecord<UsrAssocKeyCount> fields(item, kUsrAssocKeys);
+                if (fields.HasFirst(UsrAssocKeyCount)) {
                     stUsrAssocData usr;
-                    usr.bContact = item.Bool("contact");
-                    usr.strUsrName = item.Text("user");
-                    usr.strComment = item.Text("remark");
+                    usr.bContact = fields.Bool(UsrAssocContact);
+                    usr.strUsrName = fields.Text(UsrAssocUser);
+                    usr.strComment = fields.Text(UsrAssocRemark);
                     data.append(std::move(usr));
                 }
             });
@@ -698,16 +718,17 @@ bool VPNHttpProtocol::ParseQueryBoxList(const QByteArray& body, QVector<stBoxDat
             // Anything but an array under "devices" is an empty list, not an error.
             boxes.reserve(qMin(root.ArraySize("devices"), kReserveLimit));
             root.ForEachObject("devices", [&](const JsonObject& item) {
-                if (item.HasAll({"sn", "alias", "online", "vpn", "remark", "ip", "serverIP"})) {
+                const JsonRecord<BoxKeyCount> fields(item, kBoxKeys);
+                if (fields.HasFirst(kBoxRequired)) {
                     stBoxData box;
-                    box.bVpn = item.Bool("vpn");
-                    box.bOnline = item.Bool("online");
-                    box.strName = item.Text("alias");
-                    box.strSN = item.Text("sn");
-                    box.nState = item.Int("state");
-                    box.strComment = item.Text("remark");
-                    box.strIP = item.Text("ip");
-                    box.strServerIP = item.Text("serverIP");
+                    box.bVpn = fields.Bool(BoxVpn);
+                    box.bOnline = fields.Bool(BoxOnline);
+                    box.strName = fields.Text(BoxAlias);
+                    box.strSN = fields.Text(BoxSn);
+                    box.nState = fields.Int(BoxState);
+                    box.strComment = fields.Text(BoxRemark);
+                    box.strIP = fields.Text(BoxIp);
+                    box.strServerIP = fields.Text(BoxServerIP);
                     boxes.append(std::move(box));
                 }
             });

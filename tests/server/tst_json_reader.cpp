@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "JsonReader.h"
+#include "JsonRecord.h"
 
 namespace {
 constexpr qint64 kBound = 1024 * 1024;
@@ -18,6 +19,8 @@ private slots:
     void sizeBound();
     void depthBound();
     void firstDuplicateKeyCounts();
+    void recordFindsKeysInAnyOrder_data();
+    void recordFindsKeysInAnyOrder();
 };
 
 void TestJsonReader::readsWithAndWithoutPadding() {
@@ -92,6 +95,33 @@ void TestJsonReader::firstDuplicateKeyCounts() {
     JsonReader reader;
     QVERIFY(reader.Parse(R"({"error":1,"error":0})", kBound));
     QCOMPARE(reader.Root().Int("error"), 1);
+}
+
+void TestJsonReader::recordFindsKeysInAnyOrder_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("expected");  // a|b|c|d as read, "-" for absent
+    QTest::newRow("in order") << QByteArray(R"({"a":"1","b":"2","c":"3","d":"4"})") << "1|2|3|4";
+    QTest::newRow("reversed") << QByteArray(R"({"d":"4","c":"3","b":"2","a":"1"})") << "1|2|3|4";
+    QTest::newRow("shuffled, extras") << QByteArray(R"({"x":0,"c":"3","aa":9,"a":"1","d":"4","":5,"b":"2"})")
+                                      << "1|2|3|4";
+    QTest::newRow("some missing") << QByteArray(R"({"c":"3","x":"a"})") << "-|-|3|-";
+    QTest::newRow("duplicates: first counts") << QByteArray(R"({"b":"2","a":"1","b":"x","a":"y"})") << "1|2|-|-";
+    QTest::newRow("empty") << QByteArray("{}") << "-|-|-|-";
+}
+
+void TestJsonReader::recordFindsKeysInAnyOrder() {
+    QFETCH(QByteArray, body);
+    QFETCH(QString, expected);
+    static constexpr std::array<std::string_view, 4> keys{"a", "b", "c", "d"};
+    JsonReader reader;
+    QVERIFY(reader.Parse(body, kBound));
+    const JsonRecord<4> record(reader.Root(), keys);
+    QStringList got;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        got << (record.Has(i) ? record.Text(i) : QStringLiteral("-"));
+    }
+    QCOMPARE(got.join('|'), expected);
+    QCOMPARE(record.HasFirst(2), expected.startsWith("1|2"));
 }
 
 QTEST_GUILESS_MAIN(TestJsonReader)
