@@ -75,12 +75,24 @@ bool BoxSimulator::Start(const Options& options, QString* error) {
         Stop();
         return false;
     }
+    // The reply carries the serial number and the configuration port, which is what a scan may want next.
+    if (!m_discovery.Start(options.address, static_cast<std::uint16_t>(options.discoveryPort), SerialNumber(),
+                           static_cast<std::int32_t>(m_config->port()), &why)) {
+        if (error)
+            *error = QStringLiteral("discovery responder on %1:%2: %3")
+                         .arg(QString::fromStdString(options.address))
+                         .arg(options.discoveryPort)
+                         .arg(QString::fromStdString(why));
+        Stop();
+        return false;
+    }
     BoxLog("box %s: project password %s, VPN password %s", SerialNumber().c_str(),
            m_projectPasswordMd5.empty() ? "none" : "set", m_vpnPasswordMd5.empty() ? "none" : "set");
     return true;
 }
 
 void BoxSimulator::Stop() {
+    m_discovery.Stop();
     if (m_config) m_config->stop();
     if (m_vpn) m_vpn->stop();
     m_config.reset();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "BoxState.h"
+#include "DiscoveryResponder.h"
 
 namespace Lumo {
 namespace RPC {
@@ -14,8 +15,8 @@ class DispatchServer;
 }
 }  // namespace Lumo
 
-// A simulated box: its configuration service and its VPN service, both bound to one address only, over
-// one shared state. Method handlers run on the services' I/O threads; the state is guarded by one lock.
+// A simulated box: its configuration service, its VPN service and its discovery responder, all bound to one address
+// only, over one shared state. Method handlers run on the services' I/O threads; the state is guarded by one lock.
 class BoxSimulator {
 public:
     struct Options {
@@ -27,6 +28,7 @@ public:
         // Lower-case hex MD5 of the passwords; empty: as stored in the state (none by default).
         std::string projectPasswordMd5;
         std::string vpnPasswordMd5;
+        unsigned discoveryPort = DiscoveryResponder::kDefaultPort;  // UDP
     };
 
     BoxSimulator();
@@ -62,5 +64,5 @@ private:
     std::chrono::steady_clock::time_point m_started;
     std::unique_ptr<Lumo::RPC::DispatchServer> m_config;
     std::unique_ptr<Lumo::RPC::DispatchServer> m_vpn;
-    // The discovery responder (UDP 43690) joins these two services here when it is added.
+    DiscoveryResponder m_discovery;
 };

@@ -1,0 +1,16 @@
+#pragma once
+
+// One box found by a scan. Texts are kept as the bytes received; the rest of the client uses strIP only.
+
+#include <QMetaType>
+#include <QVector>
+#include <string>
+
+struct stDeviceInfo {
+    std::string strInfo;  // first text of a box's reply; empty for hosts seen asking for an address
+    std::string strIP;    // dotted IPv4 text; the key for duplicates
+    int nInfo = 0;        // integer of a box's reply; 0 for hosts seen asking for an address
+};
+
+Q_DECLARE_METATYPE(stDeviceInfo)
+Q_DECLARE_METATYPE(QVector<stDeviceInfo>)
