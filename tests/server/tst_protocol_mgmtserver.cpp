@@ -1,0 +1,326 @@
+// The protocol against the real management server on loopback: what it sends is understood, and what comes
+// back parses into the records and texts the pages show.
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QtTest>
+#include <memory>
+
+#include "MgmtServerProcess.h"
+#include "VPNHttpProtocol.h"
+
+namespace {
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+};
+using Reply = std::unique_ptr<QNetworkReply, ReplyDeleter>;
+
+const QString kUsr = QString::fromUtf8("op&1=中 #+");  // delimiters and Chinese must survive the query
+const QString kUsrPasswd = QStringLiteral("user-pass-1");
+const QString kConfText = QStringLiteral("client\ndev tun\nproto udp\n");
+
+}  // namespace
+
+class TestProtocolMgmtServer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void signIn();
+    void usrAccounts();
+    void boxesAndAssociations();
+    void userNetworksABox();
+    void signOutDropsTheToken();
+
+private:
+    Reply Wait(QNetworkReply* reply);
+    QString SignIn(const QString& name, const QString& passwd, stLoginResult* result = nullptr);
+
+    MgmtServerProcess m_server;
+    QNetworkAccessManager m_manager;
+    VPNHttpProtocol m_protocol;
+    QString m_address;
+    QString m_adminToken;
+    QString m_usrToken;
+};
+
+Reply TestProtocolMgmtServer::Wait(QNetworkReply* reply) {
+    if (!reply->isFinished()) {
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        finished.wait(20000);
+    }
+    return Reply(reply);
+}
+
+QString TestProtocolMgmtServer::SignIn(const QString& name, const QString& passwd, stLoginResult* out) {
+    stLoginData data;
+    data.strUsrName = name;
+    data.strUsrPasswd = passwd;
+    data.strVersion = kClientProtocolVersion;
+    data.strServer = m_address;
+    Reply reply = Wait(m_protocol.Login(&m_manager, data));
+    stLoginResult result;
+    QString text;
+    bool bDropLine = true;
+    const bool bSuc = m_protocol.ParseLogin(reply.get(), result, text, bDropLine);
+    if (out) {
+        *out = result;
+    }
+    return bSuc ? result.strToken : QString();
+}
+
+void TestProtocolMgmtServer::initTestCase() {
+    QFile conf(m_server.TempPath("client.ovpn"));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write(kConfText.toUtf8());
+    conf.close();
+    QVERIFY2(m_server.Start({"--vpn-config", conf.fileName(), "--vpn-server", "10.9.0.1:1195"}),
+             qPrintable(m_server.Log()));
+    m_address = QStringLiteral("127.0.0.1:%1").arg(m_server.Port());
+}
+
+void TestProtocolMgmtServer::cleanupTestCase() {
+    QCOMPARE(m_server.Stop(), 0);
+}
+
+void TestProtocolMgmtServer::signIn() {
+    stLoginData data;
+    data.strUsrName = "admin";
+    data.strUsrPasswd = "wrong";
+    data.strVersion = kClientProtocolVersion;
+    data.strServer = m_address;
+    Reply refused = Wait(m_protocol.Login(&m_manager, data));
+    stLoginResult result;
+    QString text;
+    bool bDropLine = true;
+    QVERIFY(!m_protocol.ParseLogin(refused.get(), result, text, bDropLine));
+    QCOMPARE(text, QString::fromUtf8("登录失败，用户名或密码无效"));
+    QVERIFY(!bDropLine);
+
+    m_adminToken = SignIn("admin", MgmtServerProcess::kAdminPassword, &result);
+    QVERIFY(!m_adminToken.isEmpty());
+    QCOMPARE(result.nUsrType, 0);
+    QCOMPARE(result.strConfName, QStringLiteral("client.ovpn"));
+    QCOMPARE(result.strConfText, kConfText);
+
+    data.strUsrPasswd = MgmtServerProcess::kAdminPassword;
+    Reply again = Wait(m_protocol.Login(&m_manager, data));
+    QVERIFY(!m_protocol.ParseLogin(again.get(), result, text, bDropLine));
+    QCOMPARE(text, QString::fromUtf8("登录失败，用户已登录"));
+}
+
+void TestProtocolMgmtServer::usrAccounts() {
+    QVERIFY(!m_adminToken.isEmpty());
+    QString text;
+    bool bDropLine = true;
+    stUsrInfoData usr;
+    usr.strUsrName = kUsr;
+    usr.strUsrPasswd = kUsrPasswd;
+    usr.strComment = QString::fromUtf8("夜班 & co");
+    usr.nAccessFlags = AccessAddBox | AccessModifyBox;
+    Reply added = Wait(m_protocol.RegisterUsr(&m_manager, m_address, m_adminToken, usr));
+    QVERIFY(m_protocol.ParseRegisterUsr(added.get(), text, bDropLine));
+    QCOMPARE(text, QString::fromUtf8("新增用户成功"));
+    Reply twice = Wait(m_protocol.RegisterUsr(&m_manager, m_address, m_adminToken, usr));
+    QVERIFY(!m_protocol.ParseRegisterUsr(twice.get(), text, bDropLine));
+    QCOMPARE(text, QString::fromUtf8("新增用户失败，用户名已被使用"));
+
+    Reply list = Wait(m_protocol.QueryAllUsrs(&m_manager, m_address, m_adminToken));
+    QVector<stUsrInfoData> usrs;
+    QVERIFY(m_protocol.ParseQueryAllUsrs(list.get(), usrs, text, bDropLine));
+    QCOMPARE(text, QString::fromUtf8("拉取用户列表信息成功"));
+    auto found = std::find_if(usrs.begin(), usrs.end(), [](const stUsrInfoData& u) { return u.strUsrName == kUsr; });
+    QVERIFY(found != usrs.end());
+    QCOMPARE(found->strComment, usr.strComment);
+    QCOMPARE(found->nAccessFlags, usr.nAccessFlags);
+    QCOMPARE(found->nUsrType, 1);
+    QCOMPARE(found->bOnline, false);
+
+    usr.strComment = QStringLiteral("day shift");
+    usr.nAccessFlags = AccessRemoveBox;
+    Reply modified = Wait(m_protocol.ModifyUsrComment(&m_manager, m_address, m_adminToken, usr));
+    QVERIFY(m_protocol.ParseModifyUsrComment(modified.get(), text, bDropLine));
+    Reply info = Wait(m_protocol.QuerySingleUsr(&m_manager, m_address, m_adminToken, kUsr));
+    stUsrInfoData one;
+    QVERIFY(m_protocol.ParseQuerySingleUsr(info.get(), one, text, bDropLine));
+    QCOMPARE(one.strUsrName, kUsr);
+    QCOMPARE(one.strComment, QStringLiteral("day shift"));
+    QCOMPARE(one.nAccessFlags, int(AccessRemoveBox));
+
+    Reply missing = Wait(m_protocol.QuerySingleUsr(&m_manager, m_address, m_adminToken, "nobody"));
+    QVERIFY(!m_protocol.ParseQuerySingleUsr(missing.get(), one, text, bDropLine));
+    QCOMPARE(text, QString::fromUtf8("拉取用户信息失败，用户名不存在"));
+
+    // Removing a user twice: the second time counts as done.
+    stUsrInfoData temp;
+    temp.strUsrName = "temp";
+    temp.strUsrPasswd = "temp-pass";
+    Reply tempAdded = Wait(m_protocol.RegisterUsr(&m_manager, m_address, m_adminToken, temp));
+    QVERIFY(m_protocol.ParseRegisterUsr(tempAdded.get(), text, bDropLine));
+    Reply dropped = Wait(m_protocol.DropUsr(&m_manager, m_address, m_adminToken, "temp"));
+    QVERIFY(m_protocol.ParseDropUsr(dropped.get(), text, bDropLine));
+    QCOMPARE(text, QString::fromUtf8("删除用户成功"));
+    Reply droppedAgain = Wait(m_protocol.DropUsr(&m_manager, m_address, m_adminToken, "temp"));
+    QVERIFY(m_protocol.ParseDropUsr(droppedAgain.get(), text, bDropLine));
+    QCOMPARE(text, QString::fromUtf8("删除用户失败，用户名已已被删除"));
+    QVERIFY(!bDropLine);
+}
+
+void TestProtocolMgmtServer::boxesAndAssociations() {
+    QVERIFY(!m_adminToken.isEmpty());
+    QString text;
+    bool bDropLine = true;
+    stBoxData box;
+    box.strSN = "TB1001";
+    box.strName = QString::fromUtf8("泵房");
+    box.strComment = "north";
+    Reply added = Wait(m_protocol.AddDevice(&m_manager, m_address, m_adminToken, box));
+    QVERIFY(m_protocol.ParseAddDevice(added.get(), text, bDropLine));
+    Reply twice = Wait(m_protocol.AddDevice(&m_manager, m_address, m_adminToken, box));
+    QVERIFY(!m_protocol.ParseAddDevice(twice.get(), text, bDropLine));
+    QCOMPARE(text, QString::fromUtf8("添加设备失败，不能重复添加"));
+
+    box.strServerIP = "not-an-address";
+    Reply badIp = Wait(m_protocol.ModifyDevice(&m_manager, m_address, m_adminToken, box));
+    QVERIFY(!m_protocol.ParseModifyDevice(badIp.get(), text, bDropLine));
+    QCOMPARE(text, QString::fromUtf8("修改设备失败，服务器IP地址无效"));
+
+    Reply list = Wait(m_protocol.QueryBoxList(&m_manager, m_address, m_adminToken));
+    QVector<stBoxData> boxes;
+    QVERIFY(m_protocol.ParseQueryBoxList(list.get(), boxes, text, bDropLine));
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].strSN, QStringLiteral("TB1001"));
+    QCOMPARE(boxes[0].strName, QString::fromUtf8("泵房"));
+    QCOMPARE(boxes[0].strComment, QStringLiteral("north"));
+    QCOMPARE(boxes[0].bOnline, false);
+    QCOMPARE(boxes[0].nState, 0);
+
+    stBoxAssocData contact;
+    contact.strSN = "TB1001";
+    contact.bContact = true;
+    Reply set = Wait(m_protocol.SetUsrDeviceAssocInfo(&m_manager, m_address, m_adminToken, kUsr, {contact}));
+    QVERIFY(m_protocol.ParseSetUsrDeviceAssocInfo(set.get(), text, bDropLine));
+    QCOMPARE(text, QString::fromUtf8("设置用户关联的设备列表成功"));
+    Reply usrBoxes = Wait(m_protocol.QueryUsrDeviceAssocInfo(&m_manager, m_address, m_adminToken, kUsr));
+    QVector<stBoxAssocData> assoc;
+    QVERIFY(m_protocol.ParseQueryUsrDeviceAssocInfo(usrBoxes.get(), assoc, text, bDropLine));
+    QCOMPARE(assoc.size(), 1);
+    QCOMPARE(assoc[0].strSN, QStringLiteral("TB1001"));
+    QCOMPARE(assoc[0].bContact, true);
+
+    stUsrAssocData off;
+    off.strUsrName = kUsr;
+    Reply unset = Wait(m_protocol.SetDeviceAssocUsrInfo(&m_manager, m_address, m_adminToken, "TB1001", {off}));
+    QVERIFY(m_protocol.ParseSetDeviceAssocUsrInfo(unset.get(), text, bDropLine));
+    Reply boxUsrs = Wait(m_protocol.QueryDeviceAssocUsrInfo(&m_manager, m_address, m_adminToken, "TB1001"));
+    QVector<stUsrAssocData> usrs;
+    QVERIFY(m_protocol.ParseQueryDeviceAssocUsrInfo(boxUsrs.get(), usrs, text, bDropLine));
+    auto found = std::find_if(usrs.begin(), usrs.end(), [](const stUsrAssocData& u) { return u.strUsrName == kUsr; });
+    QVERIFY(found != usrs.end());
+    QCOMPARE(found->bContact, false);
+
+    // Associate again for the user's own session below.
+    Reply reset = Wait(m_protocol.SetUsrDeviceAssocInfo(&m_manager, m_address, m_adminToken, kUsr, {contact}));
+    QVERIFY(m_protocol.ParseSetUsrDeviceAssocInfo(reset.get(), text, bDropLine));
+
+    stBoxData ghost;
+    ghost.strSN = "NOSUCHBOX";
+    Reply removed = Wait(m_protocol.RemoveDevice(&m_manager, m_address, m_adminToken, ghost));
+    QVERIFY(m_protocol.ParseRemoveDevice(removed.get(), text, bDropLine));  // already gone counts as done
+    QCOMPARE(text, QString::fromUtf8("删除设备失败，设备不存在"));
+}
+
+void TestProtocolMgmtServer::userNetworksABox() {
+    QVERIFY(m_server.Report("TB1001", {{"ip", "10.8.0.6"}}).Succeeded());
+    m_usrToken = SignIn(kUsr, kUsrPasswd);
+    QVERIFY(!m_usrToken.isEmpty());
+    QString text;
+    bool bDropLine = true;
+
+    stUsrInfoData self;
+    self.strUsrName = kUsr;
+    self.strUsrPasswd = "not the password";
+    Reply badOld = Wait(m_protocol.ModifyUsrPasswd(&m_manager, m_address, m_usrToken, self, "new-pass-2"));
+    QVERIFY(!m_protocol.ParseModifyUsrPasswd(badOld.get(), text, bDropLine));
+    QCOMPARE(text, QString::fromUtf8("修改用户密码失败，旧密码错误"));
+
+    Reply list = Wait(m_protocol.QueryBoxList(&m_manager, m_address, m_usrToken));
+    QVector<stBoxData> boxes;
+    QVERIFY(m_protocol.ParseQueryBoxList(list.get(), boxes, text, bDropLine));
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].bOnline, true);
+    QCOMPARE(boxes[0].nState, 1);
+    QCOMPARE(boxes[0].strIP, QStringLiteral("10.8.0.6"));
+
+    // A box that reported no password of its own takes the client's default one.
+    const QString boxPasswd = QStringLiteral("864209753");
+    Reply on = Wait(m_protocol.SetBoxVpn(&m_manager, m_address, m_usrToken, "TB1001", boxPasswd, true));
+    stBoxData networked;
+    QVERIFY(m_protocol.ParseSetBoxVpn(on.get(), networked, text, bDropLine));
+    QCOMPARE(text, QString::fromUtf8("设置组网成功"));
+    QCOMPARE(networked.strSN, QStringLiteral("TB1001"));
+    QCOMPARE(networked.strServerIP, QStringLiteral("10.9.0.1"));
+    QCOMPARE(networked.nServerPort, 1195);
+
+    stBoxData query;
+    query.strSN = "TB1001";
+    query.strPasswd = boxPasswd;
+    Reply status = Wait(m_protocol.QueryBoxInfo(&m_manager, m_address, m_usrToken, query));
+    stBoxData info;
+    QVERIFY(m_protocol.ParseQueryBoxInfo(status.get(), info, text, bDropLine));
+    QCOMPARE(info.strSN, QStringLiteral("TB1001"));
+    QCOMPARE(info.bVpn, true);
+    QCOMPARE(info.strIP, QStringLiteral("10.8.0.6"));
+    QCOMPARE(info.nServerPort, 1195);
+    QCOMPARE(info.strBind, kUsr);
+
+    query.strPasswd = "wrong";
+    Reply refused = Wait(m_protocol.QueryBoxInfo(&m_manager, m_address, m_usrToken, query));
+    QVERIFY(!m_protocol.ParseQueryBoxInfo(refused.get(), info, text, bDropLine));
+    QCOMPARE(text, QString::fromUtf8("拉取设备状态信息失败，用户无权限"));
+    QCOMPARE(info.strSN, QStringLiteral("TB1001"));
+
+    Reply off = Wait(m_protocol.SetBoxVpn(&m_manager, m_address, m_usrToken, "TB1001", boxPasswd, false));
+    QVERIFY(m_protocol.ParseSetBoxVpn(off.get(), networked, text, bDropLine));
+
+    QVERIFY(m_server.Report("TB1001", {{"online", "false"}}).Succeeded());
+    Reply offline = Wait(m_protocol.SetBoxVpn(&m_manager, m_address, m_usrToken, "TB1001", boxPasswd, true));
+    QVERIFY(!m_protocol.ParseSetBoxVpn(offline.get(), networked, text, bDropLine));
+    QCOMPARE(text, QString::fromUtf8("设备组网失败，设备不在线"));
+    QVERIFY(!bDropLine);
+}
+
+void TestProtocolMgmtServer::signOutDropsTheToken() {
+    QVERIFY(!m_usrToken.isEmpty());
+    QString text;
+    bool bDropLine = true;
+    Reply beat = Wait(m_protocol.SendHeartBeats(&m_manager, m_address, m_usrToken));
+    QVERIFY(m_protocol.ParseHeartBeats(beat.get(), text, bDropLine));
+    QVERIFY(!bDropLine);
+
+    Reply out = Wait(m_protocol.Logout(&m_manager, m_address, m_usrToken));
+    QVERIFY(m_protocol.ParseLogout(out.get(), text, bDropLine));
+    QCOMPARE(text, QString::fromUtf8("注销成功"));
+    // Signing out a token the server no longer knows still counts as signed out.
+    Reply outAgain = Wait(m_protocol.Logout(&m_manager, m_address, m_usrToken));
+    QVERIFY(m_protocol.ParseLogout(outAgain.get(), text, bDropLine));
+
+    Reply lateBeat = Wait(m_protocol.SendHeartBeats(&m_manager, m_address, m_usrToken));
+    QVERIFY(!m_protocol.ParseHeartBeats(lateBeat.get(), text, bDropLine));
+    QCOMPARE(text, QString::fromUtf8("连接超时"));
+    QVERIFY(bDropLine);
+
+    Reply list = Wait(m_protocol.QueryBoxList(&m_manager, m_address, m_usrToken));
+    QVector<stBoxData> boxes;
+    m_protocol.ParseQueryBoxList(list.get(), boxes, text, bDropLine);
+    QCOMPARE(text, QString::fromUtf8("拉取设备列表状态相关信息失败，连接超时"));
+    QVERIFY(bDropLine);
+    QVERIFY(boxes.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestProtocolMgmtServer)
+#include "tst_protocol_mgmtserver.moc"
