@@ -12,5 +12,5 @@ struct stDeviceInfo {
     int nInfo = 0;        // integer of a box's reply; 0 for hosts seen asking for an address
 };
 
+// QVector<stDeviceInfo> is then a known type too; queued signals still need it registered at run time.
 Q_DECLARE_METATYPE(stDeviceInfo)
-Q_DECLARE_METATYPE(QVector<stDeviceInfo>)
