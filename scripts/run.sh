@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Sets everything up, starts the bundled peers (a management server with demo accounts and two simulated
-# boxes), then the client in a demo profile of its own. Closing the client stops everything started here.
+# Sets everything up, starts the bundled peers (a management server with demo accounts, two simulated boxes
+# and an OpenVPN server on loopback), then the client in a demo profile of its own. Closing the client stops
+# everything started here.
 # Usage: scripts/run.sh [build-dir]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
-"$root/scripts/setup.sh" "$build"
+# TARVO_RUN_NO_SETUP=1 starts what is already built (for a quick second run).
+[ "${TARVO_RUN_NO_SETUP:-0}" = 1 ] || "$root/scripts/setup.sh" "$build"
 
 demo="$build/demo"
 mkdir -p "$demo/config/TarvoClient" "$demo/runtime" "$demo/vpn/x64/config" "$demo/vpn/x86/config"
 chmod 700 "$demo/runtime"
 mgmt_port=${TARVO_DEMO_PORT:-18080}
+vpn_port=${TARVO_DEMO_VPN_PORT:-11940}
 export TARVO_ADMIN_PASSWORD=${TARVO_ADMIN_PASSWORD:-demo-admin}
 
 pids=()
@@ -20,8 +23,17 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
+# The VPN the boxes are networked into: a real OpenVPN server without a tun device (TLS point to point).
+"$root/scripts/demo/make-pki.sh" "$demo/pki"
+openvpn=$(command -v openvpn || echo /usr/sbin/openvpn)
+(cd "$demo/pki" && exec "$openvpn" --tls-server --dev null --proto udp --local 127.0.0.1 --lport "$vpn_port" \
+  --float --ca ca.crt --cert server.crt --key server.key --dh none --verb 3 --log "$demo/openvpn-server.log") &
+pids+=($!)
+for arch in x64 x86; do ln -sfn "$openvpn" "$demo/vpn/$arch/openvpn"; done
+
 "$build/peers/mgmtserver/tarvo-mgmt-server" --listen "127.0.0.1:$mgmt_port" --db "$demo/mgmt.db" \
-  --seed "$root/scripts/demo/seed.json" >"$demo/mgmt.out" 2>"$demo/mgmt.log" &
+  --seed "$root/scripts/demo/seed.json" --vpn-config "$demo/pki/client.ovpn" --vpn-server "127.0.0.1:$vpn_port" \
+  >"$demo/mgmt.out" 2>"$demo/mgmt.log" &
 pids+=($!)
 for _ in $(seq 100); do grep -q '^listening on' "$demo/mgmt.out" 2>/dev/null && break; sleep 0.1; done
 if ! grep -q '^listening on' "$demo/mgmt.out"; then
@@ -49,6 +61,7 @@ cat <<MSG
 run: management server on 127.0.0.1:$mgmt_port
      sign in as "demo" / "demo1234" (user with boxes TB1001, TB1002) or "admin" / "$TARVO_ADMIN_PASSWORD"
      box TB1001 at 127.0.0.21, box TB1002 at 127.0.0.22 (project password 1234)
+     connecting a box starts OpenVPN: watch $demo/openvpn-client.log for "Initialization Sequence Completed"
 MSG
 
 client=("$build/src/app/TarvoClient")
