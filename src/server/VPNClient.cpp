@@ -13,6 +13,20 @@ QString Path(const char* path) {
 }
 }  // namespace
 
+template <typename Data>
+void VPNClient::AddDataResult(const char* path,
+                              bool (VPNHttpProtocol::*parse)(QNetworkReply*, Data&, QString&, bool&) const,
+                              void (VPNClient::*signal)(bool, Data, QString)) {
+    m_router.Add(Path(path), [this, parse, signal](QNetworkReply* r) {
+        Data data{};
+        QString text;
+        bool bDropLine = false;
+        const bool ok = (m_protocol.*parse)(r, data, text, bDropLine);
+        emit(this->*signal)(ok, data, text);
+        DropIfLost(bDropLine);
+    });
+}
+
 VPNClient::VPNClient() : m_heartBeat(new QTimer(this)) {
     RegisterServerMetaTypes();
     m_data.loginData.nUsrType = 1;
@@ -22,54 +36,14 @@ VPNClient::VPNClient() : m_heartBeat(new QTimer(this)) {
     m_router.Add(Path(VPNHttpProtocol::PathLogout), [this](QNetworkReply* r) { OnLogoutReply(r); });
     m_router.Add(Path(VPNHttpProtocol::PathBeats), [this](QNetworkReply* r) { OnHeartBeatReply(r); });
 
-    m_router.Add(Path(VPNHttpProtocol::PathUsrList), [this](QNetworkReply* r) {
-        QVector<stUsrInfoData> usrs;
-        QString text;
-        bool bDropLine = false;
-        const bool ok = m_protocol.ParseQueryAllUsrs(r, usrs, text, bDropLine);
-        emit QueryUsrListSignal(ok, usrs, text);
-        DropIfLost(bDropLine);
-    });
-    m_router.Add(Path(VPNHttpProtocol::PathUsrInfo), [this](QNetworkReply* r) {
-        stUsrInfoData usr;
-        QString text;
-        bool bDropLine = false;
-        const bool ok = m_protocol.ParseQuerySingleUsr(r, usr, text, bDropLine);
-        emit QueryUsrInfoSignal(ok, usr, text);
-        DropIfLost(bDropLine);
-    });
-    m_router.Add(Path(VPNHttpProtocol::PathUsrDeviceContactList), [this](QNetworkReply* r) {
-        QVector<stBoxAssocData> data;
-        QString text;
-        bool bDropLine = false;
-        const bool ok = m_protocol.ParseQueryUsrDeviceAssocInfo(r, data, text, bDropLine);
-        emit QueryUsrDeviceAssocInfoSignal(ok, data, text);
-        DropIfLost(bDropLine);
-    });
-    m_router.Add(Path(VPNHttpProtocol::PathDeviceUsrContactList), [this](QNetworkReply* r) {
-        QVector<stUsrAssocData> data;
-        QString text;
-        bool bDropLine = false;
-        const bool ok = m_protocol.ParseQueryDeviceAssocUsrInfo(r, data, text, bDropLine);
-        emit QueryDeviceUsrAssocInfoSignal(ok, data, text);
-        DropIfLost(bDropLine);
-    });
-    m_router.Add(Path(VPNHttpProtocol::PathDeviceList), [this](QNetworkReply* r) {
-        QVector<stBoxData> boxes;
-        QString text;
-        bool bDropLine = false;
-        const bool ok = m_protocol.ParseQueryBoxList(r, boxes, text, bDropLine);
-        emit QueryBoxListSignal(ok, boxes, text);
-        DropIfLost(bDropLine);
-    });
-    m_router.Add(Path(VPNHttpProtocol::PathDeviceStatus), [this](QNetworkReply* r) {
-        stBoxData box;
-        QString text;
-        bool bDropLine = false;
-        const bool ok = m_protocol.ParseQueryBoxInfo(r, box, text, bDropLine);
-        emit QueryBoxInfoSignal(ok, box, text);
-        DropIfLost(bDropLine);
-    });
+    AddDataResult(VPNHttpProtocol::PathUsrList, &VPNHttpProtocol::ParseQueryAllUsrs, &VPNClient::QueryUsrListSignal);
+    AddDataResult(VPNHttpProtocol::PathUsrInfo, &VPNHttpProtocol::ParseQuerySingleUsr, &VPNClient::QueryUsrInfoSignal);
+    AddDataResult(VPNHttpProtocol::PathUsrDeviceContactList, &VPNHttpProtocol::ParseQueryUsrDeviceAssocInfo,
+                  &VPNClient::QueryUsrDeviceAssocInfoSignal);
+    AddDataResult(VPNHttpProtocol::PathDeviceUsrContactList, &VPNHttpProtocol::ParseQueryDeviceAssocUsrInfo,
+                  &VPNClient::QueryDeviceUsrAssocInfoSignal);
+    AddDataResult(VPNHttpProtocol::PathDeviceList, &VPNHttpProtocol::ParseQueryBoxList, &VPNClient::QueryBoxListSignal);
+    AddDataResult(VPNHttpProtocol::PathDeviceStatus, &VPNHttpProtocol::ParseQueryBoxInfo, &VPNClient::QueryBoxInfoSignal);
     AddPlainResult(VPNHttpProtocol::PathUsrAdd, &VPNHttpProtocol::ParseRegisterUsr, &VPNClient::RegisterUsrSignal);
     AddPlainResult(VPNHttpProtocol::PathUsrRemove, &VPNHttpProtocol::ParseDropUsr, &VPNClient::DropUsrSignal);
     AddPlainResult(VPNHttpProtocol::PathUsrChangePassword, &VPNHttpProtocol::ParseModifyUsrPasswd,

@@ -89,6 +89,10 @@ private:
     bool CheckLogin();
     // A result without data: parse, emit, then report a lost sign-in.
     void AddPlainResult(const char* path, PlainParse parse, PlainSignal signal);
+    // The same for a result that carries records.
+    template <typename Data>
+    void AddDataResult(const char* path, bool (VPNHttpProtocol::*parse)(QNetworkReply*, Data&, QString&, bool&) const,
+                       void (VPNClient::*signal)(bool, Data, QString));
     // The tail of every result: the sign-in is lost when the server no longer knows the token.
     void DropIfLost(bool bDropLine);
 
