@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QMenu>
+#include <QPixmap>
+#include <QVector>
+#include <QWidget>
+
+#include "BusyWidget.h"
+#include "ServerRecords.h"
+
+class QDialog;
+class QTableWidget;
+class QTableWidgetItem;
+class VPNClient;
+
+namespace Ui {
+class AdminController;
+}
+
+// The administrator's page: the server's users and boxes in two tables refreshed every 3 s, adding,
+// editing and deleting both, the bindings between them from either side, the own password, and the
+// lost-sign-in prompt with its reconnect.
+class AdminController : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kRefreshMs = 3000;
+    static constexpr int kWaitMs = 5000;
+    static constexpr int kBusyDelayMs = 2000;
+    static constexpr int kBusyLifetimeMs = 20000;
+    static constexpr int kMaxUsrRows = 2000;
+
+    AdminController(QString strUsrName, VPNClient* client, QWidget* parent = nullptr);
+    ~AdminController() override;
+
+    // False when the page already has a client.
+    bool Init(QString strUsrName, VPNClient* client);
+
+    // Period of the list refresh; tests shorten it. Restarts a running refresh timer.
+    void SetRefreshInterval(int ms);
+    bool IsListening() const { return m_refreshTimer != 0; }
+    const QVector<stBoxData>& LastBoxList() const { return m_boxes; }
+
+    // Texts and icons of the status cells.
+    static QString UsrStateText(bool bOnline);
+    static QString BoxStateText(int nState);
+
+signals:
+    void ExitPage(QWidget* page);
+
+protected slots:
+    void UsrListQuery();
+    void UsrAdd();
+    void UsrEdit();
+    void UsrDel();
+    void DeviceAssociate();
+    void DeviceAdd();
+    void DeviceEdit();
+    void DeviceDel();
+    void DeviceListQuery();
+    void UsrAssociate();
+    void Exit();
+    void ChangePasswd();
+    void InitTableWidget(int index);
+    void ShowMenu();
+    void DropLineAlert();
+    void LoginComplete(bool bSuc, int usrType, QString strErrMsg);
+
+    void QueryUsrListComplete(bool bSuc, QVector<stUsrInfoData> data, QString strErrMsg);
+    void QueryBoxListComplete(bool bSuc, QVector<stBoxData> data, QString strErrMsg);
+    void RegisterUsrComplete(bool bSuc, QString strErrMsg);
+    void DropUsrComplete(bool bSuc, QString strErrMsg);
+    void ModifyUsrCommentComplete(bool bSuc, QString strErrMsg);
+    void ModifyUsrPasswdComplete(bool bSuc, QString strErrMsg);
+    void AddDeviceComplete(bool bSuc, QString strErrMsg);
+    void RemoveDeviceComplete(bool bSuc, QString strErrMsg);
+    void ModifyDeviceComplete(bool bSuc, QString strErrMsg);
+    void QueryUsrDeviceAssocInfoComplete(bool bSuc, QVector<stBoxAssocData> data, QString strErrMsg);
+    void SetUsrDeviceAssocInfoComplete(bool bSuc, QString strErrMsg);
+    void QueryDeviceUsrAssocInfoComplete(bool bSuc, QVector<stUsrAssocData> data, QString strErrMsg);
+    void SetDeviceUsrAssocInfoComplete(bool bSuc, QString strErrMsg);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    enum class Answer { Accepted, Rejected, PageGone };
+
+    void ShowBusyWidget(const QString& text, int delay);
+    void CloseBusyWidget();
+    // False when the page was destroyed while the box was up.
+    bool ShowResultMsg(bool bSuc, const QString& text);
+    Answer ShowBox(const QString& text, const QString& title, bool question);
+    // Runs a dialog of this page modally and schedules its deletion.
+    Answer Exec(QDialog* dialog);
+    void ConnectClientSignals();
+    // The thirteen result connections, made or removed together.
+    void LinkClientSignals(bool on);
+    void DisconnectClientSignals();
+    // Leaves the page: stops listening and tells the frame.
+    void Leave();
+    int FindUsrRow(const QString& name) const;
+    // The current row of a table, or -1.
+    static int CurrentRow(const QTableWidget* table);
+    static QString CellText(const QTableWidget* table, int row, int column);
+    QTableWidgetItem* StateItem(const QPixmap* icon, const QString& text) const;
+    // The list refresh shared by both tables: keeps the row whose key column holds the selected key.
+    template <typename Record, typename Fill>
+    void FillTable(QTableWidget* table, const QStringList& headers, const QVector<Record>& data, QString Record::*key,
+                   Fill fill);
+    // A plain completion: an error box on failure, and what each slot does afterwards.
+    void UsrChangeComplete(bool bSuc, const QString& strErrMsg);
+    void BoxChangeComplete(bool bSuc, const QString& strErrMsg);
+
+    Ui::AdminController* m_ui;
+    VPNClient* m_client = nullptr;
+    BusyOverlay m_busy;
+    QPixmap m_offlineIcon;
+    QPixmap m_onlineIcon;
+    QPixmap m_usingIcon;
+    QPixmap m_connectedIcon;
+    QMenu m_menu;
+    int m_refreshTimer = 0;
+    QVector<stBoxData> m_boxes;
+
+    int m_refreshMs = kRefreshMs;
+    // Whose bindings the open association request is about; the table may change before the reply.
+    QString m_assocUsrName;
+    QString m_assocBoxSN;
+    QMetaObject::Connection m_relogin;
+};

@@ -1,0 +1,36 @@
+#include "DeviceAssociateDlg.h"
+
+#include <QHeaderView>
+
+#include "AssocTable.h"
+#include "ui_DeviceAssociateDlg.h"
+
+DeviceAssociateDlg::DeviceAssociateDlg(QVector<stBoxAssocData> data, QWidget* parent)
+    : FramelessDialog(parent), m_ui(new Ui::DeviceAssociateDlg), m_data(std::move(data)) {
+    m_ui->setupUi(this);
+    SetTitleLabel(m_ui->titleLabel);
+    SetOkButton(m_ui->okButton);
+    setWindowTitle(m_ui->titleLabel->text());
+
+    QTableWidget* table = m_ui->boxTableWidget;
+    AssocTable::Prepare(table, {QStringLiteral("是否绑定"), QStringLiteral("设备名"), QStringLiteral("序列号")},
+                        m_data.size());
+    for (int row = 0; row < m_data.size(); ++row) {
+        const stBoxAssocData& record = m_data.at(row);
+        AssocTable::SetBind(table, row, record.bContact);
+        AssocTable::SetText(table, row, AssocTable::ColFirst, record.strName, Qt::AlignCenter);
+        AssocTable::SetText(table, row, AssocTable::ColSecond, record.strSN, Qt::AlignCenter);
+    }
+    table->horizontalHeader()->setSectionResizeMode(AssocTable::ColBind, QHeaderView::Fixed);
+    table->setColumnWidth(AssocTable::ColBind, 60);
+    setFocus();
+}
+
+DeviceAssociateDlg::~DeviceAssociateDlg() {
+    delete m_ui;
+}
+
+void DeviceAssociateDlg::accept() {
+    m_data = AssocTable::Toggled(m_ui->boxTableWidget, m_data);
+    FramelessDialog::accept();
+}

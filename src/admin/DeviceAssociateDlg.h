@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QVector>
+
+#include "FramelessWindow.h"
+#include "ServerRecords.h"
+
+namespace Ui {
+class DeviceAssociateDlg;
+}
+
+// Lists the boxes a user may be bound to with a check box each; after acceptance it holds only the records whose
+// binding was toggled.
+class DeviceAssociateDlg : public FramelessDialog {
+    Q_OBJECT
+public:
+    explicit DeviceAssociateDlg(QVector<stBoxAssocData> data, QWidget* parent = nullptr);
+    ~DeviceAssociateDlg() override;
+
+    QVector<stBoxAssocData> GetAssocData() const { return m_data; }
+
+public slots:
+    void accept() override;
+
+private:
+    Ui::DeviceAssociateDlg* m_ui;
+    QVector<stBoxAssocData> m_data;
+};

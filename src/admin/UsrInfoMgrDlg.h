@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+#include "FramelessWindow.h"
+
+namespace Ui {
+class UsrInfoMgrDlg;
+}
+
+// Enters a new user or edits an existing one: name, password, comment and the three box permissions.
+class UsrInfoMgrDlg : public FramelessDialog {
+    Q_OBJECT
+public:
+    static constexpr int kMaxNameLength = 32;
+    static constexpr int kMinPasswdLength = 8;
+    static constexpr int kMaxPasswdLength = 20;
+    static constexpr int kMaxCommentLength = 250;
+
+    // Add mode: everything empty, a password is required.
+    explicit UsrInfoMgrDlg(QWidget* parent = nullptr);
+    // Edit mode: the name is fixed; an empty password means "unchanged".
+    UsrInfoMgrDlg(QString strUsrName, QString strUsrPasswd, QString strComment, int nAccessFlags,
+                  QWidget* parent = nullptr);
+    ~UsrInfoMgrDlg() override;
+
+    void GetUsrInfo(QString& strUsrName, QString& strUsrPasswd, QString& strComment, int& nAccessFlags);
+
+public slots:
+    void accept() override;
+
+private:
+    void Setup(const QString& title);
+
+    Ui::UsrInfoMgrDlg* m_ui;
+    QString m_usrName;
+    QString m_usrPasswd;
+    QString m_comment;
+    int m_accessFlags = 0;
+    bool m_bPasswdRequired = true;
+};
