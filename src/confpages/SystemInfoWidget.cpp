@@ -1,0 +1,60 @@
+#include "SystemInfoWidget.h"
+
+#include <QLabel>
+
+namespace {
+// In the order of SystemInfoWidget::Label.
+const char* const kLabelNames[] = {
+    "qornappVersionContentLabel", "sysSNContentLabel",     "sysIPsContentLabel",       "productConfContentLabel",
+    "productNumberContentLabel",  "NKVersionContentLabel", "systemTypeContentLabel",   "publishTimeContentLabel",
+    "buildVersionContentLabel",   "diskSizeContentLabel",  "usedDiskSizeContentLabel", "availDiskSizeContentLabel",
+    "availMemoryContentLabel",
+};
+
+QString Utf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
+}  // namespace
+
+SystemInfoWidget::SystemInfoWidget(QWidget* parent) : QWidget(parent) {}
+
+void SystemInfoWidget::InitUI(QWidget* form) {
+    static_assert(sizeof(kLabelNames) / sizeof(kLabelNames[0]) == kLabelCount, "one name per label");
+    for (int i = 0; i < kLabelCount; ++i) m_labels[i] = form->findChild<QLabel*>(QLatin1String(kLabelNames[i]));
+}
+
+QString SystemInfoWidget::SizeText(int megabytes) {
+    return QStringLiteral("%1M").arg(megabytes);
+}
+
+void SystemInfoWidget::SetText(Label label, const QString& text) {
+    if (m_labels[label]) m_labels[label]->setText(text);
+}
+
+void SystemInfoWidget::UpdateInfoUI(const stRunTimeInfo& runTime, const stSysInfo& sysInfo,
+                                    const stSpaceInfo& spaceInfo) {
+    SetText(kAppVersion, Utf8(runTime.strAppVersion));
+    SetText(kSN, Utf8(runTime.strSN));
+    SetText(kIPs, Utf8(runTime.strIPs));
+    SetText(kProductConf, Utf8(runTime.strProductConf));
+    SetText(kProductNumber, Utf8(runTime.strProductNumber));
+    SetText(kSysVersion, Utf8(sysInfo.strSysVersion));
+    SetText(kSysType, Utf8(sysInfo.strSysType));
+    SetText(kPublishTime, Utf8(sysInfo.strPublishTime));
+    SetText(kBuildVersion, Utf8(sysInfo.strBuildVersion));
+    SetText(kDiskSize, SizeText(spaceInfo.nDiskSize));
+    stSpaceInfo changing = spaceInfo;
+    UpdateSpaceInfo(changing);
+}
+
+bool SystemInfoWidget::UpdateSpaceInfo(stSpaceInfo& info) {
+    SetText(kUsedDiskSize, SizeText(info.nUsedDiskSize));
+    SetText(kAvailDiskSize, SizeText(info.nAvailDiskSize));
+    SetText(kAvailMemory, SizeText(info.nAvailMemory));
+    return true;
+}
+
+void SystemInfoWidget::ResetUI() {
+    for (QLabel* label : m_labels)
+        if (label) label->clear();
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QList>
+#include <QNetworkInterface>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+#include <QVector>
+
+#include "BusyWidget.h"
+#include "DeviceInfo.h"
+#include "DeviceRecords.h"
+#include "DeviceRpcClient.h"
+#include "FramelessWindow.h"
+
+class DeviceOnlineMsg;
+class MsgBase;
+class MsgDispatcher;
+class PasswdInputDialog;
+class ScanThread;
+class SystemInfoWidget;
+class VPNConfWidget;
+class VPNRpcObject;
+
+namespace Ui {
+class DeviceRpcDlg;
+}
+
+// The "本地配置" dialog: lists the PC's adapters, scans one adapter's network for boxes, connects to a box with
+// its project password and shows its settings on three tabs. Every request to the box is a message posted to
+// the dialog's own dispatcher; the dialog reacts to each message's completion signal.
+class DeviceRpcDlg : public FramelessDialog {
+    Q_OBJECT
+public:
+    static constexpr unsigned kConfigPort = 127;
+    static constexpr int kCheckOnlineMs = 3000;
+    static constexpr int kRefreshMs = 1000;
+    static constexpr int kExitPolls = 51;
+
+    // strIP not empty: the dialog serves that one box (fixed mode) and does not scan.
+    explicit DeviceRpcDlg(QString strIP, QWidget* parent = nullptr);
+    ~DeviceRpcDlg() override;
+
+    // True when text is, exactly, an IPv4 address of one of the PC's adapters.
+    static bool IsLocalAddress(const QString& text);
+
+    bool IsFixedMode() const { return m_bFixedMode; }
+    QString ConnectedAddress() const { return m_strConnectedIP; }
+    bool IsOnline() const { return m_client.IsOnline(); }
+    // The text of the last composed result, also shown in the status line.
+    QString StatusText() const;
+    // Whether a refresh timer runs, by kind; for the page logic and its tests.
+    enum TimerKind { kCheckTimer, kSpaceTimer, kWifiTimer, kHotspotTimer, k4GTimer, kTimerCount };
+    bool IsTimerRunning(TimerKind kind) const { return m_timers[kind] != 0; }
+    // True while a connection-state picture is the green one.
+    bool ShowsConnected() const { return m_bShowsConnected; }
+
+signals:
+    void MoveWidgetSignal(QPoint pos);
+
+public slots:
+    void ScanDevice();
+    void ConnectDevice();
+    void ExitRpc();
+    void InitDeviceConf();
+    void SetSpaceInfoTimer(int index);
+    void SetBoxVpnServer();
+
+    void InitLocalAdapters();
+    void DrawConnectStatePixmap(QPixmap& pixmap, QColor color);
+    void UpdateDeviceTable(QVector<stDeviceInfo> infos);
+    void GetPasswd(DeviceOnlineMsg* msg);
+    void GetPasswd(VPNRpcObject* obj);
+
+    void ConnectComplete(bool bSuc, QString strIP, QString strErrMsg);
+    void DeviceInfoComplete(bool bSuc, stConfInfo info);
+    void SpaceReadComplete(bool bSuc, stSpaceInfo info);
+    void SetBoxVpnServerComplete(bool bSuc, QString strErrMsg);
+    void GetBoxVpnServerComplete(bool bSuc, QString strServerIP);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void ShowBusyWidget(int delay, const QString& text);
+    void CloseBusyWidget();
+    void SetConnectPixmap(bool bConnected);
+    void SetStatus(const QString& text);
+    void CheckDeviceOnline();
+    void StartTimer(TimerKind kind, int ms);
+    void StopTimer(TimerKind kind);
+    void StopAllTimers();
+    void Post(MsgBase* msg);
+    // Runs the project password prompt; empty and false when it was cancelled or the dialog went away.
+    bool AskPasswd(std::string* passwd);
+
+    Ui::DeviceRpcDlg* m_ui;
+    ScanThread* m_scanThread = nullptr;
+    MsgDispatcher* m_dispatcher;
+    QList<QNetworkInterface> m_adapters;
+    QVector<stDeviceInfo> m_devices;
+    DeviceRpcClient m_client;
+    QString m_strConnectedIP;
+    QPixmap m_connectedPixmap;
+    QPixmap m_disconnectedPixmap;
+    bool m_bShowsConnected = false;
+    int m_timers[kTimerCount] = {};
+    bool m_bFixedMode = false;
+    BusyOverlay m_busy;
+    SystemInfoWidget* m_sysPage;
+    VPNConfWidget* m_vpnPage;
+    // The prompt being shown, so that closing the dialog can answer it.
+    QPointer<PasswdInputDialog> m_prompt;
+};
