@@ -234,7 +234,14 @@ private slots:
         QCOMPARE(Child<QLineEdit>(&again, "oldVpnConfServerLineEdit")->text(), QStringLiteral("mgmt.example:8080"));
     }
 
+    // Killed: the connection closes. Frozen: it stays open but nothing answers, as with a pulled cable.
+    void boxGoneStopsEverything_data() {
+        QTest::addColumn<bool>("freeze");
+        QTest::newRow("killed") << false;
+        QTest::newRow("frozen") << true;
+    }
     void boxGoneStopsEverything() {
+        QFETCH(bool, freeze);
         Box box;
         QVERIFY(box.Start(QStringLiteral("127.0.0.76")));
         DeviceRpcDlg* dlg = box.dlg.get();
@@ -242,7 +249,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Text(dlg, "sysSNContentLabel"), kSN, kLong);
         QVERIFY(dlg->IsTimerRunning(DeviceRpcDlg::kSpaceTimer));
 
-        box.sim.Kill();
+        if (freeze)
+            QVERIFY(box.sim.Freeze());
+        else
+            box.sim.Kill();
         QTRY_VERIFY_WITH_TIMEOUT(!dlg->ShowsConnected(), kLong);
         for (int kind = 0; kind < DeviceRpcDlg::kTimerCount; ++kind)
             QVERIFY(!dlg->IsTimerRunning(DeviceRpcDlg::TimerKind(kind)));
@@ -252,6 +262,7 @@ private slots:
         QCOMPARE(Text(dlg, "sysSNLabel"), QStringLiteral("本系统唯一序列号："));
 
         // The user reconnects once the box is back.
+        box.sim.Kill();
         QVERIFY(box.sim.Start(QStringLiteral("127.0.0.76"), {"--config-port", "127", "--vpn-port", "9009"}));
         box.Connect();
         QVERIFY(dlg->ShowsConnected());
