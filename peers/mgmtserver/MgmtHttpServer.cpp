@@ -28,6 +28,8 @@ MgmtHttpServer::MgmtHttpServer(MgmtService& service) : m_service(service) {
     // Idle connections hold a worker, and a stop waits for them: keep them short. Clients sign in
     // and beat every few seconds, so reconnecting costs nothing worth keeping them for.
     m_server.set_keep_alive_timeout(1);
+    // Headers and body leave in separate writes: without this the body waits for the client's delayed ACK.
+    m_server.set_tcp_nodelay(true);
 
     auto serve = [this](const httplib::Request& request, httplib::Response& response) { Serve(request, response); };
     for (const auto& route : MgmtService::Routes()) {
