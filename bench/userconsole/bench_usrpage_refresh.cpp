@@ -1,0 +1,150 @@
+// The user page's refresh with 10,000 boxes: what the user-interface thread does for one list reply —
+// parse the body, update the table, then the layout and painting that the update leaves queued.
+//
+//   QT_QPA_PLATFORM=offscreen ./bench_usrpage_refresh --benchmark_repetitions=9 \
+//       --benchmark_report_aggregates_only=true
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QByteArray>
+#include <QTableView>
+
+#include "AppFonts.h"
+#include "ErrMsgBox.h"
+#include "TarvoResources.h"
+#include "UsrController.h"
+#include "VPNClient.h"
+#include "VPNHttpProtocol.h"
+
+namespace {
+
+constexpr int kBoxes = 10000;
+
+// A list reply as the server sends it; `shift` moves every box one row down (a new box on top),
+// `state` is the state of every box.
+QByteArray ListBody(int shift, int state) {
+    QByteArray body = R"({"succeed":true,"error":0,"info":"ok","devices":[)";
+    for (int i = 0; i < kBoxes; ++i) {
+        const int n = i + shift;
+        if (i) body += ',';
+        body += QByteArray(R"({"sn":"TB)") + QByteArray::number(100000 + n) + R"(","alias":"泵房)" +
+                QByteArray::number(n) + R"(","online":true,"vpn":false,"state":)" + QByteArray::number(state) +
+                R"(,"remark":"3号楼地下室 水泵控制柜)" + QByteArray::number(n) + R"(","ip":"10.8.)" +
+                QByteArray::number(n / 250) + '.' + QByteArray::number(n % 250 + 2) + R"(","serverIP":"10.8.0.1"})";
+    }
+    return body + "]}";
+}
+
+struct Page {
+    VPNClient client;
+    UsrController* page = nullptr;
+    VPNHttpProtocol protocol;
+
+    Page() {
+        // Not signed in: the page's first list request is answered by the lost-sign-in prompt; leave
+        // it and feed the page replies directly.
+        ErrMsgBox::SetAnswerHook([](ErrMsgBox* box) { box->reject(); });
+        page = new UsrController(QStringLiteral("bench"), &client, 7);
+        ErrMsgBox::SetAnswerHook(nullptr);
+        page->resize(1024, 560);
+        page->show();
+        QApplication::processEvents();
+    }
+    ~Page() { delete page; }
+
+    // One refresh: reply handling, table update, then the queued layout and paint.
+    void Refresh(const QByteArray& body, bool parse = true) {
+        QVector<stBoxData> boxes;
+        QString text;
+        bool lost = false;
+        if (parse) protocol.ParseQueryBoxList(body, boxes, text, lost);
+        QMetaObject::invokeMethod(page, "QueryDeviceListComplete", Qt::DirectConnection, Q_ARG(bool, true),
+                                  Q_ARG(QVector<stBoxData>, boxes), Q_ARG(QString, text));
+        QApplication::sendPostedEvents();
+        QApplication::processEvents();
+    }
+};
+
+Page& SharedPage() {
+    static Page page;
+    return page;
+}
+
+const QByteArray& Body(int which) {
+    static const QByteArray bodies[] = {ListBody(0, 1), ListBody(0, 0), ListBody(1, 1)};
+    return bodies[which];
+}
+
+void Prepare(Page& p, int first) {
+    p.Refresh(Body(first));
+    p.page->findChild<QTableView*>(QStringLiteral("deviceTableWidget"))->selectRow(5000);
+    QApplication::processEvents();
+}
+
+// The list did not change: the common refresh tick.
+void BM_RefreshUnchanged(benchmark::State& state) {
+    Page& p = SharedPage();
+    Prepare(p, 0);
+    for (auto _ : state) p.Refresh(Body(0));
+}
+
+// Every box changed its state (text and icon of one cell per row).
+void BM_RefreshEveryStateChanged(benchmark::State& state) {
+    Page& p = SharedPage();
+    Prepare(p, 0);
+    int flip = 0;
+    for (auto _ : state) p.Refresh(Body(flip ^= 1));
+}
+
+// A box added at the top: every row shows another box, every cell changes.
+void BM_RefreshEveryRowShifted(benchmark::State& state) {
+    Page& p = SharedPage();
+    Prepare(p, 0);
+    int flip = 0;
+    for (auto _ : state) p.Refresh(Body((flip ^= 1) ? 2 : 0));
+}
+
+// The first list on an empty table (for comparison; not a refresh).
+void BM_FirstFill(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* p = new Page;
+        state.ResumeTiming();
+        p->Refresh(Body(0));
+        state.PauseTiming();
+        delete p;
+        state.ResumeTiming();
+    }
+}
+
+// Parsing alone, to tell it apart from the table's share.
+void BM_ParseOnly(benchmark::State& state) {
+    VPNHttpProtocol protocol;
+    for (auto _ : state) {
+        QVector<stBoxData> boxes;
+        QString text;
+        bool lost = false;
+        protocol.ParseQueryBoxList(Body(0), boxes, text, lost);
+        benchmark::DoNotOptimize(boxes.size());
+    }
+}
+
+BENCHMARK(BM_RefreshUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RefreshEveryStateChanged)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RefreshEveryRowShifted)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstFill)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen")).toUtf8());
+    QApplication app(argc, argv);
+    TarvoResources::Init();
+    InstallFontSubstitutes();
+    RegisterServerMetaTypes();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

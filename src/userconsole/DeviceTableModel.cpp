@@ -1,0 +1,124 @@
+#include "DeviceTableModel.h"
+
+namespace {
+
+// Whether a row would look different; fields the table does not show do not count.
+bool SameRow(const stBoxData& a, const stBoxData& b) {
+    return a.nState == b.nState && a.strSN == b.strSN && a.strName == b.strName && a.strIP == b.strIP &&
+           a.strComment == b.strComment;
+}
+
+}  // namespace
+
+DeviceTableModel::DeviceTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void DeviceTableModel::SetStateIcons(const QIcon& offline, const QIcon& online, const QIcon& occupied,
+                                     const QIcon& connected) {
+    m_icons[0] = offline;
+    m_icons[1] = online;
+    m_icons[2] = occupied;
+    m_icons[3] = connected;
+    if (!m_boxes.isEmpty()) emit dataChanged(index(0, ColState), index(m_boxes.size() - 1, ColState));
+}
+
+QString DeviceTableModel::StateText(int state) {
+    switch (state) {
+        case 0:
+            return QStringLiteral("离线");
+        case 1:
+            return QStringLiteral("在线");
+        case 2:
+            return QStringLiteral("已占用");
+        case 3:
+            return QStringLiteral("已联机");
+        default:
+            return QString();
+    }
+}
+
+void DeviceTableModel::SetBoxes(const QVector<stBoxData>& boxes) {
+    const int oldRows = m_boxes.size();
+    const int rows = boxes.size();
+    const int common = qMin(oldRows, rows);
+    int first = -1;
+    int last = -1;
+    for (int row = 0; row < common; ++row) {
+        if (SameRow(m_boxes.at(row), boxes.at(row))) continue;
+        if (first < 0) first = row;
+        last = row;
+    }
+
+    if (rows > oldRows) {
+        beginInsertRows(QModelIndex(), oldRows, rows - 1);
+        m_boxes = boxes;
+        endInsertRows();
+    } else if (rows < oldRows) {
+        beginRemoveRows(QModelIndex(), rows, oldRows - 1);
+        m_boxes = boxes;
+        endRemoveRows();
+    } else {
+        m_boxes = boxes;  // shares the list: also keeps the fields the table does not show current
+    }
+    if (first >= 0) emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
+}
+
+int DeviceTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_boxes.size();
+}
+
+int DeviceTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant DeviceTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= m_boxes.size()) return QVariant();
+    const stBoxData& box = m_boxes.at(index.row());
+    switch (role) {
+        case Qt::DisplayRole:
+            switch (index.column()) {
+                case ColSN:
+                    return box.strSN;
+                case ColName:
+                    return box.strName;
+                case ColState:
+                    return StateText(box.nState);
+                case ColIP:
+                    return box.strIP;
+                case ColComment:
+                    return box.strComment;
+                default:
+                    return QVariant();
+            }
+        case Qt::TextAlignmentRole:
+            return index.column() == ColComment ? kLeft : kCenter;
+        case Qt::DecorationRole:
+            if (index.column() == ColState && box.nState >= 0 && box.nState < 4) return m_icons[box.nState];
+            return QVariant();
+        default:
+            return QVariant();
+    }
+}
+
+QVariant DeviceTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    switch (section) {
+        case ColSN:
+            return QStringLiteral("序列号");
+        case ColName:
+            return QStringLiteral("设备名");
+        case ColState:
+            return QStringLiteral("状态");
+        case ColIP:
+            return QStringLiteral("VPN IP");
+        case ColComment:
+            return QStringLiteral("备注信息");
+        default:
+            return QVariant();
+    }
+}
+
+Qt::ItemFlags DeviceTableModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}

@@ -1,0 +1,477 @@
+#include "UsrController.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QStyle>
+#include <QTimerEvent>
+#include <tuple>
+
+#include "AppSettings.h"
+#include "BusyWidget.h"
+#include "DeviceAddDlg.h"
+#include "DeviceDelDlg.h"
+#include "DeviceEditDlg.h"
+#include "DeviceTableModel.h"
+#include "ErrMsgBox.h"
+#include "PasswdModifyDlg.h"
+#include "SignalWait.h"
+#include "VPNClient.h"
+#include "ui_UsrController.h"
+
+namespace {
+
+using Col = DeviceTableModel::Column;
+
+QPixmap StateIcon(const char* path) {
+    return QPixmap(QString::fromLatin1(path)).scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+}  // namespace
+
+UsrController::UsrController(QString strUsrName, VPNClient* client, int accessFlags, QWidget* parent)
+    : QWidget(parent), m_ui(new Ui::UsrController), m_client(client), m_accessFlags(accessFlags), m_menu(this) {
+    m_ui->setupUi(this);
+    QTableView* table = m_ui->deviceTableWidget;
+    m_model = new DeviceTableModel(this);
+    table->setModel(m_model);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &UsrController::UpdateConnectButton);
+
+    UsrPortraitLabel* portrait = m_ui->portraitLabel;
+    portrait->SetText(strUsrName);
+    portrait->SetPortrait(
+        QPixmap(QStringLiteral(":/pics/img/usr.png")).scaled(16, 16, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    portrait->SetArrow(QPixmap(QStringLiteral(":/pics/img/downtriangle.png"))
+                           .scaled(16, 16, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    connect(portrait, &UsrPortraitLabel::OnClicked, this, &UsrController::ShowMenu);
+
+    ApplyAccessFlags(accessFlags);
+
+    QAction* passwd = m_menu.addAction(QStringLiteral("修改密码"));
+    QAction* exit = m_menu.addAction(QStringLiteral("退出"));
+    m_menu.setFixedWidth(120);
+    connect(passwd, &QAction::triggered, this, &UsrController::ChangePasswd);
+    connect(exit, &QAction::triggered, this, &UsrController::Exit);
+
+    m_onlineIcon = StateIcon(":/pics/img/online.png");
+    m_offlineIcon = StateIcon(":/pics/img/offline.png");
+    m_occupiedIcon = StateIcon(":/pics/img/using.png");
+    m_connectedIcon = StateIcon(":/pics/img/connected.png");
+    m_model->SetStateIcons(QIcon(m_offlineIcon), QIcon(m_onlineIcon), QIcon(m_occupiedIcon), QIcon(m_connectedIcon));
+
+    StartListening();
+    connect(m_client, &VPNClient::DropLineSignal, this, &UsrController::DropLineAlert, Qt::UniqueConnection);
+    m_client->QueryBoxList();
+}
+
+UsrController::~UsrController() {
+    delete m_ui;
+}
+
+// --- listening -------------------------------------------------------------------------------------------
+
+void UsrController::StartListening() {
+    connect(m_client, &VPNClient::QueryBoxListSignal, this, &UsrController::QueryDeviceListComplete,
+            Qt::UniqueConnection);
+    connect(m_client, &VPNClient::ModifyUsrPasswdSignal, this, &UsrController::ModifyUsrPasswdComplete,
+            Qt::UniqueConnection);
+    connect(m_client, &VPNClient::ConnectSignal, this, &UsrController::ConnectDeviceComplete, Qt::UniqueConnection);
+    if (m_refreshTimer == 0) m_refreshTimer = startTimer(m_refreshMs, Qt::CoarseTimer);
+}
+
+void UsrController::StopListening() {
+    if (m_refreshTimer != 0) killTimer(m_refreshTimer);
+    m_refreshTimer = 0;
+    disconnect(m_client, &VPNClient::QueryBoxListSignal, this, &UsrController::QueryDeviceListComplete);
+    disconnect(m_client, &VPNClient::ModifyUsrPasswdSignal, this, &UsrController::ModifyUsrPasswdComplete);
+    disconnect(m_client, &VPNClient::ConnectSignal, this, &UsrController::ConnectDeviceComplete);
+}
+
+void UsrController::SetRefreshInterval(int ms) {
+    m_refreshMs = ms;
+    if (m_refreshTimer == 0) return;
+    killTimer(m_refreshTimer);
+    m_refreshTimer = startTimer(m_refreshMs, Qt::CoarseTimer);
+}
+
+void UsrController::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != m_refreshTimer) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    if (m_client->IsLogin()) m_client->QueryBoxList();
+}
+
+// --- buttons ---------------------------------------------------------------------------------------------
+
+bool UsrController::Allowed(QPushButton* button) const {
+    if (button == m_ui->addDevBtn) return m_accessFlags & AccessAddBox;
+    if (button == m_ui->delDevBtn) return m_accessFlags & AccessRemoveBox;
+    if (button == m_ui->editDevBtn) return m_accessFlags & AccessModifyBox;
+    return true;
+}
+
+void UsrController::SetButtonEnabled(QPushButton* button, bool enabled) {
+    enabled = enabled && Allowed(button);
+    button->setEnabled(enabled);
+    // The style sheet draws checkable buttons pale.
+    button->setCheckable(!enabled);
+    button->style()->unpolish(button);
+    button->style()->polish(button);
+}
+
+void UsrController::ApplyAccessFlags(int accessFlags) {
+    m_accessFlags = accessFlags;
+    for (QPushButton* button : {m_ui->addDevBtn, m_ui->delDevBtn, m_ui->editDevBtn})
+        if (!Allowed(button)) SetButtonEnabled(button, false);
+}
+
+void UsrController::SetConnectButton(const QString& text, bool enabled) {
+    m_ui->connectDeviceBtn->setText(text);
+    SetButtonEnabled(m_ui->connectDeviceBtn, enabled);
+}
+
+void UsrController::UpdateConnectButton() {
+    const int row = CurrentRow();
+    if (row < 0) return;
+    const QString state = CellText(row, Col::ColState);
+    if (state == DeviceTableModel::StateText(DeviceTableModel::StateConnected))
+        SetConnectButton(QStringLiteral("断开联机"), true);
+    else if (state == DeviceTableModel::StateText(DeviceTableModel::StateOnline))
+        SetConnectButton(QStringLiteral("联机设备"), true);
+    else
+        SetConnectButton(QStringLiteral("联机设备"), false);
+}
+
+// --- table -----------------------------------------------------------------------------------------------
+
+int UsrController::CurrentRow() const {
+    const QModelIndex index = m_ui->deviceTableWidget->currentIndex();
+    return index.isValid() ? index.row() : -1;
+}
+
+QString UsrController::CellText(int row, int column) const {
+    return m_model->index(row, column).data().toString();
+}
+
+QString UsrController::SelectedVpnIp() const {
+    const int row = CurrentRow();
+    return row < 0 ? QString() : CellText(row, Col::ColIP);
+}
+
+void UsrController::QueryDeviceListComplete(bool bSuc, QVector<stBoxData> data, QString strErrMsg) {
+    if (!bSuc) {
+        if (!ShowResult(false, strErrMsg)) return;
+        CloseBusyWidget();
+        return;
+    }
+    QTableView* table = m_ui->deviceTableWidget;
+    const int current = CurrentRow();
+    const QString keepSN = current >= 0 ? CellText(current, Col::ColSN) : QString();
+
+    m_model->SetBoxes(data);
+    int matched = -1;
+    if (current >= 0)
+        for (int row = 0; row < data.size(); ++row)
+            if (data.at(row).strSN == keepSN) matched = row;  // the last match wins
+    const int target = matched >= 0 ? matched : (current >= 0 ? current : 0);
+    if (target < data.size()) {
+        table->selectRow(target);
+    } else {
+        // As after emptying the table: no current row, nothing selected.
+        table->selectionModel()->clear();
+    }
+    UpdateConnectButton();
+    CloseBusyWidget();
+}
+
+void UsrController::QueryDeviceList() {
+    ShowBusyWidget(QStringLiteral("拉取设备列表中,请稍后"), kBusyLifetimeMs);
+    m_client->QueryBoxList();
+}
+
+// --- connect and disconnect ------------------------------------------------------------------------------
+
+void UsrController::ConnectDevice() {
+    const int row = CurrentRow();
+    if (row < 0) {
+        ShowResult(false, QStringLiteral("没有选择任何设备"));
+        return;
+    }
+    const QString state = CellText(row, Col::ColState);
+    stBoxData record;
+    record.strSN = CellText(row, Col::ColSN);
+    if (state == DeviceTableModel::StateText(DeviceTableModel::StateOnline)) {
+        ShowBusyWidget(QStringLiteral("设备联机中"), kBusyLifetimeMs);
+        m_client->Connect(record);  // the client puts in the default box password
+        return;
+    }
+    if (state != DeviceTableModel::StateText(DeviceTableModel::StateConnected)) return;
+
+    record.strPasswd = Platform::DefaultBoxPassword();
+    ShowBusyWidget(QStringLiteral("设备联机断开中"), kBusyLifetimeMs);
+    std::tuple<bool, QString, QString> result(false, QString(), QString());
+    const WaitResult waited = WaitForSignal(
+        this, m_client, &VPNClient::DisconnectSignal, kDisconnectWaitMs, [&] { m_client->Disconnect(record); },
+        &result);
+    if (waited == WaitResult::OwnerDestroyed) return;
+    CloseBusyWidget();
+    const auto& [ok, sn, text] = result;
+    if (ok) {
+        if (sn == record.strSN) {
+            SetConnectButton(QStringLiteral("联机设备"), true);
+            m_client->QueryBoxList();
+        }
+        return;
+    }
+    ShowBox(text.isEmpty() ? QStringLiteral("断开联机失败") : text, QStringLiteral("断开联机"), false);
+}
+
+void UsrController::ConnectDeviceComplete(bool bSuc, stBoxData, QString strErrMsg) {
+    CloseBusyWidget();
+    if (!ShowResult(bSuc, strErrMsg)) return;
+    if (!bSuc) return;
+    SetConnectButton(QStringLiteral("断开链接"), true);
+    m_client->QueryBoxList();
+}
+
+// --- add, edit, delete -----------------------------------------------------------------------------------
+
+void UsrController::AddDevice() {
+    auto* dialog = new DeviceAddDlg(this);
+    const Answer answer = Exec(dialog);
+    if (answer == Answer::PageGone) return;
+    if (answer != Answer::Accepted) {
+        dialog->deleteLater();
+        return;
+    }
+    stBoxData record;
+    dialog->GetDeviceInfo(record.strName, record.strSN, record.strComment);
+    dialog->deleteLater();
+
+    ShowBusyWidget(QStringLiteral("设备添加中，请稍等"), kBusyLifetimeMs);
+    SetButtonEnabled(m_ui->addDevBtn, false);
+    std::tuple<bool, QString> result(false, QString());
+    const WaitResult waited = WaitForSignal(
+        this, m_client, &VPNClient::AddDeviceSignal, kWaitMs, [&] { m_client->AddDevice(record); }, &result);
+    if (waited == WaitResult::OwnerDestroyed) return;
+    SetButtonEnabled(m_ui->addDevBtn, true);
+    CloseBusyWidget();
+    if (std::get<0>(result))
+        m_client->QueryBoxList();
+    else
+        ShowBox(std::get<1>(result), QStringLiteral("添加设备提示"), false);
+}
+
+void UsrController::DelDevice() {
+    const int row = CurrentRow();
+    if (row < 0) {
+        ShowResult(false, QStringLiteral("请选中要删除的设备"));
+        return;
+    }
+    // The box the user confirms: refreshes while the dialog is open may move the rows.
+    stBoxData record;
+    record.strSN = CellText(row, Col::ColSN);
+    auto* dialog = new DeviceDelDlg(CellText(row, Col::ColName), this);
+    const Answer answer = Exec(dialog);
+    if (answer == Answer::PageGone) return;
+    dialog->deleteLater();
+    if (answer != Answer::Accepted) return;
+
+    ShowBusyWidget(QStringLiteral("删除设备中，请稍等"), kBusyLifetimeMs);
+    SetButtonEnabled(m_ui->delDevBtn, false);
+    std::tuple<bool, QString> result(false, QString());
+    const WaitResult waited = WaitForSignal(
+        this, m_client, &VPNClient::RemoveDeviceSignal, kWaitMs, [&] { m_client->RemoveDevice(record); }, &result);
+    if (waited == WaitResult::OwnerDestroyed) return;
+    CloseBusyWidget();
+    SetButtonEnabled(m_ui->delDevBtn, true);
+    if (std::get<0>(result)) m_client->QueryBoxList();
+}
+
+void UsrController::EditDevice() {
+    const int row = CurrentRow();
+    if (row < 0) {
+        ShowResult(false, QStringLiteral("请选中要编辑的设备"));
+        return;
+    }
+    stBoxData record;
+    record.strSN = CellText(row, Col::ColSN);
+    record.strName = CellText(row, Col::ColName);
+
+    // The table lacks the server address: fetch the current list (which refreshes the table too).
+    SetButtonEnabled(m_ui->editDevBtn, false);
+    ShowBusyWidget(QStringLiteral("正在获取设备信息"), kBusyLifetimeMs);
+    std::tuple<bool, QVector<stBoxData>, QString> list(false, {}, QString());
+    WaitResult waited = WaitForSignal(
+        this, m_client, &VPNClient::QueryBoxListSignal, kWaitMs, [&] { m_client->QueryBoxList(); }, &list);
+    if (waited == WaitResult::OwnerDestroyed) return;
+    CloseBusyWidget();
+
+    const QVector<stBoxData>& boxes = std::get<1>(list);
+    const auto found =
+        std::find_if(boxes.begin(), boxes.end(), [&](const stBoxData& box) { return box.strSN == record.strSN; });
+    if (found == boxes.end()) {
+        SetButtonEnabled(m_ui->editDevBtn, true);
+        return;
+    }
+    record.strComment = found->strComment;
+    record.strServerIP = found->strServerIP;
+
+    auto* dialog = new DeviceEditDlg(record, this);
+    const Answer answer = Exec(dialog);
+    if (answer == Answer::PageGone) return;
+    if (answer != Answer::Accepted) {
+        SetButtonEnabled(m_ui->editDevBtn, true);
+        dialog->deleteLater();
+        return;
+    }
+    stBoxData edited;
+    dialog->GetDeviceInfo(edited);
+    dialog->deleteLater();
+    record.strName = edited.strName;
+    record.strComment = edited.strComment;
+    record.strServerIP = edited.strServerIP;
+
+    ShowBusyWidget(QStringLiteral("保存中，请稍后"), kBusyLifetimeMs);
+    std::tuple<bool, QString> result(false, QString());
+    waited = WaitForSignal(
+        this, m_client, &VPNClient::ModifyDeviceSignal, kWaitMs, [&] { m_client->ModifyDevice(record); }, &result);
+    if (waited == WaitResult::OwnerDestroyed) return;
+    SetButtonEnabled(m_ui->editDevBtn, true);
+    CloseBusyWidget();
+    if (std::get<0>(result)) m_client->QueryBoxList();
+}
+
+// --- password, menu, exit --------------------------------------------------------------------------------
+
+void UsrController::ChangePasswd() {
+    const QString name = m_ui->portraitLabel->Text();
+    auto* dialog = new PasswdModifyDlg(name, this);
+    const Answer answer = Exec(dialog);
+    if (answer == Answer::PageGone) return;
+    if (answer != Answer::Accepted) {
+        dialog->deleteLater();
+        return;
+    }
+    stUsrInfoData record;
+    record.strUsrName = name;
+    record.nUsrType = 1;
+    record.nAccessFlags = 0;
+    QString newPasswd;
+    dialog->GetPasswords(record.strUsrPasswd, newPasswd);
+    dialog->deleteLater();
+
+    ShowBusyWidget(QStringLiteral("保存密码中，请稍后"), kBusyLifetimeMs);
+    std::tuple<bool, QString> result(false, QString());
+    const WaitResult waited = WaitForSignal(
+        this, m_client, &VPNClient::ModifyUsrPasswdSignal, kWaitMs,
+        [&] { m_client->ModifyUsrPasswd(record, newPasswd); }, &result);
+    if (waited == WaitResult::OwnerDestroyed) return;
+    // A failure was shown by ModifyUsrPasswdComplete.
+    if (!std::get<0>(result)) return;
+    if (ShowBox(QStringLiteral("密码修改了，请重新登录"), QStringLiteral("重新登录提示"), false) == Answer::PageGone)
+        return;
+    StopListening();
+    emit ExitPage(this);
+}
+
+void UsrController::ModifyUsrPasswdComplete(bool bSuc, QString strErrMsg) {
+    CloseBusyWidget();
+    ShowResult(bSuc, strErrMsg);
+}
+
+void UsrController::ShowMenu() {
+    const QRect label = m_ui->portraitLabel->geometry();
+    const QPoint at(label.right() - m_menu.width(), label.bottom() + 4);
+    m_menu.popup(m_ui->mainFrame->mapToGlobal(at));
+}
+
+void UsrController::Exit() {
+    StopListening();
+    emit ExitPage(this);
+}
+
+// --- lost sign-in ----------------------------------------------------------------------------------------
+
+void UsrController::DropLineAlert() {
+    auto* box = new ErrMsgBox(QStringLiteral("用户掉线了，是否重连"), this);
+    box->SetTitle(QStringLiteral("用户离线"));
+    StopListening();
+    disconnect(m_client, &VPNClient::DropLineSignal, this, &UsrController::DropLineAlert);
+    const Answer answer = Exec(box);
+    if (answer == Answer::PageGone) return;
+    box->deleteLater();
+    if (answer == Answer::Accepted) {
+        if (!m_relogin)
+            m_relogin =
+                connect(m_client, &VPNClient::LoginSignal, this,
+                        [this](bool bSuc, int usrType, int, QString text) { LoginComplete(bSuc, usrType, text); });
+        m_client->Reconnect();
+        return;
+    }
+    StopListening();
+    emit ExitPage(this);
+}
+
+void UsrController::LoginComplete(bool bSuc, int, QString strErrMsg) {
+    if (bSuc) {
+        disconnect(m_relogin);
+        m_relogin = {};
+        connect(m_client, &VPNClient::DropLineSignal, this, &UsrController::DropLineAlert, Qt::UniqueConnection);
+        StartListening();
+        return;
+    }
+    const Answer answer = ShowBox(strErrMsg, QStringLiteral("登录错误"), true);
+    if (answer == Answer::PageGone) return;
+    if (answer == Answer::Accepted) {
+        m_client->Reconnect();
+        return;
+    }
+    disconnect(m_relogin);
+    m_relogin = {};
+    StopListening();
+    emit ExitPage(this);
+}
+
+// --- boxes and the busy indicator ------------------------------------------------------------------------
+
+UsrController::Answer UsrController::Exec(QDialog* dialog) {
+    QPointer<UsrController> self(this);
+    const int result = dialog->exec();
+    if (!self) return Answer::PageGone;
+    return result == QDialog::Accepted ? Answer::Accepted : Answer::Rejected;
+}
+
+UsrController::Answer UsrController::ShowBox(const QString& text, const QString& title, bool question) {
+    auto* box = new ErrMsgBox(text, this);
+    box->SetTitle(title);
+    if (!question) box->HideCancelButton();
+    const Answer answer = Exec(box);
+    if (answer != Answer::PageGone) box->deleteLater();
+    return answer;
+}
+
+bool UsrController::ShowResult(bool bSuc, const QString& text) {
+    if (bSuc) return true;
+    return ShowBox(text, QStringLiteral("错误提示"), false) != Answer::PageGone;
+}
+
+void UsrController::ShowBusyWidget(const QString& text, int lifetime) {
+    if (!m_busy) m_busy = new BusyWidget(this, QString(), 20);
+    m_busy->SetText(text);
+    // The show delay is left alone: 500 ms on a new overlay, already run out on one that closed itself.
+    if (lifetime != -1) m_busy->SetLifetime(lifetime);
+    m_busy->show();
+}
+
+BusyWidget* UsrController::BusyIndicator() const {
+    return m_busy;
+}
+
+void UsrController::CloseBusyWidget() {
+    if (!m_busy) return;
+    m_busy->close();
+    m_busy->deleteLater();
+    m_busy = nullptr;
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QMenu>
+#include <QPixmap>
+#include <QPointer>
+#include <QVector>
+#include <QWidget>
+
+#include "ServerRecords.h"
+
+class BusyWidget;
+class DeviceTableModel;
+class QDialog;
+class QPushButton;
+class VPNClient;
+
+namespace Ui {
+class UsrController;
+}
+
+// The ordinary user's page: the user's boxes with their state, refreshed every 5 s; add, edit and delete
+// (each allowed by an access bit), connect to or disconnect from the selected box, change the password,
+// and the lost-sign-in prompt with its reconnect.
+class UsrController : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kRefreshMs = 5000;
+    static constexpr int kWaitMs = 5000;
+    static constexpr int kDisconnectWaitMs = 6000;
+    static constexpr int kBusyLifetimeMs = 2000;
+
+    UsrController(QString strUsrName, VPNClient* client, int accessFlags, QWidget* parent = nullptr);
+    ~UsrController() override;
+
+    // The "VPN IP" of the current row; empty when there is none.
+    QString SelectedVpnIp() const;
+
+    // Period of the list refresh; tests shorten it. Restarts a running refresh timer.
+    void SetRefreshInterval(int ms);
+    bool IsListening() const { return m_refreshTimer != 0; }
+    BusyWidget* BusyIndicator() const;
+
+signals:
+    void ExitPage(QWidget* page);
+
+protected slots:
+    void Exit();
+    void ChangePasswd();
+    void ConnectDevice();
+    void QueryDeviceList();
+    void AddDevice();
+    void EditDevice();
+    void DelDevice();
+    void ConnectDeviceComplete(bool bSuc, stBoxData data, QString strErrMsg);
+    void QueryDeviceListComplete(bool bSuc, QVector<stBoxData> data, QString strErrMsg);
+    void ModifyUsrPasswdComplete(bool bSuc, QString strErrMsg);
+    void ShowMenu();
+    void DropLineAlert();
+    void LoginComplete(bool bSuc, int usrType, QString strErrMsg);
+    void UpdateConnectButton();
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    enum class Answer { Accepted, Rejected, PageGone };
+
+    void StartListening();
+    void StopListening();
+    void ApplyAccessFlags(int accessFlags);
+    // False when the page was destroyed while the box was up.
+    bool ShowResult(bool bSuc, const QString& text);
+    void ShowBusyWidget(const QString& text, int lifetime);
+    void CloseBusyWidget();
+
+    // Runs a dialog of this page modally; PageGone when the page (and the dialog with it) went away meanwhile.
+    Answer Exec(QDialog* dialog);
+    // An error box of this page; `question` keeps its cancel button.
+    Answer ShowBox(const QString& text, const QString& title, bool question);
+    // Enables or disables a button; a disabled one is drawn pale. An action button stays disabled when
+    // the user lacks its access bit.
+    void SetButtonEnabled(QPushButton* button, bool enabled);
+    bool Allowed(QPushButton* button) const;
+    void SetConnectButton(const QString& text, bool enabled);
+    // The current row, or -1 when the table has no valid current index.
+    int CurrentRow() const;
+    QString CellText(int row, int column) const;
+
+    Ui::UsrController* m_ui;
+    VPNClient* m_client;
+    int m_accessFlags;
+    QPointer<BusyWidget> m_busy;
+    QMenu m_menu;
+    QPixmap m_onlineIcon;
+    QPixmap m_offlineIcon;
+    QPixmap m_occupiedIcon;
+    QPixmap m_connectedIcon;
+    int m_refreshTimer = 0;
+
+    int m_refreshMs = kRefreshMs;
+    DeviceTableModel* m_model;
+    QMetaObject::Connection m_relogin;
+};

@@ -1,0 +1,236 @@
+#pragma once
+
+// The user page against the real management server: the server with the stand-in tunnel program in a
+// temporary working folder, a signed-in client with its page, and a recorder that answers message boxes.
+
+#include <QAbstractItemModel>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+
+#include "AppSettings.h"
+#include "BusyWidget.h"
+#include "ErrMsgBox.h"
+#include "MgmtServerProcess.h"
+#include "TestSupport.h"
+#include "UsrController.h"
+#include "VPNClient.h"
+#include "VpnDir.h"
+
+namespace UserPage {
+
+constexpr int kLong = 30000;  // bound of every wait on the server; never reached when things work
+
+// Records every message box and answers it: OK unless the test says otherwise for a title, or keeps
+// boxes open so that the test can look at several at once.
+class BoxRecorder {
+public:
+    struct Shown {
+        QString title;
+        QString text;
+        bool hasCancel;
+    };
+
+    BoxRecorder() {
+        ErrMsgBox::SetAnswerHook([this](ErrMsgBox* box) {
+            const auto* cancel = box->findChild<QPushButton*>(QStringLiteral("cancelBtn"));
+            m_shown << Shown{box->Title(), box->Text(), cancel && !cancel->isHidden()};
+            if (m_hold) {
+                m_open << box;
+                return;
+            }
+            if (m_reject.contains(box->Title()))
+                box->reject();
+            else
+                box->accept();
+        });
+    }
+    ~BoxRecorder() {
+        ErrMsgBox::SetAnswerHook(nullptr);
+        CloseHeld();
+    }
+
+    void Reject(const QString& title) { m_reject << title; }
+    void Accept(const QString& title) { m_reject.removeAll(title); }
+    void Hold(bool hold) { m_hold = hold; }
+    // Closes the boxes held open, innermost first.
+    void CloseHeld() {
+        while (!m_open.isEmpty()) {
+            QPointer<ErrMsgBox> box = m_open.takeLast();
+            if (box) box->accept();
+            QCoreApplication::processEvents();
+        }
+    }
+    int OpenCount() const {
+        int n = 0;
+        for (const auto& box : m_open) n += box && box->isVisible();
+        return n;
+    }
+
+    const QList<Shown>& All() const { return m_shown; }
+    int Count(const QString& title) const {
+        return int(std::count_if(m_shown.begin(), m_shown.end(), [&](const Shown& s) { return s.title == title; }));
+    }
+    QString LastText(const QString& title) const {
+        for (int i = m_shown.size() - 1; i >= 0; --i)
+            if (m_shown[i].title == title) return m_shown[i].text;
+        return QStringLiteral("<none>");
+    }
+    void Clear() { m_shown.clear(); }
+
+private:
+    QList<Shown> m_shown;
+    QStringList m_reject;
+    bool m_hold = false;
+    QList<QPointer<ErrMsgBox>> m_open;
+};
+
+// The management server on loopback plus the tunnel folder the client starts its tunnel program from.
+class Peer {
+public:
+    bool Start(const QStringList& extraArgs = {}) {
+        if (!m_dir.isValid()) return false;
+        QFile conf(m_dir.filePath(QStringLiteral("client.ovpn")));
+        if (!conf.open(QIODevice::WriteOnly)) return false;
+        conf.write("client\ndev null\n");
+        conf.close();
+        if (!server.Start(QStringList{"--box-timeout", "3600", "--session-timeout", "600", "--vpn-server",
+                                      "127.0.0.1:11940", "--vpn-config", conf.fileName()} +
+                          extraArgs))
+            return false;
+        admin = server.AdminToken();
+        return !admin.isEmpty();
+    }
+
+    // The working folder with vpn/<arch>/openvpn being the stand-in program, which logs where it is told.
+    bool MakeTunnelFolder() {
+        const QString vpnDir = Platform::GetVpnDir();
+        if (!QDir::setCurrent(m_dir.path()) || !QDir().mkpath(vpnDir + QStringLiteral("config"))) return false;
+        QFile::remove(vpnDir + Platform::TunnelProgramName());
+        if (!QFile::link(TestSupport::BinaryDir() + QStringLiteral("/tests/tunnel/faketunnel"),
+                         vpnDir + Platform::TunnelProgramName()))
+            return false;
+        qputenv("TARVO_FAKE_TUNNEL_LOG", QFile::encodeName(TunnelLog()));
+        return true;
+    }
+    QString TunnelLog() const { return m_dir.filePath(QStringLiteral("tunnel.log")); }
+    QString Path(const QString& name) const { return m_dir.filePath(name); }
+
+    // A user with boxes: each box is added (named by its serial number), associated, and reported online
+    // with the VPN address 10.9.0.<n> unless its serial number starts with "OFF".
+    bool AddUserWithBoxes(const QByteArray& user, int permission, const QList<QByteArray>& sns) {
+        if (!server.AddUser(admin, user, Password(user), permission)) return false;
+        for (const QByteArray& sn : sns) {
+            if (!server.AddBox(admin, sn, "名" + sn)) return false;
+            if (!sn.startsWith("OFF") && !Report(sn)) return false;
+        }
+        return sns.isEmpty() || server.Associate(admin, user, sns);
+    }
+    bool Report(const QByteArray& sn) {
+        return server.Report(sn, {{"ip", "10.9.0." + QByteArray::number(++m_lastIp % 250)}}).Succeeded();
+    }
+    bool RemoveBox(const QByteArray& sn) {
+        return server.Get("/user/removeDevice", {{"token", admin}, {"sn", sn}}).Succeeded();
+    }
+    // The box's networking as the server sees it, asked with the given sign-in.
+    HttpReply Status(const QByteArray& token, const QByteArray& sn) {
+        return server.Get("/user/device/status",
+                          {{"token", token},
+                           {"sn", sn},
+                           {"password", MgmtServerProcess::Md5Upper(Platform::DefaultBoxPassword().toUtf8())}});
+    }
+    static QByteArray Password(const QByteArray& user) { return user + "-password"; }
+
+    stLoginData LoginData(const QByteArray& user, quint16 port = 0) const {
+        stLoginData data;
+        data.nUsrType = 1;
+        data.strVersion = QString::fromLatin1(kClientProtocolVersion);
+        data.strUsrName = QString::fromUtf8(user);
+        data.strUsrPasswd = QString::fromUtf8(Password(user));
+        data.strServer = QStringLiteral("127.0.0.1:%1").arg(port ? port : server.Port());
+        data.strVpnDir = Platform::GetVpnDir();
+        return data;
+    }
+
+    MgmtServerProcess server;
+    QByteArray admin;
+
+private:
+    QTemporaryDir m_dir;
+    int m_lastIp = 0;
+};
+
+// A signed-in client with the user page above it.
+class Session {
+public:
+    explicit Session(Peer& peer) : m_peer(peer) {}
+    ~Session() {
+        delete page;
+        QSignalSpy out(&client, &VPNClient::LogoutSignal);
+        client.Logout();
+        if (out.isEmpty()) out.wait(kLong);
+    }
+
+    bool SignIn(const QByteArray& user, quint16 port = 0) {
+        m_user = user;
+        QSignalSpy spy(&client, &VPNClient::LoginSignal);
+        client.Login(m_peer.LoginData(user, port));
+        if (spy.isEmpty() && !spy.wait(kLong)) return false;
+        return spy.first().at(0).toBool();
+    }
+    UsrController* Open(int accessFlags) {
+        page = new UsrController(QString::fromUtf8(m_user), &client, accessFlags);
+        page->resize(1024, 560);
+        page->show();
+        exits.reset(new QSignalSpy(page.data(), &UsrController::ExitPage));
+        return page;
+    }
+    // Opens the page and waits for its first list.
+    bool OpenWithRows(int accessFlags, int rows) {
+        Open(accessFlags);
+        return WaitRows(rows);
+    }
+    bool WaitRows(int rows) {
+        if (QTest::qWaitFor([&] { return Rows() == rows; }, kLong)) return true;
+        qWarning("the table has %d rows, not %d", Rows(), rows);
+        return false;
+    }
+
+    QTableView* Table() const { return page->findChild<QTableView*>(QStringLiteral("deviceTableWidget")); }
+    QPushButton* Button(const char* name) const { return page->findChild<QPushButton*>(QString::fromLatin1(name)); }
+    int Rows() const { return page ? Table()->model()->rowCount() : -1; }
+    QString Cell(int row, int column) const { return Table()->model()->index(row, column).data().toString(); }
+    int RowOf(const QString& sn) const {
+        for (int row = 0; row < Rows(); ++row)
+            if (Cell(row, 0) == sn) return row;
+        return -1;
+    }
+    QString StateOf(const QString& sn) const { return Cell(RowOf(sn), 2); }
+    int Current() const {
+        const QModelIndex index = Table()->currentIndex();
+        return index.isValid() ? index.row() : -1;
+    }
+    int Selected() const {
+        const QModelIndexList rows = Table()->selectionModel()->selectedRows();
+        return rows.size() == 1 ? rows.first().row() : -1;
+    }
+    void Select(const QString& sn) { Table()->selectRow(RowOf(sn)); }
+    BusyWidget* Busy() const { return page->BusyIndicator(); }
+    QByteArray Token() const { return client.State().strToken.toUtf8(); }
+
+    VPNClient client;
+    QPointer<UsrController> page;
+    QScopedPointer<QSignalSpy> exits;
+
+private:
+    Peer& m_peer;
+    QByteArray m_user;
+};
+
+}  // namespace UserPage

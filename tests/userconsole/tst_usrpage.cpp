@@ -1,0 +1,440 @@
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+
+#include "DeviceTableModel.h"
+#include "ModalAnswer.h"
+#include "TunnelTestSupport.h"
+#include "UserPageFixture.h"
+#include "WidgetTestMain.h"
+
+using namespace UserPage;
+
+namespace {
+
+const QString kOnline = QStringLiteral("在线");
+const QString kConnected = QStringLiteral("已联机");
+
+// Fills the fields of the next modal dialog and clicks its OK button.
+void AnswerDialog(const QList<QPair<QString, QString>>& fields, bool ok = true) {
+    AnswerNextModal([fields, ok](QWidget* dialog) {
+        for (const auto& field : fields) dialog->findChild<QLineEdit*>(field.first)->setText(field.second);
+        dialog->findChild<QPushButton*>(ok ? QStringLiteral("okButton") : QStringLiteral("closeBtn"))->click();
+    });
+}
+
+}  // namespace
+
+// The user page driven as a user would, against the real management server and the stand-in tunnel program.
+class TestUsrPage : public QObject {
+    Q_OBJECT
+
+    Peer m_peer;
+
+private slots:
+    void initTestCase() {
+        RegisterServerMetaTypes();
+        QVERIFY(m_peer.MakeTunnelFolder());
+        // The 10,000-box user comes from a seed file, as a large installation would be set up.
+        QJsonArray devices;
+        QJsonArray sns;
+        for (int i = 0; i < 10000; ++i) {
+            const QString sn = QStringLiteral("BIG%1").arg(i);
+            devices.append(QJsonObject{
+                {"sn", sn}, {"alias", QStringLiteral("大批%1").arg(i)}, {"remark", QStringLiteral("第%1台").arg(i)}});
+            sns.append(sn);
+        }
+        const QJsonObject user{{"user", "many"},
+                               {"password", QString::fromUtf8(Peer::Password("many"))},
+                               {"permission", 7},
+                               {"devices", sns}};
+        const QByteArray seed = QJsonDocument(QJsonObject{{"devices", devices}, {"users", QJsonArray{user}}})
+                                    .toJson(QJsonDocument::Compact);
+        QFile file(m_peer.Path(QStringLiteral("seed.json")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(seed);
+        file.close();
+        QVERIFY(m_peer.Start({"--seed", file.fileName()}));
+    }
+
+    void listShowsStatesIconsAndTexts() {
+        QVERIFY(m_peer.AddUserWithBoxes("ann", 7, {"AN1", "OFFAN2", "AN3", "AN4"}));
+        QVERIFY(m_peer.AddUserWithBoxes("ann2", 0, {}));
+        QVERIFY(m_peer.server.Associate(m_peer.admin, "ann2", {"AN3"}));
+        // Another user networks AN3: occupied for ann.
+        const QByteArray other = m_peer.server.Login("ann2", Peer::Password("ann2"));
+        QVERIFY(m_peer.server
+                    .Get("/user/device/instruct/vpn",
+                         {{"token", other},
+                          {"sn", "AN3"},
+                          {"password", MgmtServerProcess::Md5Upper(Platform::DefaultBoxPassword().toUtf8())},
+                          {"vpn", "true"}})
+                    .Succeeded());
+
+        BoxRecorder boxes;
+        Session s(m_peer);
+        QVERIFY(s.SignIn("ann"));
+        QVERIFY(s.OpenWithRows(7, 4));
+        QCOMPARE(s.page->windowTitle(), QStringLiteral("用户控制"));
+        QAbstractItemModel* model = s.Table()->model();
+        const QStringList headers{"序列号", "设备名", "状态", "VPN IP", "备注信息"};
+        for (int c = 0; c < 5; ++c) QCOMPARE(model->headerData(c, Qt::Horizontal).toString(), headers[c]);
+
+        const QStringList sns{"AN1", "OFFAN2", "AN3", "AN4"};
+        const QStringList states{kOnline, QStringLiteral("离线"), QStringLiteral("已占用"), kOnline};
+        for (int row = 0; row < 4; ++row) {
+            QCOMPARE(s.Cell(row, 0), sns[row]);
+            QCOMPARE(s.Cell(row, 1), QStringLiteral("名") + sns[row]);
+            QCOMPARE(s.Cell(row, 2), states[row]);
+            QVERIFY(!model->index(row, 2).data(Qt::DecorationRole).value<QIcon>().isNull());
+            QCOMPARE(s.Cell(row, 3).isEmpty(), row == 1);  // the offline box never reported an address
+            QVERIFY(model->index(row, 0).data(Qt::DecorationRole).isNull());
+            QCOMPARE(model->index(row, 0).data(Qt::TextAlignmentRole).toInt(), 132);
+            QCOMPARE(model->index(row, 4).data(Qt::TextAlignmentRole).toInt(), 129);
+        }
+        // The first row is selected on the first list.
+        QCOMPARE(s.Current(), 0);
+        QCOMPARE(s.Selected(), 0);
+        QCOMPARE(s.page->SelectedVpnIp(), s.Cell(0, 3));
+        QVERIFY(s.page->SelectedVpnIp().startsWith(QStringLiteral("10.9.0.")));
+
+        // Connect button by state: offline and occupied boxes cannot be connected, and look it.
+        QPushButton* connect = s.Button("connectDeviceBtn");
+        for (int row = 0; row < 4; ++row) {
+            s.Table()->selectRow(row);
+            QCOMPARE(connect->text(), QStringLiteral("联机设备"));
+            QCOMPARE(connect->isEnabled(), states[row] == kOnline);
+            QCOMPARE(connect->isCheckable(), states[row] != kOnline);
+        }
+        // Pressing it on an occupied box (through the slot: the button is disabled) sends nothing.
+        s.Select("AN3");
+        QSignalSpy connected(&s.client, &VPNClient::ConnectSignal);
+        QMetaObject::invokeMethod(s.page, "ConnectDevice");
+        QVERIFY(!s.Busy() || !s.Busy()->isVisible());
+        QTest::qWait(300);
+        QCOMPARE(connected.size(), 0);
+        QCOMPARE(boxes.All().size(), 0);
+        m_peer.server.Get("/user/logout", {{"token", other}});
+    }
+
+    // The selection follows the box when rows move; a box that disappears leaves it on the same row.
+    void refreshKeepsSelectedBox() {
+        QVERIFY(m_peer.AddUserWithBoxes("ben", 7, {"BE0", "BE1", "BE2", "BE3", "BE4"}));
+        BoxRecorder boxes;
+        Session s(m_peer);
+        QVERIFY(s.SignIn("ben"));
+        QVERIFY(s.OpenWithRows(7, 5));
+        s.page->SetRefreshInterval(100);
+        s.Select("BE3");
+        QCOMPARE(s.Current(), 3);
+
+        QVERIFY(m_peer.RemoveBox("BE0"));  // every row below moves up
+        QVERIFY(s.WaitRows(4));
+        QCOMPARE(s.Cell(s.Current(), 0), QStringLiteral("BE3"));
+        QCOMPARE(s.Current(), 2);
+        QCOMPARE(s.Selected(), 2);
+
+        QVERIFY(m_peer.RemoveBox("BE3"));  // the selected box goes: the row index stays
+        QVERIFY(s.WaitRows(3));
+        QCOMPARE(s.Current(), 2);
+        QCOMPARE(s.Cell(2, 0), QStringLiteral("BE4"));
+
+        QVERIFY(m_peer.RemoveBox("BE4"));  // ... unless that row is gone too: nothing selected
+        QVERIFY(s.WaitRows(2));
+        QCOMPARE(s.Current(), -1);
+        QCOMPARE(s.page->SelectedVpnIp(), QString());
+        QCOMPARE(boxes.All().size(), 0);
+    }
+
+    void emptyListKeepsConnectButton() {
+        QVERIFY(m_peer.AddUserWithBoxes("cat", 7, {"CA1"}));
+        BoxRecorder boxes;
+        Session s(m_peer);
+        QVERIFY(s.SignIn("cat"));
+        QVERIFY(s.OpenWithRows(7, 1));
+        QPushButton* connect = s.Button("connectDeviceBtn");
+        QVERIFY(connect->isEnabled());
+        QVERIFY(m_peer.RemoveBox("CA1"));
+        s.Button("deviceListQueryBtn")->click();
+        QVERIFY(s.WaitRows(0));
+        QCOMPARE(s.Table()->model()->columnCount(), 5);
+        QCOMPARE(connect->text(), QStringLiteral("联机设备"));
+        QVERIFY(connect->isEnabled());  // unchanged: there is no row to judge by
+
+        // Without a row every box operation says so.
+        const QList<QPair<const char*, QString>> cases{{"ConnectDevice", "没有选择任何设备"},
+                                                       {"DelDevice", "请选中要删除的设备"},
+                                                       {"EditDevice", "请选中要编辑的设备"}};
+        for (const auto& c : cases) {
+            QMetaObject::invokeMethod(s.page, c.first);
+            QCOMPARE(boxes.LastText(QStringLiteral("错误提示")), c.second);
+        }
+        QCOMPARE(boxes.All().size(), 3);
+        QVERIFY(!boxes.All().first().hasCancel);
+    }
+
+    // Connecting networks the box at the server and starts the tunnel program; disconnecting ends both.
+    void connectAndDisconnect() {
+        QVERIFY(m_peer.AddUserWithBoxes("dan", 0, {"DA1", "DA2"}));
+        BoxRecorder boxes;
+        Session s(m_peer);
+        QVERIFY(s.SignIn("dan"));
+        QVERIFY(s.OpenWithRows(0, 2));
+        s.Select("DA2");
+        QPushButton* button = s.Button("connectDeviceBtn");
+        QCOMPARE(button->text(), QStringLiteral("联机设备"));
+
+        // The reply to the connect comes first; then the list reply puts the final text in place.
+        QStringList texts;
+        QObject::connect(&s.client, &VPNClient::ConnectSignal, s.page,
+                         [&] { QTimer::singleShot(0, s.page, [&] { texts << button->text(); }); });
+        button->click();
+        QCOMPARE(s.Busy()->Text(), QStringLiteral("设备联机中"));
+        QTRY_COMPARE_WITH_TIMEOUT(s.StateOf("DA2"), kConnected, kLong);
+        QCOMPARE(texts, QStringList{QStringLiteral("断开链接")});
+        QCOMPARE(button->text(), QStringLiteral("断开联机"));
+        QVERIFY(button->isEnabled());
+        QCOMPARE(s.Cell(s.Current(), 0), QStringLiteral("DA2"));
+        QVERIFY(!s.Busy());
+        QCOMPARE(boxes.All().size(), 0);
+
+        const HttpReply on = m_peer.Status(s.Token(), "DA2");
+        QCOMPARE(on.json.value("vpn").toBool(), true);
+        QCOMPARE(on.json.value("bind").toString(), QStringLiteral("dan"));
+        QVERIFY(s.client.TunnelProcess().IsRunning());
+        const qint64 pid = s.client.TunnelProcess().ProcessId();
+        QVERIFY(TunnelTest::IsAlive(pid));
+        QTRY_VERIFY_WITH_TIMEOUT(!TunnelTest::ReadLog(m_peer.TunnelLog()).isEmpty(), kLong);
+        QVERIFY(TunnelTest::ReadLog(m_peer.TunnelLog()).last().contains(QStringLiteral("arg=--remote")));
+
+        // Disconnect: waits for the result, resets the button and asks for the list.
+        button->click();
+        QCOMPARE(button->text(), QStringLiteral("联机设备"));
+        QVERIFY(button->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(s.StateOf("DA2"), kOnline, kLong);
+        QVERIFY(!s.client.TunnelProcess().IsRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!TunnelTest::IsAlive(pid), kLong);
+        QCOMPARE(m_peer.Status(s.Token(), "DA2").json.value("vpn").toBool(), false);
+        QCOMPARE(boxes.All().size(), 0);
+    }
+
+    void connectRefusedShowsServerText() {
+        QVERIFY(m_peer.AddUserWithBoxes("eve", 0, {"EV1"}));
+        BoxRecorder boxes;
+        Session s(m_peer);
+        QVERIFY(s.SignIn("eve"));
+        QVERIFY(s.OpenWithRows(0, 1));
+        // The box goes offline at the server after the list showed it online.
+        QVERIFY(m_peer.server.Report("EV1", {{"online", "false"}}).Succeeded());
+        s.Button("connectDeviceBtn")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(QStringLiteral("错误提示")), 1, kLong);
+        QCOMPARE(boxes.LastText(QStringLiteral("错误提示")), QStringLiteral("设备组网失败，设备不在线"));
+        QVERIFY(!s.Busy());
+        QVERIFY(!s.client.TunnelProcess().IsRunning());
+    }
+
+    void accessBitsDisableButtons_data() {
+        QTest::addColumn<int>("flags");
+        for (int flags = 0; flags < 8; ++flags) QTest::newRow(qPrintable(QString::number(flags))) << flags;
+        QTest::newRow("other bits carried") << (8 | 16 | 2);
+    }
+    void accessBitsDisableButtons() {
+        QFETCH(int, flags);
+        VPNClient client;  // not signed in: the page's first request is answered with the lost sign-in
+        BoxRecorder boxes;
+        boxes.Reject(QStringLiteral("用户离线"));
+        UsrController page(QStringLiteral("x"), &client, flags);
+        const QList<QPair<const char*, int>> buttons{{"addDevBtn", 1}, {"delDevBtn", 2}, {"editDevBtn", 4}};
+        for (const auto& b : buttons) {
+            auto* button = page.findChild<QPushButton*>(QString::fromLatin1(b.first));
+            QCOMPARE(button->isEnabled(), bool(flags & b.second));
+            QCOMPARE(button->isCheckable(), !(flags & b.second));
+        }
+        QVERIFY(page.findChild<QPushButton*>(QStringLiteral("deviceListQueryBtn"))->isEnabled());
+    }
+
+    void addEditDelete() {
+        QVERIFY(m_peer.AddUserWithBoxes("fay", 7, {"FA1"}));
+        BoxRecorder boxes;
+        Session s(m_peer);
+        QVERIFY(s.SignIn("fay"));
+        QVERIFY(s.OpenWithRows(7, 1));
+
+        AnswerDialog({{"snLineEdit", "FA2"}, {"nameLineEdit", "新泵"}, {"commentLineEdit", "东侧"}});
+        s.Button("addDevBtn")->click();
+        QVERIFY(s.WaitRows(2));
+        QCOMPARE(s.Cell(1, 0), QStringLiteral("FA2"));
+        QCOMPARE(s.Cell(1, 1), QStringLiteral("新泵"));
+        QCOMPARE(s.Cell(1, 4), QStringLiteral("东侧"));
+        QVERIFY(s.Button("addDevBtn")->isEnabled());
+
+        AnswerDialog({{"snLineEdit", "FA2"}});  // again: refused by the server
+        s.Button("addDevBtn")->click();
+        QCOMPARE(boxes.LastText(QStringLiteral("添加设备提示")), QStringLiteral("添加设备失败，不能重复添加"));
+        QVERIFY(s.Button("addDevBtn")->isEnabled());
+
+        AnswerDialog({}, false);  // cancelled: nothing sent
+        s.Button("addDevBtn")->click();
+        QCOMPARE(boxes.All().size(), 1);
+
+        // Edit: the dialog gets the server address from a fresh list.
+        s.Select("FA2");
+        QString shownServer;
+        AnswerNextModal([&](QWidget* dialog) {
+            shownServer = dialog->findChild<QLineEdit*>(QStringLiteral("serverLineEdit"))->text();
+            dialog->findChild<QLineEdit*>(QStringLiteral("nameLineEdit"))->setText(QStringLiteral("改名"));
+            dialog->findChild<QLineEdit*>(QStringLiteral("serverLineEdit"))->setText(QStringLiteral("10.8.0.9"));
+            dialog->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+        });
+        s.Button("editDevBtn")->click();
+        QCOMPARE(shownServer, QStringLiteral("127.0.0.1"));
+        QTRY_COMPARE_WITH_TIMEOUT(s.Cell(1, 1), QStringLiteral("改名"), kLong);
+        QCOMPARE(s.Cell(1, 4), QStringLiteral("东侧"));
+        QVERIFY(s.Button("editDevBtn")->isEnabled());
+
+        // An edit the server refuses shows nothing and gives the button back.
+        AnswerDialog({{"serverLineEdit", "not-an-address"}});
+        s.Button("editDevBtn")->click();
+        QVERIFY(s.Button("editDevBtn")->isEnabled());
+        QCOMPARE(s.Cell(1, 1), QStringLiteral("改名"));
+
+        // Delete asks with the name and removes the box.
+        QString asked;
+        AnswerNextModal([&](QWidget* dialog) {
+            asked = dialog->findChild<QLabel*>(QStringLiteral("deleteInfoLabel"))->text();
+            dialog->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+        });
+        s.Button("delDevBtn")->click();
+        QCOMPARE(asked, QStringLiteral("确定要删除设备：改名?"));
+        QVERIFY(s.WaitRows(1));
+        QCOMPARE(s.Cell(0, 0), QStringLiteral("FA1"));
+        QVERIFY(s.Button("delDevBtn")->isEnabled());
+        QCOMPARE(boxes.All().size(), 1);
+    }
+
+    void passwordChangeLeavesPage() {
+        QVERIFY(m_peer.AddUserWithBoxes("gus", 0, {}));
+        BoxRecorder boxes;
+        Session s(m_peer);
+        QVERIFY(s.SignIn("gus"));
+        s.Open(0);
+        s.page->resize(600, 500);  // the menu then fits on the offscreen screen, which would move it
+
+        // The portrait opens the menu under its right edge.
+        auto* portrait = s.page->findChild<QWidget*>(QStringLiteral("portraitLabel"));
+        auto* menu = s.page->findChild<QMenu*>();
+        QTest::mouseClick(portrait, Qt::LeftButton);
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(menu->width(), 120);
+        const QPoint expected =
+            s.page->findChild<QWidget*>(QStringLiteral("mainFrame"))
+                ->mapToGlobal(QPoint(portrait->geometry().right() - 120, portrait->geometry().bottom() + 4));
+        QCOMPARE(menu->pos(), expected);
+        menu->hide();
+
+        // A wrong old password: the server's text, and the page stays.
+        AnswerDialog({{"oldPasswdLineEdit", "wrong-password"},
+                      {"newPasswdLineEdit", "brand-new-pw"},
+                      {"confirmPasswdLineEdit", "brand-new-pw"}});
+        menu->actions().at(0)->trigger();
+        QCOMPARE(boxes.LastText(QStringLiteral("错误提示")), QStringLiteral("修改用户密码失败，旧密码错误"));
+        QCOMPARE(s.exits->size(), 0);
+        QVERIFY(s.page->IsListening());
+
+        AnswerDialog({{"oldPasswdLineEdit", QString::fromUtf8(Peer::Password("gus"))},
+                      {"newPasswdLineEdit", "brand-new-pw"},
+                      {"confirmPasswdLineEdit", "brand-new-pw"}});
+        menu->actions().at(0)->trigger();
+        QCOMPARE(boxes.LastText(QStringLiteral("重新登录提示")), QStringLiteral("密码修改了，请重新登录"));
+        QCOMPARE(s.exits->size(), 1);
+        QCOMPARE(s.exits->first().at(0).value<QWidget*>(), s.page.data());
+        QVERIFY(!s.page->IsListening());
+        // The new password holds at the server.
+        QSignalSpy out(&s.client, &VPNClient::LogoutSignal);
+        s.client.Logout();
+        QVERIFY(out.wait(kLong));
+        const QByteArray token = m_peer.server.Login("gus", "brand-new-pw");
+        QVERIFY(!token.isEmpty());
+        m_peer.server.Get("/user/logout", {{"token", token}});
+    }
+
+    void exitFromMenu() {
+        QVERIFY(m_peer.AddUserWithBoxes("hal", 0, {}));
+        BoxRecorder boxes;
+        Session s(m_peer);
+        QVERIFY(s.SignIn("hal"));
+        s.Open(0);
+        QVERIFY(s.page->IsListening());
+        s.page->findChild<QMenu*>()->actions().at(1)->trigger();
+        QCOMPARE(s.exits->size(), 1);
+        QCOMPARE(s.exits->first().at(0).value<QWidget*>(), s.page.data());
+        QVERIFY(!s.page->IsListening());
+        QCOMPARE(boxes.All().size(), 0);
+    }
+
+    // Texts as the server cannot send them: empty, and far longer than the columns.
+    void oddTextsAreShownAsTheyCome() {
+        VPNClient client;
+        BoxRecorder boxes;
+        boxes.Reject(QStringLiteral("用户离线"));
+        UsrController page(QStringLiteral("x"), &client, 7);
+        QSignalSpy exits(&page, &UsrController::ExitPage);
+        page.resize(1024, 560);
+        page.show();
+        QVector<stBoxData> list(3);
+        list[0].strSN = QStringLiteral("E1");
+        list[0].nState = 1;
+        list[1].strSN = QStringLiteral("L1");
+        list[1].strName = QString(5000, QChar(0x957F));
+        list[1].strComment = QString(20000, 'c');
+        list[1].strIP = QStringLiteral("10.9.0.1");
+        list[1].nState = 3;
+        list[2].strSN = QString(300, 'S');
+        list[2].nState = 7;  // not a state the page knows
+        QMetaObject::invokeMethod(&page, "QueryDeviceListComplete", Q_ARG(bool, true), Q_ARG(QVector<stBoxData>, list),
+                                  Q_ARG(QString, QString()));
+        auto* table = page.findChild<QTableView*>(QStringLiteral("deviceTableWidget"));
+        QAbstractItemModel* model = table->model();
+        QCOMPARE(model->rowCount(), 3);
+        QCOMPARE(model->index(0, 1).data().toString(), QString());
+        QCOMPARE(model->index(1, 1).data().toString(), list[1].strName);
+        QCOMPARE(model->index(1, 4).data().toString(), list[1].strComment);
+        QCOMPARE(model->index(2, 2).data().toString(), QString());
+        QVERIFY(model->index(2, 2).data(Qt::DecorationRole).isNull());
+        table->selectRow(1);
+        QCOMPARE(page.SelectedVpnIp(), QStringLiteral("10.9.0.1"));
+        QCOMPARE(page.findChild<QPushButton*>(QStringLiteral("connectDeviceBtn"))->text(), QStringLiteral("断开联机"));
+        table->selectRow(2);
+        QVERIFY(!page.findChild<QPushButton*>(QStringLiteral("connectDeviceBtn"))->isEnabled());
+        QTest::qWait(50);  // painting the long texts must not fail
+        QVERIFY(page.isVisible());
+    }
+
+    // 10,000 boxes through the real server: all shown in order, the selection kept across a refresh.
+    void tenThousandBoxes() {
+        BoxRecorder boxes;
+        Session s(m_peer);
+        QVERIFY(s.SignIn("many"));
+        QVERIFY(s.OpenWithRows(7, 10000));
+        QCOMPARE(s.Cell(0, 0), QStringLiteral("BIG0"));
+        QCOMPARE(s.Cell(9999, 0), QStringLiteral("BIG9999"));
+        QCOMPARE(s.Cell(9999, 1), QStringLiteral("大批9999"));
+        QCOMPARE(s.Cell(9999, 2), QStringLiteral("离线"));
+        s.Table()->selectRow(9000);
+        QVERIFY(m_peer.RemoveBox("BIG5"));
+        QVERIFY(m_peer.Report("BIG9000"));
+        s.Button("deviceListQueryBtn")->click();
+        QVERIFY(s.WaitRows(9999));
+        QCOMPARE(s.Current(), 8999);
+        QCOMPARE(s.Cell(8999, 0), QStringLiteral("BIG9000"));
+        QCOMPARE(s.Cell(8999, 2), kOnline);
+        QVERIFY(s.Button("connectDeviceBtn")->isEnabled());
+        QCOMPARE(boxes.All().size(), 0);
+    }
+};
+
+TARVO_WIDGET_TEST_MAIN(TestUsrPage)
+#include "tst_usrpage.moc"
