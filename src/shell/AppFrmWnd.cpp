@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "AppLogin.h"
+#include "UsrController.h"
 #include "VPNClient.h"
 #include "ui_AppFrmWnd.h"
 
@@ -42,7 +43,10 @@ AppFrmWnd::~AppFrmWnd() {
     qDebug() << "AppFrmWnd::~AppFrmWnd()";
 }
 
-QWidget* AppFrmWnd::CreateConsole(int, int, const QString&) { return nullptr; }
+QWidget* AppFrmWnd::CreateConsole(int usrType, int accessFlags, const QString& strUsrName) {
+    if (usrType == 1) return new UsrController(strUsrName, m_client, accessFlags, this);
+    return nullptr;
+}
 
 void AppFrmWnd::ChangePage(int usrType, int accessFlags, QString strUsrName) {
     QWidget* page = CreateConsole(usrType, accessFlags, strUsrName);
