@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "AppLogin.h"
-#include "UsrController.h"
+#include "DeviceRpcDlg.h"
 #include "VPNClient.h"
 #include "ui_AppFrmWnd.h"
 
@@ -43,10 +43,7 @@ AppFrmWnd::~AppFrmWnd() {
     qDebug() << "AppFrmWnd::~AppFrmWnd()";
 }
 
-QWidget* AppFrmWnd::CreateConsole(int usrType, int accessFlags, const QString& strUsrName) {
-    if (usrType == 1) return new UsrController(strUsrName, m_client, accessFlags, this);
-    return nullptr;
-}
+QWidget* AppFrmWnd::CreateConsole(int, int, const QString&) { return nullptr; }
 
 void AppFrmWnd::ChangePage(int usrType, int accessFlags, QString strUsrName) {
     QWidget* page = CreateConsole(usrType, accessFlags, strUsrName);
@@ -96,4 +93,13 @@ void AppFrmWnd::ExitTimer() {
     close();
 }
 
-void AppFrmWnd::LocalSettings() {}
+void AppFrmWnd::LocalSettings() {
+    QString address;
+    if (m_ui->mainStack->count() > 1 && m_usrType == 1) {
+        // The user page configures only the box chosen in its table; it cannot name one yet.
+        if (address.isEmpty()) return;
+    }
+    QPointer<DeviceRpcDlg> dlg = new DeviceRpcDlg(address, this);
+    dlg->exec();
+    delete dlg;
+}
