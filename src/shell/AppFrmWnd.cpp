@@ -9,6 +9,7 @@
 
 #include "AppLogin.h"
 #include "DeviceRpcDlg.h"
+#include "UsrController.h"
 #include "VPNClient.h"
 #include "ui_AppFrmWnd.h"
 
@@ -43,7 +44,10 @@ AppFrmWnd::~AppFrmWnd() {
     qDebug() << "AppFrmWnd::~AppFrmWnd()";
 }
 
-QWidget* AppFrmWnd::CreateConsole(int, int, const QString&) { return nullptr; }
+QWidget* AppFrmWnd::CreateConsole(int usrType, int accessFlags, const QString& strUsrName) {
+    if (usrType == 1) return new UsrController(strUsrName, m_client, accessFlags, this);
+    return nullptr;
+}
 
 void AppFrmWnd::ChangePage(int usrType, int accessFlags, QString strUsrName) {
     QWidget* page = CreateConsole(usrType, accessFlags, strUsrName);
@@ -96,7 +100,9 @@ void AppFrmWnd::ExitTimer() {
 void AppFrmWnd::LocalSettings() {
     QString address;
     if (m_ui->mainStack->count() > 1 && m_usrType == 1) {
-        // The user page configures only the box chosen in its table; it cannot name one yet.
+        // The user page configures the box chosen in its table, and only that one.
+        auto* page = qobject_cast<UsrController*>(m_ui->mainStack->widget(1));
+        if (page) address = page->SelectedVpnIp();
         if (address.isEmpty()) return;
     }
     QPointer<DeviceRpcDlg> dlg = new DeviceRpcDlg(address, this);
