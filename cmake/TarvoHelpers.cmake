@@ -30,6 +30,14 @@ function(add_tarvo_test name)
     LABELS "${ARG_LABEL}"
     TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_RUNTIME_DIR=${home}/runtime;TMPDIR=${home}/tmp;TARVO_BINARY_DIR=${CMAKE_BINARY_DIR};TARVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};${ARG_ENV}")
+  # Under ThreadSanitizer a report fails the test at once; what lies inside the uninstrumented Qt libraries
+  # is left out (cmake/tsan.supp). GLib's slice allocator, under Qt's event dispatcher, moves memory between
+  # threads behind futexes the sanitizer cannot see; plain malloc keeps GLib's memory per thread.
+  if(TARVO_TSAN)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+      "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
+      "G_SLICE=always-malloc")
+  endif()
 endfunction()
 
 # tarvo_add_subdirs([LAST name...]): adds every subfolder of the current folder that has a CMakeLists.txt

@@ -35,22 +35,25 @@ void MsgDispatcher::Post(std::unique_ptr<MsgBase> msg) {
 }
 
 void MsgDispatcher::run() {
+    // The worker touches this object only under the lock, and leaves with the lock as its last act: Stop()
+    // takes the lock after wait(), so the end of the worker's work visibly precedes whatever follows the stop
+    // (the deletion of this object included), not only through QThread's own synchronisation.
+    std::unique_lock<std::mutex> lock(m_lock);
     for (;;) {
+        m_wake.wait(lock, [this] { return !m_queue.empty() || m_stop; });
+        // Queued messages stay for Stop() to delete.
         if (m_stop) return;
-        std::unique_ptr<MsgBase> msg;
-        {
-            std::unique_lock<std::mutex> lock(m_lock);
-            m_wake.wait(lock, [this] { return !m_queue.empty() || m_stop; });
-            if (m_stop) return;
-            msg = std::move(m_queue.front());
-            m_queue.pop_front();
-            m_running = msg.get();
-        }
+        std::unique_ptr<MsgBase> msg = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_running = msg.get();
+        lock.unlock();
+
         msg->Execute();
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_running = nullptr;
-        }
+
+        lock.lock();
+        m_running = nullptr;
+        lock.unlock();
         msg.reset();
+        lock.lock();
     }
 }
