@@ -98,6 +98,25 @@ private slots:
         QVERIFY(dlg.isVisible());
     }
 
+    void statePicturesAndLocalAddresses() {
+        QPixmap pixmap(50, 30);
+        DeviceRpcDlg dlg(QStringLiteral("127.0.0.71"));
+        dlg.DrawConnectStatePixmap(pixmap, Qt::green);
+        const QImage image = pixmap.toImage();
+        // A circle of the shorter side at the top-left corner, nothing outside it.
+        QCOMPARE(image.pixelColor(15, 15), QColor(Qt::green));
+        QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+        QCOMPARE(image.pixelColor(40, 15).alpha(), 0);
+        const QImage shown = Child<QLabel>(&dlg, "connectPic")->pixmap(Qt::ReturnByValue).toImage();
+        QCOMPARE(shown.size(), QSize(12, 12));
+        QCOMPARE(shown.pixelColor(6, 6), QColor(Qt::gray));
+
+        QVERIFY(DeviceRpcDlg::IsLocalAddress(QStringLiteral("127.0.0.1")));
+        QVERIFY(!DeviceRpcDlg::IsLocalAddress(QStringLiteral("127.0.0.1 ")));
+        QVERIFY(!DeviceRpcDlg::IsLocalAddress(QStringLiteral("192.0.2.77")));
+        QVERIFY(!DeviceRpcDlg::IsLocalAddress(QStringLiteral("::1")));
+    }
+
     void scanResultFillsAddressBox() {
         DeviceRpcDlg dlg{QString()};
         QVERIFY(!dlg.IsFixedMode());
