@@ -1,12 +1,24 @@
+#include <QAbstractItemModel>
 #include <QDir>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
 #include <QUdpSocket>
 
 #include <signal.h>
 
+#include "AppFrmWnd.h"
+#include "AppLogin.h"
+#include "AppSettings.h"
+#include "ErrMsgBox.h"
 #include "MgmtServerProcess.h"
+#include "PixmapLineEdit.h"
+#include "UsrController.h"
+#include "WidgetTestMain.h"
 #include "OpenVpnLab.h"
 #include "TestSupport.h"
 #include "VPNClient.h"
@@ -68,6 +80,10 @@ private slots:
             QVERIFY(m_server.Associate(admin, user, {box}));
             QVERIFY(m_server.Report(box).Succeeded());
         }
+        QVERIFY(m_server.AddUser(admin, "pageuser", "pw-pageuser", 0));
+        QVERIFY(m_server.AddBox(admin, "BPAGE"));
+        QVERIFY(m_server.Associate(admin, "pageuser", {"BPAGE"}));
+        QVERIFY(m_server.Report("BPAGE").Succeeded());
 
         // The tunnel folder: the system's OpenVPN program under the name the client starts.
         QVERIFY(QDir::setCurrent(m_work.path()));
@@ -114,6 +130,48 @@ private slots:
         QVERIFY(out.wait(30000));
     }
 
+    // As a user would: sign in on the login page, select the box on the user page, connect, disconnect.
+    void throughTheLoginAndUserPages() {
+        Platform::OpenSettings()->setValue(QStringLiteral("vpnConfServer"),
+                                           QStringLiteral("127.0.0.1:%1").arg(m_server.Port()));
+        QStringList shown;
+        ErrMsgBox::SetAnswerHook([&](ErrMsgBox* box) {
+            shown << box->Text();
+            box->accept();
+        });
+        const auto unhook = qScopeGuard([] { ErrMsgBox::SetAnswerHook(nullptr); });
+        const int before = m_vpn.ClientHandshakes();
+
+        AppFrmWnd frame;
+        frame.show();
+        frame.LoginPage()->findChild<PixmapLineEdit*>(QStringLiteral("usrLineEdit"))->setText(QStringLiteral("pageuser"));
+        frame.LoginPage()->findChild<PixmapLineEdit*>(QStringLiteral("passwdLineEdit"))->setText(QStringLiteral("pw-pageuser"));
+        frame.LoginPage()->findChild<QPushButton*>(QStringLiteral("vpnServerLoginBtn"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(frame.findChild<UsrController*>(), 60000);
+        auto* page = frame.findChild<UsrController*>();
+        auto* table = page->findChild<QTableView*>(QStringLiteral("deviceTableWidget"));
+        QTRY_VERIFY_WITH_TIMEOUT(table->model() && table->model()->rowCount() == 1, 60000);
+        table->selectRow(0);
+        auto* connectBtn = page->findChild<QPushButton*>(QStringLiteral("connectDeviceBtn"));
+        QTRY_VERIFY_WITH_TIMEOUT(connectBtn->isEnabled(), 30000);
+
+        connectBtn->click();
+        QTRY_VERIFY2_WITH_TIMEOUT(frame.Client()->TunnelProcess().IsRunning(), qPrintable(shown.join('|')), 60000);
+        const qint64 tunnel = frame.Client()->TunnelProcess().ProcessId();
+        QCOMPARE(ExeOf(tunnel), QFileInfo(OpenVpnLab::OpenVpnProgram()).canonicalFilePath());
+        QTRY_VERIFY2_WITH_TIMEOUT(m_vpn.ClientHandshakes() > before, qPrintable(m_vpn.ServerLog()), 60000);
+
+        // The same button now ends the connection, and the tunnel with it.
+        QTRY_VERIFY_WITH_TIMEOUT(connectBtn->isEnabled(), 30000);
+        connectBtn->click();
+        QTRY_VERIFY2_WITH_TIMEOUT(!IsAlive(tunnel), qPrintable(shown.join('|')), 60000);
+        QVERIFY(!frame.Client()->TunnelProcess().IsRunning());
+
+        QSignalSpy out(frame.Client(), &VPNClient::LogoutSignal);
+        frame.Client()->Logout();
+        QVERIFY(out.wait(30000));
+    }
+
     void killedClientLeavesNoTunnel() {
         for (int round = 1; round <= kKillRounds; ++round) {
             QProcess host;
@@ -136,5 +194,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRealTunnel)
+TARVO_WIDGET_TEST_MAIN(TestRealTunnel)
 #include "tst_realtunnel.moc"
