@@ -3,12 +3,23 @@
 // Helpers shared by the test programs.
 
 #include <QDir>
+#include <QProcess>
 #include <QString>
+
+#include <signal.h>
+#include <sys/prctl.h>
 
 namespace TestSupport {
 
 // Folder of the build tree (set by add_tarvo_test), so a test can find the programs it starts.
 inline QString BinaryDir() { return qEnvironmentVariable("TARVO_BINARY_DIR", QDir::currentPath()); }
 inline QString SourceDir() { return qEnvironmentVariable("TARVO_SOURCE_DIR", QDir::currentPath()); }
+
+// A peer started by a test: the kernel kills it when the test process dies, so a crashed or timed-out
+// test leaves no server holding its address and port for the tests after it.
+class PeerProcess : public QProcess {
+protected:
+    void setupChildProcess() override { ::prctl(PR_SET_PDEATHSIG, SIGKILL); }
+};
 
 }  // namespace TestSupport

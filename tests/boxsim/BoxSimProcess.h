@@ -122,7 +122,7 @@ public:
     }
 
 private:
-    QProcess m_process;
+    TestSupport::PeerProcess m_process;
     QString m_address;
     quint16 m_configPort = 0;
     quint16 m_vpnPort = 0;

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "TestSupport.h"
+
 // Query items as raw bytes, so tests can send any byte sequence; percent-encoded on the way out.
 using Items = QList<QPair<QByteArray, QByteArray>>;
 
@@ -76,7 +78,7 @@ private:
                    const QList<QPair<QByteArray, QByteArray>>& headers);
 
     QTemporaryDir m_dir;
-    QProcess m_process;
+    TestSupport::PeerProcess m_process;
     QString m_dbPath;
     QString m_output;
     quint16 m_port = 0;
