@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 
 #include "AppSettings.h"
@@ -41,8 +42,15 @@ public:
         ErrMsgBox::SetAnswerHook([this](ErrMsgBox* box) {
             const auto* cancel = box->findChild<QPushButton*>(QStringLiteral("cancelBtn"));
             m_shown << Shown{box->Title(), box->Text(), cancel && !cancel->isHidden()};
-            if (m_hold) {
+            if (m_holdUntil > 0) {
+                // Boxes run nested event loops: the test cannot look while they are open, so the
+                // recorder counts them and closes them all once enough are up at the same time.
                 m_open << box;
+                m_maxOpen = qMax(m_maxOpen, OpenCount());
+                if (OpenCount() >= m_holdUntil) {
+                    m_holdUntil = 0;
+                    QTimer::singleShot(0, [this] { CloseHeld(); });
+                }
                 return;
             }
             if (m_reject.contains(box->Title()))
@@ -58,13 +66,13 @@ public:
 
     void Reject(const QString& title) { m_reject << title; }
     void Accept(const QString& title) { m_reject.removeAll(title); }
-    void Hold(bool hold) { m_hold = hold; }
-    // Closes the boxes held open, innermost first.
+    // Keeps boxes open until `count` are open at once, then closes them.
+    void HoldUntil(int count) { m_holdUntil = count; }
+    int MaxOpen() const { return m_maxOpen; }
     void CloseHeld() {
         while (!m_open.isEmpty()) {
             QPointer<ErrMsgBox> box = m_open.takeLast();
             if (box) box->accept();
-            QCoreApplication::processEvents();
         }
     }
     int OpenCount() const {
@@ -87,7 +95,8 @@ public:
 private:
     QList<Shown> m_shown;
     QStringList m_reject;
-    bool m_hold = false;
+    int m_holdUntil = 0;
+    int m_maxOpen = 0;
     QList<QPointer<ErrMsgBox>> m_open;
 };
 

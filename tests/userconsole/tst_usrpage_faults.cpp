@@ -1,0 +1,216 @@
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QStackedWidget>
+
+#include "AppFrmWnd.h"
+#include "AppLogin.h"
+#include "PixmapLineEdit.h"
+#include "StallRelay.h"
+#include "TunnelTestSupport.h"
+#include "UserPageFixture.h"
+#include "WidgetTestMain.h"
+
+using namespace UserPage;
+
+namespace {
+
+const QString kError = QStringLiteral("错误提示");
+const QString kDisconnectTitle = QStringLiteral("断开联机");
+const QString kOffline = QStringLiteral("用户离线");
+const QString kConnected = QStringLiteral("已联机");
+
+}  // namespace
+
+// The user page when the server goes away, hangs, fails on a refresh, or forgets the sign-in.
+class TestUsrPageFaults : public QObject {
+    Q_OBJECT
+
+    // Each test gets its own server: several of them stop it.
+    QScopedPointer<Peer> m_peer;
+
+    // A signed-in page with the box "<user>1" online and its refresh timer out of the way; heartbeats
+    // off so that a stopped server is noticed only through the page's own requests.
+    bool OpenPage(Session& s, const QByteArray& user, quint16 port = 0) {
+        if (!m_peer->AddUserWithBoxes(user, 7, {user + "1"})) return false;
+        s.client.SetHeartBeatInterval(3600 * 1000);
+        if (!s.SignIn(user, port) || !s.OpenWithRows(7, 1)) return false;
+        s.page->SetRefreshInterval(3600 * 1000);
+        return true;
+    }
+    static bool Connect(Session& s) {
+        s.Button("connectDeviceBtn")->click();
+        return QTest::qWaitFor([&] { return s.Cell(0, 2) == kConnected; }, kLong);
+    }
+
+private slots:
+    void initTestCase() { RegisterServerMetaTypes(); }
+    void init() {
+        m_peer.reset(new Peer);
+        QVERIFY(m_peer->MakeTunnelFolder());
+        QVERIFY(m_peer->Start());
+    }
+    void cleanup() { m_peer.reset(); }
+
+    void serverGoneDuringConnect() {
+        BoxRecorder boxes;
+        Session s(*m_peer);
+        QVERIFY(OpenPage(s, "ada"));
+        QCOMPARE(m_peer->server.Stop(), 0);
+        s.Button("connectDeviceBtn")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(kError), 1, kLong);
+        QCOMPARE(boxes.LastText(kError), QStringLiteral("设备组网失败，未知错误"));
+        QVERIFY(!s.Busy());
+        QVERIFY(!s.client.TunnelProcess().IsRunning());
+        QCOMPARE(s.Button("connectDeviceBtn")->text(), QStringLiteral("联机设备"));
+    }
+
+    void serverGoneDuringDisconnect() {
+        BoxRecorder boxes;
+        Session s(*m_peer);
+        QVERIFY(OpenPage(s, "bea"));
+        QVERIFY(Connect(s));
+        QVERIFY(s.client.TunnelProcess().IsRunning());
+        QCOMPARE(m_peer->server.Stop(), 0);
+        s.Button("connectDeviceBtn")->click();  // returns once the result or the time-out is in
+        QCOMPARE(boxes.Count(kDisconnectTitle), 1);
+        QCOMPARE(boxes.LastText(kDisconnectTitle), QStringLiteral("拉取设备列表失败"));
+        QVERIFY(!s.client.TunnelProcess().IsRunning());  // the tunnel ends whatever the server said
+        QCOMPARE(s.Button("connectDeviceBtn")->text(), QStringLiteral("断开联机"));
+        QVERIFY(!s.Busy());
+    }
+
+    // A server that takes the requests and never answers: a connect shows nothing (the busy indicator goes
+    // by itself), a disconnect gives up after 6 s.
+    void hungServer() {
+        BoxRecorder boxes;
+        StallRelay relay(m_peer->server.Port());
+        Session s(*m_peer);
+        QVERIFY(OpenPage(s, "cid", relay.Port()));
+
+        relay.Stall();
+        s.Button("connectDeviceBtn")->click();
+        QPointer<BusyWidget> busy = s.Busy();
+        QVERIFY(busy);
+        QTRY_VERIFY_WITH_TIMEOUT(relay.HoldsRequests(), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(busy->isVisible(), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(!busy || !busy->isVisible(), kLong);
+        QVERIFY(busy);  // closed by its 2 s lifetime, not by an answer
+        QCOMPARE(boxes.All().size(), 0);
+        relay.Release();  // the late answer still completes the connect
+        QTRY_COMPARE_WITH_TIMEOUT(s.Cell(0, 2), kConnected, kLong);
+        QCOMPARE(boxes.All().size(), 0);
+
+        relay.Stall();
+        QElapsedTimer waited;
+        waited.start();
+        s.Button("connectDeviceBtn")->click();
+        QVERIFY2(waited.elapsed() >= 5500, qPrintable(QString::number(waited.elapsed())));
+        QCOMPARE(boxes.Count(kDisconnectTitle), 1);
+        QCOMPARE(boxes.LastText(kDisconnectTitle), QStringLiteral("断开联机失败"));
+        QVERIFY(!s.Busy());
+        relay.Release();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.client.TunnelProcess().IsRunning(), kLong);
+        QCOMPARE(boxes.All().size(), 1);  // the late result goes to nobody
+    }
+
+    // With the server gone, every refresh tick's failure opens its own box, also while earlier ones are
+    // still open; the table stays as it was.
+    void failingRefreshOpensBoxPerTick() {
+        BoxRecorder boxes;
+        Session s(*m_peer);
+        QVERIFY(OpenPage(s, "dot"));
+        QCOMPARE(m_peer->server.Stop(), 0);
+        boxes.HoldUntil(3);
+        s.page->SetRefreshInterval(200);
+        QTRY_VERIFY_WITH_TIMEOUT(boxes.MaxOpen() >= 3 && boxes.OpenCount() == 0, kLong);
+        s.page->SetRefreshInterval(3600 * 1000);
+        QVERIFY(boxes.All().size() >= 3);
+        for (const auto& shown : boxes.All()) {
+            QCOMPARE(shown.title, kError);
+            QCOMPARE(shown.text, QStringLiteral("拉取设备列表状态相关信息失败，未知错误"));
+        }
+        QCOMPARE(s.Rows(), 1);
+        QCOMPARE(s.Cell(0, 0), QStringLiteral("dot1"));
+        QVERIFY(s.page->IsListening());
+    }
+
+    // The server forgets the sign-in: the failed refresh, then the prompt; accepting signs in again
+    // and the page refreshes as before.
+    void expiredSignInReconnects() {
+        BoxRecorder boxes;
+        Session s(*m_peer);
+        QVERIFY(OpenPage(s, "eli"));
+        const QByteArray oldToken = s.Token();
+        QVERIFY(m_peer->server.Get("/user/logout", {{"token", oldToken}}).Succeeded());
+        s.page->SetRefreshInterval(1000);
+        QTRY_VERIFY_WITH_TIMEOUT(boxes.Count(kOffline) == 1 && s.page->IsListening(), kLong);
+        QCOMPARE(boxes.LastText(kError), QStringLiteral("拉取设备列表状态相关信息失败，连接超时"));
+        QCOMPARE(boxes.LastText(kOffline), QStringLiteral("用户掉线了，是否重连"));
+        QVERIFY(boxes.All().last().hasCancel);
+        QVERIFY(s.client.IsLogin());
+        QVERIFY(s.Token() != oldToken);
+        QCOMPARE(s.exits->size(), 0);
+
+        // The page lives again: a box added at the server shows up with the next refresh.
+        QVERIFY(m_peer->server.AddBox(m_peer->admin, "eli2"));
+        QVERIFY(m_peer->server.Associate(m_peer->admin, "eli", {"eli2"}));
+        QVERIFY(s.WaitRows(2));
+
+        // ... and a second loss is noticed again; declining leaves the page.
+        boxes.Reject(kOffline);
+        QVERIFY(m_peer->server.Get("/user/logout", {{"token", s.Token()}}).Succeeded());
+        QTRY_COMPARE_WITH_TIMEOUT(s.exits->size(), 1, kLong);
+        QCOMPARE(boxes.Count(kOffline), 2);
+        QVERIFY(!s.page->IsListening());
+    }
+
+    void failedReconnectAsksAgain() {
+        BoxRecorder boxes;
+        Session s(*m_peer);
+        QVERIFY(OpenPage(s, "fox"));
+        // The account goes: every sign-in is refused from now on.
+        QVERIFY(m_peer->server.Get("/user/remove", {{"token", m_peer->admin}, {"user", "fox"}}).Succeeded());
+        boxes.Reject(QStringLiteral("登录错误"));
+        s.Button("deviceListQueryBtn")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(s.exits->size(), 1, kLong);
+        QCOMPARE(boxes.Count(kOffline), 1);
+        QCOMPARE(boxes.LastText(QStringLiteral("登录错误")), QStringLiteral("登录失败，用户名或密码无效"));
+        QVERIFY(boxes.All().last().hasCancel);
+        QVERIFY(!s.page->IsListening());
+    }
+
+    // Through the main frame: declining the prompt returns to the login page.
+    void declinedPromptReturnsToLogin() {
+        QVERIFY(m_peer->AddUserWithBoxes("gil", 1, {"gil1"}));
+        Platform::OpenSettings()->setValue(QStringLiteral("vpnConfServer"),
+                                           QStringLiteral("127.0.0.1:%1").arg(m_peer->server.Port()));
+        BoxRecorder boxes;
+        boxes.Reject(kOffline);
+        AppFrmWnd frame;
+        frame.show();
+        AppLogin* login = frame.LoginPage();
+        login->findChild<PixmapLineEdit*>(QStringLiteral("usrLineEdit"))->setText(QStringLiteral("gil"));
+        login->findChild<PixmapLineEdit*>(QStringLiteral("passwdLineEdit"))
+            ->setText(QString::fromUtf8(Peer::Password("gil")));
+        login->findChild<QPushButton*>(QStringLiteral("vpnServerLoginBtn"))->click();
+        auto* stack = frame.findChild<QStackedWidget*>(QStringLiteral("mainStack"));
+        QTRY_COMPARE_WITH_TIMEOUT(stack->currentIndex(), 1, kLong);
+        QPointer<UsrController> page = qobject_cast<UsrController*>(stack->currentWidget());
+        QVERIFY(page);
+        QCOMPARE(page->size(), QSize(1024, 560));
+        auto* add = page->findChild<QPushButton*>(QStringLiteral("addDevBtn"));
+        QVERIFY(add->isEnabled());  // the access bits of the sign-in reach the page
+        QVERIFY(!page->findChild<QPushButton*>(QStringLiteral("delDevBtn"))->isEnabled());
+
+        QVERIFY(m_peer->server.Get("/user/logout", {{"token", frame.Client()->State().strToken.toUtf8()}}).Succeeded());
+        page->SetRefreshInterval(200);
+        QTRY_COMPARE_WITH_TIMEOUT(stack->currentIndex(), 0, kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(!page, kLong);
+        QCOMPARE(stack->count(), 1);
+        QCOMPARE(boxes.Count(kOffline), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(frame.Client()->IsLogout(), kLong);
+    }
+};
+
+TARVO_WIDGET_TEST_MAIN(TestUsrPageFaults)
+#include "tst_usrpage_faults.moc"
