@@ -1,8 +1,8 @@
 // The user page's refresh with 10,000 boxes: what the user-interface thread does for one list reply —
 // parse the body, update the table, then the layout and painting that the update leaves queued.
 //
-//   QT_QPA_PLATFORM=offscreen ./bench_usrpage_refresh --benchmark_repetitions=9 \
-//       --benchmark_report_aggregates_only=true
+//   ./bench_usrpage_refresh --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
+// (offscreen unless QT_QPA_PLATFORM says otherwise)
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
