@@ -1,0 +1,169 @@
+#pragma once
+
+// The admin page against the real management server: a signed-in administrator client with its page,
+// a recorder that answers message boxes, and a helper that fills in the page's dialogs.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "AdminController.h"
+#include "BusyWidget.h"
+#include "ErrMsgBox.h"
+#include "MgmtServerProcess.h"
+#include "VPNClient.h"
+
+namespace AdminPage {
+
+constexpr int kLong = 30000;  // bound of every wait on the server; never reached when things work
+
+// Records every message box and answers it: OK, or cancel for the answers queued with Reject().
+class BoxRecorder {
+public:
+    struct Shown {
+        QString title;
+        QString text;
+    };
+    BoxRecorder() {
+        ErrMsgBox::SetAnswerHook([this](ErrMsgBox* box) {
+            m_shown << Shown{box->Title(), box->Text()};
+            if (!m_answers.isEmpty() && !m_answers.takeFirst())
+                box->reject();
+            else
+                box->accept();
+        });
+    }
+    ~BoxRecorder() { ErrMsgBox::SetAnswerHook(nullptr); }
+    // The next boxes' answers, in order (true OK, false cancel); later boxes get OK.
+    void Answers(QList<bool> answers) { m_answers = answers; }
+    int Count() const { return m_shown.size(); }
+    QString LastTitle() const { return m_shown.isEmpty() ? QString() : m_shown.last().title; }
+    QString LastText() const { return m_shown.isEmpty() ? QStringLiteral("<none>") : m_shown.last().text; }
+    void Clear() { m_shown.clear(); }
+
+private:
+    QList<Shown> m_shown;
+    QList<bool> m_answers;
+};
+
+// Calls `answer` with the next modal dialog of type Dlg once it is up; gives up after kLong.
+template <typename Dlg>
+void AnswerDialog(std::function<void(Dlg*)> answer) {
+    auto* poll = new QTimer(qApp);
+    auto left = std::make_shared<int>(kLong / 20);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer, left] {
+        auto* dialog = qobject_cast<Dlg*>(QApplication::activeModalWidget());
+        if ((dialog && dialog->isVisible()) || --*left <= 0) {
+            poll->stop();
+            poll->deleteLater();
+            if (dialog) answer(dialog);
+        }
+    });
+    poll->start(20);
+}
+
+template <typename T>
+T* Child(QObject* parent, const char* name) {
+    return parent->findChild<T*>(QString::fromLatin1(name));
+}
+
+inline void SetText(QWidget* dialog, const char* edit, const QString& text) {
+    Child<QLineEdit>(dialog, edit)->setText(text);
+}
+
+inline void Click(QWidget* dialog, const char* button) {
+    QTest::mouseClick(Child<QPushButton>(dialog, button), Qt::LeftButton);
+}
+
+// A signed-in administrator client with the admin page.
+class Session {
+public:
+    explicit Session(MgmtServerProcess& server) : m_server(server) {}
+    ~Session() {
+        delete page;
+        if (client.IsLogout()) return;
+        QSignalSpy out(&client, &VPNClient::LogoutSignal);
+        client.Logout();
+        if (out.isEmpty()) out.wait(kLong);
+    }
+
+    bool SignIn(const QByteArray& password = MgmtServerProcess::kAdminPassword) {
+        stLoginData data;
+        data.nUsrType = 0;
+        data.strVersion = QString::fromLatin1(kClientProtocolVersion);
+        data.strUsrName = QStringLiteral("admin");
+        data.strUsrPasswd = QString::fromUtf8(password);
+        data.strServer = QStringLiteral("127.0.0.1:%1").arg(m_server.Port());
+        QSignalSpy spy(&client, &VPNClient::LoginSignal);
+        client.Login(data);
+        if (spy.isEmpty() && !spy.wait(kLong)) return false;
+        return spy.first().at(0).toBool();
+    }
+    // Opens the page and waits for its first user list.
+    bool Open() {
+        page = new AdminController(QStringLiteral("admin"), &client);
+        page->resize(1024, 560);
+        page->show();
+        exits.reset(new QSignalSpy(page.data(), &AdminController::ExitPage));
+        return QTest::qWaitFor([&] { return Users()->columnCount() == 3; }, kLong);
+    }
+
+    QTableWidget* Users() const { return Child<QTableWidget>(page, "usrTableWidget"); }
+    QTableWidget* Boxes() const { return Child<QTableWidget>(page, "deviceTableWidget"); }
+    void Press(const char* button) { QTest::mouseClick(Child<QPushButton>(page, button), Qt::LeftButton); }
+    // Shows one of the two lists as the combo box would.
+    void ShowList(int index) {
+        auto* combo = Child<QComboBox>(page, "pageCtrlComboBox");
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    }
+    static int RowOf(const QTableWidget* table, const QString& key) {
+        for (int row = 0; row < table->rowCount(); ++row)
+            if (table->item(row, 0) && table->item(row, 0)->text() == key) return row;
+        return -1;
+    }
+    static QString Cell(const QTableWidget* table, int row, int column) {
+        const QTableWidgetItem* item = table->item(row, column);
+        return item ? item->text() : QStringLiteral("<no item>");
+    }
+    bool WaitCell(QTableWidget* table, const QString& key, int column, const QString& text) {
+        if (QTest::qWaitFor([&] { return RowOf(table, key) >= 0 && Cell(table, RowOf(table, key), column) == text; },
+                            kLong))
+            return true;
+        qWarning(
+            "row %s column %d is %s, not %s", qPrintable(key), column,
+            qPrintable(RowOf(table, key) < 0 ? QStringLiteral("<no row>") : Cell(table, RowOf(table, key), column)),
+            qPrintable(text));
+        return false;
+    }
+    bool WaitGone(QTableWidget* table, const QString& key) {
+        return QTest::qWaitFor([&] { return RowOf(table, key) < 0; }, kLong);
+    }
+    void Select(QTableWidget* table, const QString& key) { table->selectRow(RowOf(table, key)); }
+    BusyWidget* Busy() const { return page->findChild<BusyWidget*>(); }
+
+    // Waits for a client signal around an action; false on time-out or when the flag is false.
+    template <typename... Args, typename Start>
+    bool Call(void (VPNClient::*signal)(bool, Args...), Start start) {
+        QSignalSpy spy(&client, signal);
+        start();
+        if (spy.isEmpty() && !spy.wait(kLong)) return false;
+        return spy.first().at(0).toBool();
+    }
+
+    VPNClient client;
+    QPointer<AdminController> page;
+    QScopedPointer<QSignalSpy> exits;
+
+private:
+    MgmtServerProcess& m_server;
+};
+
+}  // namespace AdminPage

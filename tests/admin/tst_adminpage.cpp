@@ -1,0 +1,324 @@
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "AdminPageFixture.h"
+#include "DeviceAddDlg.h"
+#include "DeviceAssociateDlg.h"
+#include "DeviceDelDlg.h"
+#include "DeviceEditDlg.h"
+#include "PasswdModifyDlg.h"
+#include "UsrAssociateDlg.h"
+#include "UsrDeleteDlg.h"
+#include "UsrInfoMgrDlg.h"
+#include "WidgetTestMain.h"
+
+using namespace AdminPage;
+
+namespace {
+
+// Texts the server must store and give back byte for byte.
+const QString kOddComment = QStringLiteral("备注 O'Brien\"; DROP TABLE users;-- %1 <b>&amp;");
+const QString kOddName = QStringLiteral("ÜNÏ'; drop table boxes;--");
+
+void FillUser(UsrInfoMgrDlg* dialog, const QString& name, const QString& passwd, const QString& comment, int bits) {
+    SetText(dialog, "usrNameLineEdit", name);
+    SetText(dialog, "usrPasswdLineEdit", passwd);
+    SetText(dialog, "commentLineEdit", comment);
+    Child<QCheckBox>(dialog, "enableAddCheckBox")->setChecked(bits & 1);
+    Child<QCheckBox>(dialog, "enableDelCheckBox")->setChecked(bits & 2);
+    Child<QCheckBox>(dialog, "enableEditCheckBox")->setChecked(bits & 4);
+    Click(dialog, "okBtn");
+}
+
+stUsrInfoData Usr(const QString& name, bool online = false) {
+    stUsrInfoData usr;
+    usr.strUsrName = name;
+    usr.bOnline = online;
+    return usr;
+}
+
+}  // namespace
+
+class TestAdminPage : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void usersAddEditDelete();
+    void boxesAddEditDelete();
+    void refreshShowsOutsideChanges();
+    void listKeepsSelectionAndStates();
+    void tooManyUsersRefusedBeforeDialog();
+    void ownPasswordChangeAndNextSession();
+
+private:
+    MgmtServerProcess m_server;
+};
+
+void TestAdminPage::initTestCase() {
+    RegisterServerMetaTypes();
+    QVERIFY2(m_server.Start({"--session-timeout", "600"}), qPrintable(m_server.Log()));
+}
+
+void TestAdminPage::usersAddEditDelete() {
+    BoxRecorder boxes;
+    Session s(m_server);
+    QVERIFY(s.SignIn());
+    QVERIFY(s.Open());
+    QTableWidget* users = s.Users();
+
+    // A name typed with capitals is registered in lower case; odd texts arrive intact.
+    AnswerDialog<UsrInfoMgrDlg>([](UsrInfoMgrDlg* d) { FillUser(d, "Bob", "Passw0rd1", kOddComment, 5); });
+    s.Press("usrAddBtn");
+    QVERIFY(s.WaitCell(users, "bob", 2, kOddComment));
+    QCOMPARE(Session::Cell(users, Session::RowOf(users, "bob"), 1), QStringLiteral("离线"));
+    QVERIFY(!users->item(Session::RowOf(users, "bob"), 1)->data(Qt::DecorationRole).isNull());
+
+    AnswerDialog<UsrInfoMgrDlg>([](UsrInfoMgrDlg* d) { FillUser(d, kOddName, "Passw0rd1", "", 0); });
+    s.Press("usrAddBtn");
+    QVERIFY(s.WaitCell(users, kOddName.toLower(), 1, QStringLiteral("离线")));
+    const QString name32 = QString(31, QLatin1Char('x')) + QChar(0x7528);
+    AnswerDialog<UsrInfoMgrDlg>([&](UsrInfoMgrDlg* d) { FillUser(d, name32, "Passw0rd1", "", 0); });
+    s.Press("usrAddBtn");
+    QVERIFY(s.WaitCell(users, name32, 1, QStringLiteral("离线")));
+    QCOMPARE(boxes.Count(), 0);
+
+    // Refused by the page before anything is sent.
+    struct Refusal {
+        const char* name;
+        QString text;
+    };
+    for (const Refusal& r :
+         {Refusal{"ADMIN", "新增用户名失败，用户名不能为admin"}, Refusal{"BoB", "新增用户失败，用户名冲突"}}) {
+        QSignalSpy sent(&s.client, &VPNClient::RegisterUsrSignal);
+        AnswerDialog<UsrInfoMgrDlg>([&](UsrInfoMgrDlg* d) { FillUser(d, r.name, "Passw0rd1", "", 0); });
+        s.Press("usrAddBtn");
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.LastText(), r.text, kLong);
+        QCOMPARE(boxes.LastTitle(), QStringLiteral("错误提示"));
+        QVERIFY(!sent.wait(500));
+    }
+
+    // Edit: the dialog shows the stored comment and bits; comment, bits and password change.
+    s.Select(users, "bob");
+    AnswerDialog<UsrInfoMgrDlg>([](UsrInfoMgrDlg* d) {
+        if (Child<QLineEdit>(d, "commentLineEdit")->text() != kOddComment ||
+            !Child<QCheckBox>(d, "enableAddCheckBox")->isChecked() ||
+            Child<QCheckBox>(d, "enableDelCheckBox")->isChecked() ||
+            !Child<QLineEdit>(d, "usrNameLineEdit")->isReadOnly())
+            return d->reject();
+        FillUser(d, "bob", "NewPass99", QStringLiteral("新备注"), 6);
+    });
+    s.Press("usrEditBtn");
+    QVERIFY(s.WaitCell(users, "bob", 2, QStringLiteral("新备注")));
+    std::tuple<bool, stUsrInfoData, QString> info;
+    QSignalSpy infoSpy(&s.client, &VPNClient::QueryUsrInfoSignal);
+    s.client.QuerySingleUsr("bob");
+    QVERIFY(infoSpy.wait(kLong));
+    QCOMPARE(infoSpy.first().at(1).value<stUsrInfoData>().nAccessFlags, 6);
+    const QByteArray bobToken = m_server.Login("bob", "NewPass99");
+    QVERIFY(!bobToken.isEmpty());
+    m_server.Get("/user/logout", {{"token", bobToken}});
+    QCOMPARE(boxes.Count(), 2);
+
+    // Delete, with the name shown in the question.
+    s.Select(users, "bob");
+    QString prompt;
+    AnswerDialog<UsrDeleteDlg>([&](UsrDeleteDlg* d) {
+        prompt = Child<QLabel>(d, "promptLabel")->text();
+        Click(d, "okBtn");
+    });
+    s.Press("usrDelBtn");
+    QVERIFY(s.WaitGone(users, "bob"));
+    QCOMPARE(prompt, QStringLiteral("确定要删除用户：bob？"));
+    QCOMPARE(boxes.Count(), 2);
+
+    // Without a selection.
+    users->selectionModel()->clear();
+    for (const char* button : {"usrEditBtn", "usrDelBtn", "deviceAssociateBtn"}) s.Press(button);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 5, kLong);
+    QCOMPARE(boxes.LastText(), QStringLiteral("请选中要关联设备的用户"));
+}
+
+void TestAdminPage::boxesAddEditDelete() {
+    BoxRecorder boxes;
+    Session s(m_server);
+    QVERIFY(s.SignIn());
+    QVERIFY(s.Open());
+    s.ShowList(1);
+    QTableWidget* table = s.Boxes();
+    QTRY_COMPARE_WITH_TIMEOUT(table->columnCount(), 4, kLong);
+
+    AnswerDialog<DeviceAddDlg>([](DeviceAddDlg* d) {
+        SetText(d, "snLineEdit", "TB0001");
+        SetText(d, "nameLineEdit", kOddName);
+        SetText(d, "commentLineEdit", kOddComment);
+        Click(d, "okButton");
+    });
+    s.Press("deviceAddBtn");
+    QVERIFY(s.WaitCell(table, "TB0001", 1, kOddName));
+    QCOMPARE(Session::Cell(table, Session::RowOf(table, "TB0001"), 3), kOddComment);
+    QCOMPARE(Session::Cell(table, Session::RowOf(table, "TB0001"), 2), QStringLiteral("离线"));
+
+    s.Select(table, "TB0001");
+    QString shownServer;
+    AnswerDialog<DeviceEditDlg>([&](DeviceEditDlg* d) {
+        shownServer = Child<QLineEdit>(d, "serverLineEdit")->text();
+        SetText(d, "nameLineEdit", QStringLiteral("泵房"));
+        SetText(d, "serverLineEdit", "10.1.2.3");
+        SetText(d, "commentLineEdit", QStringLiteral("新的"));
+        Click(d, "okButton");
+    });
+    s.Press("deviceEditBtn");
+    QVERIFY(s.WaitCell(table, "TB0001", 1, QStringLiteral("泵房")));
+    QCOMPARE(Session::Cell(table, Session::RowOf(table, "TB0001"), 3), QStringLiteral("新的"));
+    QVERIFY(!shownServer.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(s.page->LastBoxList().value(Session::RowOf(table, "TB0001")).strServerIP,
+                              QStringLiteral("10.1.2.3"), kLong);
+
+    s.Select(table, "TB0001");
+    AnswerDialog<DeviceDelDlg>([](DeviceDelDlg* d) { Click(d, "okButton"); });
+    s.Press("deviceDelBtn");
+    QVERIFY(s.WaitGone(table, "TB0001"));
+    QCOMPARE(boxes.Count(), 0);
+
+    table->selectionModel()->clear();
+    for (const char* button : {"deviceEditBtn", "deviceDelBtn", "deviceAssociateBtn_2"}) s.Press(button);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 3, kLong);
+    QCOMPARE(boxes.LastText(), QStringLiteral("请选中要关联用户的设备"));
+}
+
+void TestAdminPage::refreshShowsOutsideChanges() {
+    BoxRecorder boxes;
+    Session s(m_server);
+    QVERIFY(s.SignIn());
+    QVERIFY(s.Open());
+    stUsrInfoData dave = Usr("dave");
+    dave.strUsrPasswd = "Passw0rd1";
+    dave.nAccessFlags = 1;
+    QVERIFY(s.Call(&VPNClient::RegisterUsrSignal, [&] { s.client.RegisterUsr(dave); }));
+
+    // Nothing pressed: the 3 s refresh shows dave signing in, then the box dave adds.
+    const QByteArray token = m_server.Login("dave", "Passw0rd1");
+    QVERIFY(!token.isEmpty());
+    QVERIFY(s.WaitCell(s.Users(), "dave", 1, QStringLiteral("在线")));
+    s.ShowList(1);
+    QVERIFY(m_server.AddBox(token, "DV01", "dave's"));
+    QVERIFY(s.WaitCell(s.Boxes(), "DV01", 1, QStringLiteral("dave's")));
+    m_server.Get("/user/logout", {{"token", token}});
+    QCOMPARE(boxes.Count(), 0);
+}
+
+void TestAdminPage::listKeepsSelectionAndStates() {
+    // Lists given straight to the page through the client's signals, to control their order.
+    BoxRecorder boxes;
+    Session s(m_server);
+    QVERIFY(s.SignIn());
+    QVERIFY(s.Open());
+    s.page->SetRefreshInterval(600000);
+    QTableWidget* users = s.Users();
+    auto list = [&](QStringList names) {
+        QVector<stUsrInfoData> data;
+        for (const QString& name : names) data << Usr(name, name == "b");
+        emit s.client.QueryUsrListSignal(true, data, QString());
+    };
+    auto selected = [&] {
+        const QModelIndexList rows = users->selectionModel()->selectedRows();
+        return rows.size() == 1 ? users->item(rows.first().row(), 0)->text() : QStringLiteral("<none>");
+    };
+    list({"a", "b", "c"});
+    QCOMPARE(selected(), QStringLiteral("a"));  // nothing was selected: row 0
+    QCOMPARE(Session::Cell(users, 1, 1), QStringLiteral("在线"));
+    users->selectRow(2);
+    list({"c", "a", "b"});
+    QCOMPARE(selected(), QStringLiteral("c"));  // followed by name
+    users->selectRow(2);
+    list({"x", "y", "z", "w"});
+    QCOMPARE(users->currentRow(), 2);  // name gone: the same index
+    users->selectRow(3);
+    list({"k"});
+    QCOMPARE(selected(), QStringLiteral("<none>"));  // index beyond the rows
+    emit s.client.QueryUsrListSignal(false, {}, QStringLiteral("失败"));
+    QCOMPARE(users->rowCount(), 1);  // a failed list keeps the rows, silently
+    QCOMPARE(boxes.Count(), 0);
+
+    QVector<stBoxData> data;
+    for (int state : {0, 1, 2, 3, 7}) {
+        stBoxData box;
+        box.strSN = QString("S%1").arg(state);
+        box.nState = state;
+        data << box;
+    }
+    emit s.client.QueryBoxListSignal(true, data, QString());
+    const QStringList texts{"离线", "在线", "已占用", "联机", ""};
+    for (int row = 0; row < 5; ++row) {
+        QCOMPARE(Session::Cell(s.Boxes(), row, 2), texts[row]);
+        QCOMPARE(s.Boxes()->item(row, 2)->data(Qt::DecorationRole).isNull(), row == 4);
+    }
+    // Editing a box missing from the last list.
+    QCOMPARE(s.page->LastBoxList().size(), 5);
+    s.ShowList(1);
+    emit s.client.QueryBoxListSignal(true, {}, QString());
+    s.Boxes()->setRowCount(1);
+    s.Boxes()->setItem(0, 0, new QTableWidgetItem("GHOST"));
+    s.Boxes()->selectRow(0);
+    s.Press("deviceEditBtn");
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.LastText(), QStringLiteral("设备不存在"), kLong);
+}
+
+void TestAdminPage::tooManyUsersRefusedBeforeDialog() {
+    BoxRecorder boxes;
+    Session s(m_server);
+    QVERIFY(s.SignIn());
+    QVERIFY(s.Open());
+    s.page->SetRefreshInterval(600000);
+    for (int count : {1999, 2000}) {
+        QVector<stUsrInfoData> data;
+        for (int i = 0; i < count; ++i) data << Usr(QString("u%1").arg(i));
+        emit s.client.QueryUsrListSignal(true, data, QString());
+        QCOMPARE(s.Users()->rowCount(), count);
+        bool opened = false;
+        AnswerDialog<UsrInfoMgrDlg>([&](UsrInfoMgrDlg* d) {
+            opened = true;
+            d->reject();
+        });
+        boxes.Clear();
+        s.Press("usrAddBtn");
+        if (count == 1999) {
+            QTRY_VERIFY_WITH_TIMEOUT(opened, kLong);
+            QCOMPARE(boxes.Count(), 0);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(boxes.LastText(), QStringLiteral("新增用户失败，用户过多"), kLong);
+            QVERIFY(!opened);
+        }
+    }
+}
+
+void TestAdminPage::ownPasswordChangeAndNextSession() {
+    MgmtServerProcess server;
+    QVERIFY(server.Start({"--session-timeout", "600"}));
+    BoxRecorder boxes;
+    {
+        Session s(server);
+        QVERIFY(s.SignIn());
+        QVERIFY(s.Open());
+        AnswerDialog<PasswdModifyDlg>([](PasswdModifyDlg* d) {
+            SetText(d, "oldPasswdLineEdit", QString::fromLatin1(MgmtServerProcess::kAdminPassword));
+            SetText(d, "newPasswdLineEdit", "NewAdmin123");
+            SetText(d, "confirmPasswdLineEdit", "NewAdmin123");
+            Click(d, "okButton");
+        });
+        QMetaObject::invokeMethod(s.page, "ChangePasswd", Qt::QueuedConnection);
+        QTRY_COMPARE_WITH_TIMEOUT(s.exits->size(), 1, kLong);
+        QCOMPARE(boxes.LastTitle(), QStringLiteral("重新登录提示"));
+        QCOMPARE(boxes.LastText(), QStringLiteral("密码修改了，请重新登录"));
+        QVERIFY(!s.page->IsListening());
+    }
+    // The next administrator session signs in with the new password only.
+    Session s(server);
+    QVERIFY(!Session(server).SignIn());  // the old password
+    QVERIFY(s.SignIn("NewAdmin123"));
+    QVERIFY(s.Open());
+}
+
+TARVO_WIDGET_TEST_MAIN(TestAdminPage)
+#include "tst_adminpage.moc"
