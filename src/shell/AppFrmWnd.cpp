@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "AdminController.h"
 #include "AppLogin.h"
 #include "DeviceRpcDlg.h"
 #include "UsrController.h"
@@ -45,6 +46,7 @@ AppFrmWnd::~AppFrmWnd() {
 }
 
 QWidget* AppFrmWnd::CreateConsole(int usrType, int accessFlags, const QString& strUsrName) {
+    if (usrType == 0) return new AdminController(strUsrName, m_client, this);
     if (usrType == 1) return new UsrController(strUsrName, m_client, accessFlags, this);
     return nullptr;
 }

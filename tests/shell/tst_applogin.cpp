@@ -5,12 +5,14 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 
 #include <sys/stat.h>
 
+#include "AppFrmWnd.h"
 #include "AppLogin.h"
 #include "AppSettings.h"
 #include "ErrMsgBox.h"
@@ -97,6 +99,33 @@ private slots:
         QCOMPARE(success.first(), (QList<QVariant>{1, 5, QStringLiteral("alice")}));
         QVERIFY(shown->isEmpty());
         QVERIFY(page.client.IsLogin());
+    }
+
+    void frameOpensThePageOfTheUserType_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("administrator") << "admin" << QString::fromLatin1(MgmtServerProcess::kAdminPassword)
+                                       << "AdminController";
+        QTest::newRow("user") << "alice" << "alice-pw" << "UsrController";
+    }
+    void frameOpensThePageOfTheUserType() {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, page);
+        RecordMessages();
+        AppFrmWnd frame;
+        auto* stack = frame.findChild<QStackedWidget*>(QStringLiteral("mainStack"));
+        frame.LoginPage()->findChild<PixmapLineEdit*>(QStringLiteral("usrLineEdit"))->setText(user);
+        frame.LoginPage()->findChild<PixmapLineEdit*>(QStringLiteral("passwdLineEdit"))->setText(password);
+        frame.LoginPage()->findChild<QPushButton*>(QStringLiteral("vpnServerLoginBtn"))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(stack->count(), 2, 60000);
+        QCOMPARE(stack->currentIndex(), 1);
+        QCOMPARE(QString::fromLatin1(stack->currentWidget()->metaObject()->className()), page);
+        QCOMPARE(frame.CurrentUsrType(), page == QLatin1String("AdminController") ? 0 : 1);
+        QSignalSpy out(frame.Client(), &VPNClient::LogoutSignal);
+        frame.Client()->Logout();
+        QVERIFY(out.wait(30000));
     }
 
     void failures_data() {
