@@ -29,7 +29,7 @@ public:
     void Execute() override;
     void Cancel() override;
 
-    // Whole-text match of a dotted IPv4 address, each part 0-255 without leading zeros.
+    // Whole-text match of a dotted IPv4 address, each number 0-255 without leading zeros.
     static bool IsIPv4Address(const QString& text);
 
 signals:
