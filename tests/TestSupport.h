@@ -3,6 +3,7 @@
 // Helpers shared by the test programs.
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 
@@ -14,6 +15,16 @@ namespace TestSupport {
 // Folder of the build tree (set by add_tarvo_test), so a test can find the programs it starts.
 inline QString BinaryDir() { return qEnvironmentVariable("TARVO_BINARY_DIR", QDir::currentPath()); }
 inline QString SourceDir() { return qEnvironmentVariable("TARVO_SOURCE_DIR", QDir::currentPath()); }
+
+// True while the process runs and is not a zombie waiting to be reaped.
+inline bool IsAlive(qint64 pid) {
+    if (pid <= 0 || ::kill(pid_t(pid), 0) != 0) return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray line = stat.readAll();
+    const int close = line.lastIndexOf(')');
+    return close < 0 || line.mid(close + 2, 1) != "Z";
+}
 
 // A peer started by a test: the kernel kills it when the test process dies, so a crashed or timed-out
 // test leaves no server holding its address and port for the tests after it.

@@ -36,11 +36,6 @@ class TestRealTunnel : public QObject {
     QTemporaryDir m_work;
     quint16 m_vpnPort = 0;
 
-    static bool IsAlive(qint64 pid) {
-        if (pid <= 0 || ::kill(pid_t(pid), 0) != 0) return false;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        return stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z ");
-    }
     static QString ExeOf(qint64 pid) { return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath(); }
 
     stLoginData Login(const QString& user) const {
@@ -115,15 +110,15 @@ private slots:
         QCOMPARE(connected.takeFirst().at(0).toBool(), true);
         const qint64 second = client.TunnelProcess().ProcessId();
         QVERIFY(second != first);
-        QVERIFY(!IsAlive(first));
-        QVERIFY(IsAlive(second));
+        QVERIFY(!TestSupport::IsAlive(first));
+        QVERIFY(TestSupport::IsAlive(second));
         QTRY_VERIFY2_WITH_TIMEOUT(m_vpn.ClientHandshakes() >= 2, qPrintable(m_vpn.ServerLog()), 60000);
 
         QSignalSpy disconnected(&client, &VPNClient::DisconnectSignal);
         client.Disconnect(box);
         QVERIFY(disconnected.wait(30000));
         QCOMPARE(disconnected.first().at(0).toBool(), true);
-        QVERIFY(!IsAlive(second));
+        QVERIFY(!TestSupport::IsAlive(second));
 
         QSignalSpy out(&client, &VPNClient::LogoutSignal);
         client.Logout();
@@ -164,7 +159,7 @@ private slots:
         // The same button now ends the connection, and the tunnel with it.
         QTRY_VERIFY_WITH_TIMEOUT(connectBtn->isEnabled(), 30000);
         connectBtn->click();
-        QTRY_VERIFY2_WITH_TIMEOUT(!IsAlive(tunnel), qPrintable(shown.join('|')), 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(!TestSupport::IsAlive(tunnel), qPrintable(shown.join('|')), 60000);
         QVERIFY(!frame.Client()->TunnelProcess().IsRunning());
 
         QSignalSpy out(frame.Client(), &VPNClient::LogoutSignal);
@@ -184,12 +179,12 @@ private slots:
             const QByteArray line = host.readLine().trimmed();
             QVERIFY2(line.startsWith("tunnel "), line.constData());
             const qint64 tunnel = line.mid(7).toLongLong();
-            QVERIFY(IsAlive(tunnel));
+            QVERIFY(TestSupport::IsAlive(tunnel));
 
             ::kill(pid_t(host.processId()), SIGKILL);
             QVERIFY(host.waitForFinished(30000));
             // The kernel ends the tunnel with its parent: well within two seconds.
-            QTRY_VERIFY2_WITH_TIMEOUT(!IsAlive(tunnel), qPrintable(QStringLiteral("round %1").arg(round)), 2000);
+            QTRY_VERIFY2_WITH_TIMEOUT(!TestSupport::IsAlive(tunnel), qPrintable(QStringLiteral("round %1").arg(round)), 2000);
         }
     }
 };

@@ -54,12 +54,6 @@ class TestVPNClient : public QObject {
         QVERIFY(m_server.Get("/user/logout", {{"token", client.State().strToken.toUtf8()}}).Succeeded());
     }
 
-    static bool IsAlive(qint64 pid) {
-        if (pid <= 0 || ::kill(pid_t(pid), 0) != 0) return false;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        return stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z ");
-    }
-
 private slots:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
@@ -258,7 +252,7 @@ private slots:
         QCOMPARE(got.nServerPort, 11940);
         QVERIFY(got.bVpn);
         const qint64 first = client.TunnelProcess().ProcessId();
-        QVERIFY(IsAlive(first));
+        QVERIFY(TestSupport::IsAlive(first));
         QCOMPARE(client.TunnelProcess().Arguments(),
                  QStringLiteral("--config \"%1\" --remote 127.0.0.1 11940")
                      .arg(QDir().absoluteFilePath(client.State().loginData.strConfFile)));
@@ -269,15 +263,15 @@ private slots:
         QCOMPARE(connected.takeFirst().at(0).toBool(), true);
         const qint64 second = client.TunnelProcess().ProcessId();
         QVERIFY(second != first);
-        QVERIFY(IsAlive(second));
-        QVERIFY(!IsAlive(first));
+        QVERIFY(TestSupport::IsAlive(second));
+        QVERIFY(!TestSupport::IsAlive(first));
 
         client.Disconnect(box);
         QVERIFY(disconnected.wait(30000));
         QCOMPARE(disconnected.takeFirst(),
                  (QList<QVariant>{true, QStringLiteral("TB1"), QStringLiteral("设备断开联机成功")}));
         QVERIFY(!client.TunnelProcess().IsRunning());
-        QVERIFY(!IsAlive(second));
+        QVERIFY(!TestSupport::IsAlive(second));
     }
 
     void connectFailures_data() {

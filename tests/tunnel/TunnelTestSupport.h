@@ -12,15 +12,7 @@ namespace TunnelTest {
 
 inline QString FakeTunnel() { return TestSupport::BinaryDir() + QStringLiteral("/tests/tunnel/faketunnel"); }
 
-// Alive and not a zombie.
-inline bool IsAlive(qint64 pid) {
-    if (pid <= 0 || ::kill(pid_t(pid), 0) != 0) return false;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return false;
-    const QByteArray line = stat.readAll();
-    const int close = line.lastIndexOf(')');
-    return close < 0 || line.mid(close + 2, 1) != "Z";
-}
+using TestSupport::IsAlive;
 
 // The records the fake tunnel program wrote, one list of lines per start.
 inline QList<QStringList> ReadLog(const QString& path) {
