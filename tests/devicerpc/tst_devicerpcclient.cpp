@@ -51,6 +51,13 @@ struct Reply {
     }
 };
 
+// Connect probes the address with a connection of its own before making the one it keeps; the relay may
+// accept either late, so wait until both went through it and only the kept one is open.
+void AwaitHeldConnection(const TcpForwarder& relay) {
+    QTRY_COMPARE_WITH_TIMEOUT(relay.Accepted(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(relay.Open(), 1, 5000);
+}
+
 stSpaceInfo Sentinel() {
     return {9, 9, 9, 9};
 }
@@ -89,7 +96,7 @@ private slots:
 
         DeviceRpcClient client;
         QVERIFY(client.Connect(address));
-        QTRY_COMPARE_WITH_TIMEOUT(relay.Open(), 1, 5000);  // the reachability probe is closed again
+        AwaitHeldConnection(relay);
         const int accepted = relay.Accepted();
 
         // No new connection may be needed: with the door shut, only the reused one can answer.
@@ -135,7 +142,7 @@ private slots:
 
         DeviceRpcClient client;
         QVERIFY(client.Connect(Address("127.0.0.1", relay.Port())));
-        QTRY_COMPARE_WITH_TIMEOUT(relay.Open(), 1, 5000);
+        AwaitHeldConnection(relay);
 
         const Address other("127.0.0.1", reachable ? second.ConfigPort() : ClosedPort());
         QCOMPARE(client.Connect(other), reachable);
