@@ -1,0 +1,74 @@
+#include "WifiConfWidget.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "NetPageText.h"
+
+using NetPageText::ToUtf8;
+using NetPageText::Utf8;
+
+WifiConfWidget::WifiConfWidget(QWidget* parent) : QWidget(parent) {}
+
+double WifiConfWidget::SignalPercent(double dSignal) {
+    return NetPageText::SignalPercent(dSignal);
+}
+
+void WifiConfWidget::InitUI(QWidget* form) {
+    m_enable = form->findChild<QCheckBox*>(QStringLiteral("wifiAdapterEnableCheckBox"));
+    m_ssids = form->findChild<QComboBox*>(QStringLiteral("wifiSSIDComboBox"));
+    m_passwd = form->findChild<QLineEdit*>(QStringLiteral("wifiPasswdLineEdit"));
+    m_state = form->findChild<QLabel*>(QStringLiteral("wifiStateContentLabel"));
+    m_signal = form->findChild<QLabel*>(QStringLiteral("wifiSignalContentLabel"));
+    m_onlineTime = form->findChild<QLabel*>(QStringLiteral("wifiOnlineTimeContentLabel"));
+}
+
+void WifiConfWidget::UpdateSsidListUI(std::vector<std::string> ssids) {
+    if (!m_ssids) return;
+    const QString selected = m_ssids->currentText();
+    m_ssids->clear();
+    for (const std::string& ssid : ssids) m_ssids->addItem(Utf8(ssid));
+    const int index = selected.isEmpty() ? -1 : m_ssids->findText(selected, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    m_ssids->setCurrentIndex(index >= 0 ? index : 0);
+}
+
+int WifiConfWidget::AcceptedIndex(const stWifiConnectInfo& info) const {
+    if (!m_ssids) return -1;
+    const int index = m_ssids->findText(Utf8(info.strSSID), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0) return -1;
+    if (info.nState != 0 && info.nState != 1) return -1;
+    return index;
+}
+
+void WifiConfWidget::ShowState(const stWifiConnectInfo& info) {
+    if (m_state) m_state->setText(NetPageText::ConnectStateNames().at(info.nState));
+    if (m_signal) m_signal->setText(NetPageText::SignalText(info.dSignal));
+    if (m_onlineTime) m_onlineTime->setText(Utf8(info.strOnlineTime));
+}
+
+void WifiConfWidget::UpdateInfoUI(stWifiConnectInfo info) {
+    const int index = AcceptedIndex(info);
+    if (index < 0) return;
+    m_ssids->setCurrentIndex(index);
+    if (m_enable) m_enable->setChecked(info.nEnable == 1);
+    if (m_passwd) m_passwd->setText(Utf8(info.strPasswd));
+    ShowState(info);
+}
+
+void WifiConfWidget::UpdateStateUI(stWifiConnectInfo info) {
+    if (AcceptedIndex(info) < 0) return;
+    ShowState(info);
+}
+
+void WifiConfWidget::CollectInfo(stWifiConnectInfo& info) {
+    if (!m_ssids) return;
+    info.nEnable = (m_enable && m_enable->isChecked()) ? 1 : 0;
+    info.strSSID = ToUtf8(m_ssids->currentText());
+    info.strPasswd = m_passwd ? ToUtf8(m_passwd->text()) : std::string();
+    const int state = m_state ? NetPageText::ConnectStateNames().indexOf(m_state->text()) : -1;
+    info.nState = state >= 0 ? state : 2;
+    info.dSignal = m_signal ? NetPageText::PlainNumber(m_signal->text()) : 0;
+    info.strOnlineTime = m_onlineTime ? ToUtf8(m_onlineTime->text()) : std::string();
+}
