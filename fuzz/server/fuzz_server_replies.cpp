@@ -6,12 +6,17 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "JsonReader.h"
 #include "VPNHttpProtocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const QUrl statusUrl("http://127.0.0.1/user/device/status?token=t&sn=S&password=P");
     static const QUrl vpnUrl("http://127.0.0.1/user/device/instruct/vpn?token=t&sn=S&password=P&vpn=true");
-    const QByteArray body(reinterpret_cast<const char*>(data), static_cast<int>(size));
+    // Odd sizes come in as a bare copy (parsed from the parser's own padded copy), even ones with the padding
+    // behind them as a reply read from the network has (parsed in place).
+    QByteArray body;
+    if (size % 2 == 0) body.reserve(static_cast<int>(size) + JsonReader::kPadding);
+    body.append(reinterpret_cast<const char*>(data), static_cast<int>(size));
     const VPNHttpProtocol protocol;
     QString text;
     bool bDropLine = false;
