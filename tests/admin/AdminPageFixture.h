@@ -4,7 +4,9 @@
 // a recorder that answers message boxes, and a helper that fills in the page's dialogs.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QMap>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -15,6 +17,7 @@
 #include <memory>
 
 #include "AdminController.h"
+#include "AssocTable.h"
 #include "BusyWidget.h"
 #include "ErrMsgBox.h"
 #include "MgmtServerProcess.h"
@@ -52,6 +55,26 @@ private:
     QList<Shown> m_shown;
     QList<bool> m_answers;
 };
+
+// The rows of an association dialog's table: the key column's text and whether the row is ticked.
+inline QMap<QString, bool> Bindings(const QTableWidget* table, int keyColumn) {
+    QMap<QString, bool> rows;
+    for (int row = 0; row < table->rowCount(); ++row)
+        if (table->item(row, keyColumn)) rows[table->item(row, keyColumn)->text()] = AssocTable::IsBound(table, row);
+    return rows;
+}
+
+// Ticks or unticks the row whose key column reads `key`, as a click would; false when there is none.
+inline bool SetBound(const QTableWidget* table, int keyColumn, const QString& key, bool bound) {
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (!table->item(row, keyColumn) || table->item(row, keyColumn)->text() != key) continue;
+        QCheckBox* box = AssocTable::BindBox(table, row);
+        if (!box) return false;
+        if (box->isChecked() != bound) box->click();
+        return true;
+    }
+    return false;
+}
 
 // Calls `answer` with the next modal dialog of type Dlg once it is up; gives up after kLong.
 template <typename Dlg>
@@ -115,6 +138,7 @@ public:
         return QTest::qWaitFor([&] { return Users()->columnCount() == 3; }, kLong);
     }
 
+    QByteArray Token() const { return client.State().strToken.toUtf8(); }
     QTableWidget* Users() const { return Child<QTableWidget>(page, "usrTableWidget"); }
     QTableWidget* Boxes() const { return Child<QTableWidget>(page, "deviceTableWidget"); }
     void Press(const char* button) { QTest::mouseClick(Child<QPushButton>(page, button), Qt::LeftButton); }

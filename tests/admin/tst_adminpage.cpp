@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -49,6 +50,7 @@ private slots:
     void refreshShowsOutsideChanges();
     void listKeepsSelectionAndStates();
     void tooManyUsersRefusedBeforeDialog();
+    void associationsBothWays();
     void ownPasswordChangeAndNextSession();
 
 private:
@@ -291,6 +293,91 @@ void TestAdminPage::tooManyUsersRefusedBeforeDialog() {
             QVERIFY(!opened);
         }
     }
+}
+
+// Bindings made on one side show on the other, through the page's own dialogs; the user then reaches
+// exactly the boxes bound to him.
+void TestAdminPage::associationsBothWays() {
+    BoxRecorder boxes;
+    Session s(m_server);
+    QVERIFY(s.SignIn());
+    QVERIFY(s.Open());
+    for (const QByteArray user : {"ann", "ben"}) QVERIFY(m_server.AddUser(s.Token(), user, "Passw0rd1"));
+    for (const QByteArray sn : {"AS01", "AS02", "AS03"}) QVERIFY(m_server.AddBox(s.Token(), sn, "名" + sn));
+    const QStringList mine{"AS01", "AS02", "AS03", "ann", "ben"};
+    // The rows of this test in an association dialog, as "key:0/1".
+    auto rows = [&](QWidget* d, const char* table, int key) {
+        QStringList out;
+        const QMap<QString, bool> all = Bindings(Child<QTableWidget>(d, table), key);
+        for (auto it = all.begin(); it != all.end(); ++it)
+            if (mine.contains(it.key())) out << it.key() + (it.value() ? ":1" : ":0");
+        return out.join(' ');
+    };
+    // Opens the boxes of a user, checks what is ticked, applies the changes and waits for the save.
+    auto userSide = [&](const QString& user, const QString& expected, QMap<QString, bool> change) {
+        s.ShowList(0);
+        if (!s.WaitCell(s.Users(), user, 1, QStringLiteral("离线"))) return false;
+        s.Select(s.Users(), user);
+        QString shown;
+        AnswerDialog<DeviceAssociateDlg>([&](DeviceAssociateDlg* d) {
+            shown = rows(d, "boxTableWidget", 2);
+            for (auto it = change.begin(); it != change.end(); ++it)
+                SetBound(Child<QTableWidget>(d, "boxTableWidget"), 2, it.key(), it.value());
+            Click(d, change.isEmpty() ? "cancelButton" : "okButton");
+        });
+        if (change.isEmpty()) {
+            s.Press("deviceAssociateBtn");
+            if (!QTest::qWaitFor([&] { return !shown.isEmpty(); }, kLong)) return false;
+        } else if (!s.Call(&VPNClient::SetUsrDeviceAssocInfoSignal, [&] { s.Press("deviceAssociateBtn"); })) {
+            return false;
+        }
+        if (shown == expected) return true;
+        qWarning("boxes of %s: %s, not %s", qPrintable(user), qPrintable(shown), qPrintable(expected));
+        return false;
+    };
+    auto boxSide = [&](const QString& sn, const QString& expected, QMap<QString, bool> change) {
+        s.ShowList(1);
+        if (!s.WaitCell(s.Boxes(), sn, 1, "名" + sn)) return false;
+        s.Select(s.Boxes(), sn);
+        QString shown;
+        AnswerDialog<UsrAssociateDlg>([&](UsrAssociateDlg* d) {
+            shown = rows(d, "usrTableWidget", 1);
+            for (auto it = change.begin(); it != change.end(); ++it)
+                SetBound(Child<QTableWidget>(d, "usrTableWidget"), 1, it.key(), it.value());
+            Click(d, change.isEmpty() ? "cancelButton" : "okButton");
+        });
+        if (change.isEmpty()) {
+            s.Press("deviceAssociateBtn_2");
+            if (!QTest::qWaitFor([&] { return !shown.isEmpty(); }, kLong)) return false;
+        } else if (!s.Call(&VPNClient::SetDeviceUsrAssocInfoSignal, [&] { s.Press("deviceAssociateBtn_2"); })) {
+            return false;
+        }
+        if (shown == expected) return true;
+        qWarning("users of %s: %s, not %s", qPrintable(sn), qPrintable(shown), qPrintable(expected));
+        return false;
+    };
+    // The boxes the user himself is shown.
+    auto reached = [&](const QByteArray& user) {
+        const QByteArray token = m_server.Login(user, "Passw0rd1");
+        QStringList sns;
+        for (const QJsonValue& box : m_server.Get("/user/device/list", {{"token", token}}).json.value("devices").toArray())
+            sns << box.toObject().value("sn").toString();
+        m_server.Get("/user/logout", {{"token", token}});
+        sns.sort();
+        return sns.join(' ');
+    };
+
+    QVERIFY(userSide("ann", "AS01:0 AS02:0 AS03:0", {{"AS01", true}, {"AS03", true}}));
+    QVERIFY(boxSide("AS01", "ann:1 ben:0", {{"ann", false}, {"ben", true}}));  // moved from ann to ben
+    QVERIFY(boxSide("AS03", "ann:1 ben:0", {}));
+    QVERIFY(userSide("ben", "AS01:1 AS02:0 AS03:0", {}));
+    QCOMPARE(reached("ann"), QStringLiteral("AS03"));
+    QCOMPARE(reached("ben"), QStringLiteral("AS01"));
+    QVERIFY(userSide("ann", "AS01:0 AS02:0 AS03:1", {{"AS03", false}, {"AS02", true}}));
+    QVERIFY(boxSide("AS03", "ann:0 ben:0", {}));
+    QVERIFY(boxSide("AS02", "ann:1 ben:0", {}));
+    QCOMPARE(reached("ann"), QStringLiteral("AS02"));
+    QCOMPARE(boxes.Count(), 0);
 }
 
 void TestAdminPage::ownPasswordChangeAndNextSession() {
