@@ -24,6 +24,7 @@ function(add_tarvo_test name)
   add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
 
   set(home ${CMAKE_BINARY_DIR}/testhome/${name})
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/sanitizer-reports)
   file(MAKE_DIRECTORY ${home}/config ${home}/runtime ${home}/tmp)
   file(CHMOD ${home}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   set_tests_properties(${name} PROPERTIES
@@ -33,10 +34,18 @@ function(add_tarvo_test name)
   # Under ThreadSanitizer a report fails the test at once; what lies inside the uninstrumented Qt libraries
   # is left out (cmake/tsan.supp). GLib's slice allocator, under Qt's event dispatcher, moves memory between
   # threads behind futexes the sanitizer cannot see; plain malloc keeps GLib's memory per thread.
+  # Every sanitizer report, from the test or from a peer it starts, goes to a file in sanitizer-reports/ of
+  # the build folder rather than to the test's output; scripts/hardening.sh fails on any and prints them.
+  set(reports ${CMAKE_BINARY_DIR}/sanitizer-reports)
   if(TARVO_TSAN)
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
-      "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
+      "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp:halt_on_error=1:second_deadlock_stack=1:log_path=${reports}/tsan"
       "G_SLICE=always-malloc")
+  endif()
+  if(TARVO_SANITIZE)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+      "ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:log_path=${reports}/asan"
+      "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=${reports}/ubsan")
   endif()
 endfunction()
 

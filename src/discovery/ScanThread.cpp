@@ -138,9 +138,11 @@ ScanThread::ScanThread(QObject* parent, QNetworkInterface iface) : QThread(paren
 
 ScanThread::~ScanThread() {
     wait();
+    const std::lock_guard<std::mutex> ended(m_runLock);
 }
 
 void ScanThread::run() {
+    const std::lock_guard<std::mutex> running(m_runLock);
     for (const QNetworkAddressEntry& entry : m_iface.addressEntries()) {
         if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol) BroadcastStage(entry);
     }

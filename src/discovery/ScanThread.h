@@ -4,6 +4,7 @@
 #include <QNetworkInterface>
 #include <QThread>
 #include <QVector>
+#include <mutex>
 
 #include "DeviceInfo.h"
 
@@ -31,4 +32,7 @@ private:
 
     QNetworkInterface m_iface;
     QVector<stDeviceInfo> m_devices;
+    // Held by run() while it uses the members and taken by the destructor after wait(): the end of the scan
+    // then visibly precedes the destruction, also for ThreadSanitizer, which cannot see QThread::wait.
+    std::mutex m_runLock;
 };
