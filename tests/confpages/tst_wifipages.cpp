@@ -1,4 +1,4 @@
-// The Wi-Fi client, hotspot and 4G pages of the network tab, bound to a form that holds their widgets by name.
+// The Wi-Fi client, hotspot and 4G pages of the network tab, bound to the local configuration dialog's form.
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "AppSettings.h"
+#include "DeviceRpcDlg.h"
 #include "HotspotConfWidget.h"
 #include "WidgetTestMain.h"
 #include "WifiConfWidget.h"
@@ -23,58 +24,17 @@ namespace {
 
 const QString kStockPasswd = QStringLiteral("7315594280");
 
-template <typename W>
-W* Add(QWidget* parent, const char* name) {
-    auto* w = new W(parent);
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-
-// The connection area of the network tab as the dialog's form nests it: the Wi-Fi page holding the mode
-// radios and a stack of the client and hotspot pages, and the 4G page beside it.
+// The local configuration dialog opened for one address (so it does not scan): its network tab holds the
+// Wi-Fi page with the mode radios and the stack of the client and hotspot pages, and the 4G page.
 struct NetForm {
-    QWidget form;
+    std::unique_ptr<DeviceRpcDlg> dlg{new DeviceRpcDlg(QStringLiteral("127.0.0.1"))};
+    QWidget& form = *dlg;
     NetForm() {
-        auto* stack = Add<QStackedWidget>(&form, "connectStackedWidget");
-        stack->addWidget(Add<QWidget>(&form, "lanPage"));
-        auto* wifi = Add<WifiWidget>(&form, "wifiPage");
-        stack->addWidget(wifi);
-        auto* fourG = Add<_4GConfWidget>(&form, "_4GPage");
-        stack->addWidget(fourG);
-
-        Add<QCheckBox>(wifi, "wifiAdapterEnableCheckBox");
-        Add<QRadioButton>(wifi, "wifiRadioButton");
-        Add<QRadioButton>(wifi, "hotspotRadioButton");
-        auto* wifiStack = Add<QStackedWidget>(wifi, "wifiStackedWidget");
-        auto* client = Add<WifiConfWidget>(wifiStack, "wifiConnectPage");
-        wifiStack->addWidget(client);
-        auto* hotspot = Add<HotspotConfWidget>(wifiStack, "hotspotConnectPage");
-        wifiStack->addWidget(hotspot);
-
-        Add<QComboBox>(client, "wifiSSIDComboBox");
-        Add<QPushButton>(client, "wifiSSIDSearchBtn");
-        Add<QLineEdit>(client, "wifiPasswdLineEdit")->setEchoMode(QLineEdit::Password);
-        Add<QLabel>(client, "wifiStateContentLabel");
-        Add<QLabel>(client, "wifiSignalContentLabel");
-        Add<QLabel>(client, "wifiOnlineTimeContentLabel");
-
-        Add<QLabel>(hotspot, "hotspotSSIDContentLabel");
-        Add<QLineEdit>(hotspot, "hotspotPasswdLineEdit");
-        Add<QRadioButton>(hotspot, "passwdDefaultRadioButton");
-        Add<QRadioButton>(hotspot, "passwdManualRadioButton");
-        Add<QLabel>(hotspot, "hotspotStateContentLabel");
-        Add<QLabel>(hotspot, "hotspotConnectLimitContentLabel");
-        Add<QLabel>(hotspot, "hotspotLocalIPContentLabel");
-
-        Add<QCheckBox>(fourG, "_4GEnableCheckBox");
-        Add<QLabel>(fourG, "_4GStateContentLabel");
-        Add<QLabel>(fourG, "_4GSignalContentLabel");
-        Add<QLabel>(fourG, "_4GOnlineTimeContentLabel");
-
-        wifi->InitUI(&form);
-        client->InitUI(&form);
-        hotspot->InitUI(&form);
-        fourG->InitUI(&form);
+        // Binding again changes nothing, whether or not the dialog has bound its pages already.
+        Wifi()->InitUI(&form);
+        Client()->InitUI(&form);
+        Hotspot()->InitUI(&form);
+        FourG()->InitUI(&form);
     }
 
     template <typename W>
