@@ -1,11 +1,9 @@
 // The Wi-Fi client, hotspot and 4G pages of the network tab, bound to the local configuration dialog's form.
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -76,8 +74,8 @@ struct NetForm {
                 Text("hotspotLocalIPContentLabel")};
     }
     QStringList FourGView() {
-        return {FourGEnable()->isChecked() ? "on" : "off", Text("_4GStateContentLabel"),
-                Text("_4GSignalContentLabel"), Text("_4GOnlineTimeContentLabel")};
+        return {FourGEnable()->isChecked() ? "on" : "off", Text("_4GStateContentLabel"), Text("_4GSignalContentLabel"),
+                Text("_4GOnlineTimeContentLabel")};
     }
 };
 
