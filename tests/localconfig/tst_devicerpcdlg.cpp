@@ -33,9 +33,13 @@ QString Text(QWidget* dlg, const char* label) {
     return Child<QLabel>(dlg, label)->text();
 }
 
+// The dialog is application-modal itself: the prompt is told apart by its name, however long the box takes
+// to ask for the password.
+const QString kPrompt = QStringLiteral("PasswdInput");
+
 // Types into the project password prompt and presses its button, or closes it.
 void AnswerPrompt(const QString& passwd, bool accept) {
-    AnswerNextModal([passwd, accept](QWidget* modal) {
+    AnswerModalNamed(kPrompt, [passwd, accept](QWidget* modal) {
         if (!accept) {
             Child<QPushButton>(modal, "closeBtn")->click();
             return;
@@ -299,8 +303,8 @@ private slots:
         Box box;
         QVERIFY(box.Start(QStringLiteral("127.0.0.77"), {"--project-password", "pw"}));
         bool prompted = false;
-        AnswerNextModal([&](QWidget* modal) {
-            prompted = modal->objectName() == QLatin1String("PasswdInput");
+        AnswerModalNamed(kPrompt, [&](QWidget*) {
+            prompted = true;
             if (destroy)
                 box.dlg.reset();
             else
