@@ -93,6 +93,7 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<int>("focus");
 
+        // clang-format off
         QTest::newRow("fourth digit moves on") << 0 << kEmpty << -1 << "192168" << QStringList{"192", "168", "", ""} << 1;
         QTest::newRow("30 takes no third digit") << 0 << kEmpty << -1 << "305" << QStringList{"30", "5", "", ""} << 1;
         QTest::newRow("3 then 0 stays") << 0 << kEmpty << -1 << "30" << QStringList{"30", "", "", ""} << 0;
@@ -115,6 +116,7 @@ private slots:
         QTest::newRow("right at the end goes to 0 after") << 0 << QStringList{"12", "2", "", ""} << 1 << ">>3" << QStringList{"12", "32", "", ""} << 1;
         QTest::newRow("right in the last field stays") << 3 << QStringList{"", "", "", "1"} << -1 << ">" << QStringList{"", "", "", "1"} << 3;
         QTest::newRow("left in the first field stays") << 0 << QStringList{"1", "", "", ""} << 0 << "<" << QStringList{"1", "", "", ""} << 0;
+        // clang-format on
     }
 
     void keys() {

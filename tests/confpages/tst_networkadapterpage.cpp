@@ -249,6 +249,7 @@ private slots:
         QTest::addColumn<bool>("valid");
         QTest::addColumn<QString>("writtenMask");
 
+        // clang-format off
         QTest::newRow("gateway in another subnet") << "192.168.1.10" << "255.255.255.0" << "192.168.2.1" << false << "255.255.255.0";
         QTest::newRow("gateway in the subnet") << "192.168.1.10" << "255.255.255.0" << "192.168.1.1" << true << "255.255.255.0";
         QTest::newRow("gateway 0.0.0.0") << "192.168.1.10" << "255.255.255.0" << "0.0.0.0" << true << "255.255.255.0";
@@ -270,6 +271,7 @@ private slots:
         QTest::newRow("gateway empty") << "192.168.1.10" << "255.255.255.0" << "..." << false << "255.255.255.0";
         QTest::newRow("gateway empty, mask 0") << "192.168.1.10" << "0.0.0.0" << "..." << true << "0.0.0.0";
         QTest::newRow("leading zeros") << "192.168.001.010" << "255.255.255.0" << "192.168.1.1" << true << "255.255.255.0";
+        // clang-format on
     }
 
     void collectEthernet() {
@@ -304,6 +306,7 @@ private slots:
         QTest::addColumn<QString>("mask");
         QTest::addColumn<QString>("gateway");
         QTest::addColumn<bool>("valid");
+        // clang-format off
         QTest::newRow("unparsable gateway, mask 0") << "10.0.0.5" << "0.0.0.0" << "router" << true;
         QTest::newRow("unparsable gateway, /24") << "10.0.0.5" << "255.255.255.0" << "router" << false;
         QTest::newRow("unparsable gateway, IP 0") << "0.0.0.0" << "255.255.255.0" << "router" << true;
@@ -313,6 +316,7 @@ private slots:
         QTest::newRow("sign") << "10.0.0.+5" << "255.255.255.0" << "0.0.0.0" << false;
         QTest::newRow("four digits") << "10.0.0.0005" << "255.255.255.0" << "0.0.0.0" << false;
         QTest::newRow("unparsable mask") << "10.0.0.5" << "/24" << "0.0.0.0" << false;
+        // clang-format on
     }
 
     void ethernetCheckOnTexts() {
