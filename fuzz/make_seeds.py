@@ -121,3 +121,9 @@ write("discovery", "reply_empty", reply_datagram(1, "", "", 0))
 arp = (b"\xff" * 6 + b"\x02\x00\x00\x00\x00\x02" + b"\x08\x06" + struct.pack(">HHBBH", 1, 0x0800, 6, 4, 1)
        + b"\x02\x00\x00\x00\x00\x02" + bytes([10, 77, 0, 9]) + b"\x00" * 6 + bytes([10, 77, 0, 1]))
 write("discovery", "arp_request", arp)
+
+# --- the network page's address texts: IP, mask and gateway on three lines ------------------------------------
+write("confpages", "ethernet", "192.168.1.10\n255.255.255.0\n192.168.1.1")
+write("confpages", "no_mask", "10.0.0.5\n\n10.0.0.1")
+write("confpages", "wide_mask", "172.16.4.9\n255.240.0.0\n172.16.0.1")
+write("confpages", "fields", "1.22.333.0")
