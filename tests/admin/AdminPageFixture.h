@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -27,33 +28,52 @@ namespace AdminPage {
 
 constexpr int kLong = 30000;  // bound of every wait on the server; never reached when things work
 
-// Records every message box and answers it: OK, or cancel for the answers queued with Reject().
+// Records every message box and answers it: OK, or cancel where the test says so.
 class BoxRecorder {
 public:
     struct Shown {
         QString title;
         QString text;
+        bool hasCancel;
     };
     BoxRecorder() {
         ErrMsgBox::SetAnswerHook([this](ErrMsgBox* box) {
-            m_shown << Shown{box->Title(), box->Text()};
-            if (!m_answers.isEmpty() && !m_answers.takeFirst())
+            const auto* cancel = box->findChild<QPushButton*>(QStringLiteral("cancelBtn"));
+            m_shown << Shown{box->Title(), box->Text(), cancel && !cancel->isHidden()};
+            const auto after = m_rejectAfter.find(box->Title());
+            if (after != m_rejectAfter.end() && Count(box->Title()) > after.value())
                 box->reject();
             else
                 box->accept();
         });
     }
     ~BoxRecorder() { ErrMsgBox::SetAnswerHook(nullptr); }
-    // The next boxes' answers, in order (true OK, false cancel); later boxes get OK.
-    void Answers(QList<bool> answers) { m_answers = answers; }
+    // Boxes with this title get OK the first `accepted` times, cancel afterwards.
+    void RejectAfter(const QString& title, int accepted) { m_rejectAfter[title] = accepted; }
+    void Reject(const QString& title) { RejectAfter(title, 0); }
+
     int Count() const { return m_shown.size(); }
+    int Count(const QString& title) const {
+        return int(std::count_if(m_shown.begin(), m_shown.end(), [&](const Shown& s) { return s.title == title; }));
+    }
+    QString Text(int i) const { return i < m_shown.size() ? m_shown[i].text : QStringLiteral("<none>"); }
     QString LastTitle() const { return m_shown.isEmpty() ? QString() : m_shown.last().title; }
     QString LastText() const { return m_shown.isEmpty() ? QStringLiteral("<none>") : m_shown.last().text; }
+    QString LastText(const QString& title) const {
+        for (int i = m_shown.size() - 1; i >= 0; --i)
+            if (m_shown[i].title == title) return m_shown[i].text;
+        return QStringLiteral("<none>");
+    }
+    bool HadCancel(const QString& title) const {
+        for (int i = m_shown.size() - 1; i >= 0; --i)
+            if (m_shown[i].title == title) return m_shown[i].hasCancel;
+        return false;
+    }
     void Clear() { m_shown.clear(); }
 
 private:
     QList<Shown> m_shown;
-    QList<bool> m_answers;
+    QMap<QString, int> m_rejectAfter;
 };
 
 // The rows of an association dialog's table: the key column's text and whether the row is ticked.

@@ -1,0 +1,382 @@
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+
+#include "AdminPageFixture.h"
+#include "AppFrmWnd.h"
+#include "AppLogin.h"
+#include "AppSettings.h"
+#include "DeviceAddDlg.h"
+#include "DeviceAssociateDlg.h"
+#include "DeviceDelDlg.h"
+#include "DeviceEditDlg.h"
+#include "PasswdModifyDlg.h"
+#include "PixmapLineEdit.h"
+#include "UsrAssociateDlg.h"
+#include "UsrDeleteDlg.h"
+#include "UsrInfoMgrDlg.h"
+#include "WidgetTestMain.h"
+
+using namespace AdminPage;
+
+namespace {
+
+const QString kError = QStringLiteral("错误提示");
+const QString kOffline = QStringLiteral("用户离线");
+const QString kLoginFailed = QStringLiteral("登录失败是否重新连接?");
+
+void FillUser(UsrInfoMgrDlg* dialog, const QString& name, const QString& passwd, const QString& comment) {
+    SetText(dialog, "usrNameLineEdit", name);
+    SetText(dialog, "usrPasswdLineEdit", passwd);
+    SetText(dialog, "commentLineEdit", comment);
+    Click(dialog, "okBtn");
+}
+
+}  // namespace
+
+// The admin page when the server refuses an operation, goes away, or forgets the sign-in. The refusals
+// come from the real server: the test changes its data behind the page's back with the page's own
+// sign-in (the server allows one sign-in per account), as a second administrator's tool would.
+class TestAdminPageFaults : public QObject {
+    Q_OBJECT
+
+    QScopedPointer<MgmtServerProcess> m_server;
+
+    bool StartServer(const QStringList& extra = {}) {
+        m_server.reset(new MgmtServerProcess);
+        return m_server->Start(QStringList{"--session-timeout", "600"} + extra);
+    }
+    // A signed-in page whose lists change only when the test asks; heartbeats out of the way so that a
+    // stopped server is noticed only through the page's own requests.
+    static bool Open(Session& s) {
+        s.client.SetHeartBeatInterval(3600 * 1000);
+        if (!s.SignIn() || !s.Open()) return false;
+        s.page->SetRefreshInterval(3600 * 1000);
+        return true;
+    }
+    HttpReply Remove(Session& s, const QByteArray& user) {
+        return m_server->Get("/user/remove", {{"token", s.Token()}, {"user", user}});
+    }
+    HttpReply RemoveBox(Session& s, const QByteArray& sn) {
+        return m_server->Get("/user/removeDevice", {{"token", s.Token()}, {"sn", sn}});
+    }
+    // The page still works: a user added at the server shows after a press of the refresh button.
+    bool StillUsable(Session& s, const QByteArray& user) {
+        if (!m_server->AddUser(s.Token(), user, "Passw0rd1")) return false;
+        s.ShowList(0);
+        s.Press("usrListQueryBtn");
+        return s.WaitCell(s.Users(), user, 1, QStringLiteral("离线")) && s.page->IsListening() && s.exits->isEmpty();
+    }
+
+private slots:
+    void initTestCase() { RegisterServerMetaTypes(); }
+    void cleanup() { m_server.reset(); }
+
+    void userOperationsRefused() {
+        QVERIFY(StartServer({"--max-users", "2"}));
+        BoxRecorder boxes;
+        Session s(*m_server);
+        QVERIFY(Open(s));
+        QTableWidget* users = s.Users();
+
+        // A name taken at the server after the page's last list.
+        QVERIFY(m_server->AddUser(s.Token(), "eve", "Passw0rd1"));
+        AnswerDialog<UsrInfoMgrDlg>([](UsrInfoMgrDlg* d) { FillUser(d, "Eve", "Passw0rd1", ""); });
+        s.Press("usrAddBtn");
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 1, kLong);
+        QCOMPARE(boxes.LastTitle(), kError);
+        QCOMPARE(boxes.LastText(), QStringLiteral("新增用户失败，用户名已被使用"));
+        QVERIFY(!s.Busy() || !s.Busy()->isVisible());
+
+        // The server's own limit.
+        AnswerDialog<UsrInfoMgrDlg>([](UsrInfoMgrDlg* d) { FillUser(d, "fay", "Passw0rd1", ""); });
+        s.Press("usrAddBtn");
+        QVERIFY(s.WaitCell(users, "fay", 1, QStringLiteral("离线")));
+        QCOMPARE(users->rowCount(), 2);
+        AnswerDialog<UsrInfoMgrDlg>([](UsrInfoMgrDlg* d) { FillUser(d, "gus", "Passw0rd1", ""); });
+        s.Press("usrAddBtn");
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 2, kLong);
+        QCOMPARE(boxes.LastText(), QStringLiteral("新增用户失败，用户数量过多"));
+
+        // Deleted by someone else just before: the server counts that as done.
+        s.Select(users, "fay");
+        AnswerDialog<UsrDeleteDlg>([&](UsrDeleteDlg* d) {
+            Remove(s, "fay");
+            Click(d, "okBtn");
+        });
+        s.Press("usrDelBtn");
+        QVERIFY(s.WaitGone(users, "fay"));
+        QCOMPARE(boxes.Count(), 2);
+
+        // Deleted while its edit dialog is open: both changes are refused.
+        s.Select(users, "eve");
+        AnswerDialog<UsrInfoMgrDlg>([&](UsrInfoMgrDlg* d) {
+            Remove(s, "eve");
+            FillUser(d, "eve", "NewPass99", QStringLiteral("新备注"));
+        });
+        s.Press("usrEditBtn");
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 4, kLong);
+        QStringList texts{boxes.Text(2), boxes.Text(3)};
+        texts.sort();
+        QCOMPARE(texts, (QStringList{"修改用户备注信息失败，用户名不存在", "修改用户密码失败，用户名不存在"}));
+
+        // The row is stale now: editing and binding it fail at the server.
+        QCOMPARE(Session::RowOf(users, "eve"), 0);
+        s.Select(users, "eve");
+        s.Press("usrEditBtn");
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 5, kLong);
+        QCOMPARE(boxes.LastText(), QStringLiteral("获取用户信息失败"));
+        s.Press("deviceAssociateBtn");
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 6, kLong);
+        QCOMPARE(boxes.LastText(), QStringLiteral("拉取用户关联的设备列表失败，用户不存在"));
+
+        // Deleted while the boxes-of-a-user dialog is open.
+        QVERIFY(m_server->AddBox(s.Token(), "HB01"));
+        QVERIFY(StillUsable(s, "hal"));
+        s.Select(users, "hal");
+        AnswerDialog<DeviceAssociateDlg>([&](DeviceAssociateDlg* d) {
+            Remove(s, "hal");
+            SetBound(Child<QTableWidget>(d, "boxTableWidget"), 2, "HB01", true);
+            Click(d, "okButton");
+        });
+        s.Press("deviceAssociateBtn");
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 7, kLong);
+        QCOMPARE(boxes.LastText(), QStringLiteral("设置用户关联的设备列表失败，用户不存在"));
+        QVERIFY(!s.Busy() || !s.Busy()->isVisible());
+
+        QVERIFY(StillUsable(s, "ida"));
+        QCOMPARE(boxes.Count(), 7);
+        QCOMPARE(boxes.LastTitle(), kError);
+    }
+
+    void boxOperationsRefused() {
+        QVERIFY(StartServer());
+        BoxRecorder boxes;
+        Session s(*m_server);
+        QVERIFY(Open(s));
+        QVERIFY(m_server->AddUser(s.Token(), "jon", "Passw0rd1"));
+        s.ShowList(1);
+        QTableWidget* table = s.Boxes();
+        QTRY_COMPARE_WITH_TIMEOUT(table->columnCount(), 4, kLong);
+
+        // Added at the server after the page's last list.
+        QVERIFY(m_server->AddBox(s.Token(), "JB01", "first"));
+        AnswerDialog<DeviceAddDlg>([](DeviceAddDlg* d) {
+            SetText(d, "snLineEdit", "JB01");
+            SetText(d, "nameLineEdit", "second");
+            Click(d, "okButton");
+        });
+        s.Press("deviceAddBtn");
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 1, kLong);
+        QCOMPARE(boxes.LastTitle(), kError);
+        QCOMPARE(boxes.LastText(), QStringLiteral("添加设备失败，不能重复添加"));
+        QVERIFY(s.WaitCell(table, "JB01", 1, "first"));  // the failure refreshes the list too
+
+        // Deleted while its users dialog is open, then the stale row asked about again.
+        for (const QByteArray sn : {"JB02", "JB03", "JB04"}) QVERIFY(m_server->AddBox(s.Token(), sn, sn));
+        s.Press("devicesQueryBtn");
+        QVERIFY(s.WaitCell(table, "JB04", 1, "JB04"));
+        s.Select(table, "JB02");
+        bool listed = false;
+        AnswerDialog<UsrAssociateDlg>([&](UsrAssociateDlg* d) {
+            listed = Bindings(Child<QTableWidget>(d, "usrTableWidget"), 1).contains("jon");
+            RemoveBox(s, "JB02");
+            SetBound(Child<QTableWidget>(d, "usrTableWidget"), 1, "jon", true);
+            Click(d, "okButton");
+        });
+        s.Press("deviceAssociateBtn_2");
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 2, kLong);
+        QVERIFY(listed);
+        QCOMPARE(boxes.LastText(), QStringLiteral("拉取设备关联的用户列表相关信息失败，设备不存在"));
+        s.Select(table, "JB02");
+        s.Press("deviceAssociateBtn_2");
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 3, kLong);
+        QCOMPARE(boxes.LastText(), QStringLiteral("拉取设备关联的用户列表失败，设备不存在"));
+
+        // Deleting or editing a box someone else deleted counts as done: no message, the row goes.
+        QVERIFY(RemoveBox(s, "JB03").Succeeded());
+        s.Select(table, "JB03");
+        AnswerDialog<DeviceDelDlg>([](DeviceDelDlg* d) { Click(d, "okButton"); });
+        s.Press("deviceDelBtn");
+        QVERIFY(s.WaitGone(table, "JB03"));
+        QVERIFY(s.WaitGone(table, "JB02"));
+        s.Select(table, "JB04");
+        AnswerDialog<DeviceEditDlg>([&](DeviceEditDlg* d) {
+            RemoveBox(s, "JB04");
+            SetText(d, "nameLineEdit", "renamed");
+            Click(d, "okButton");
+        });
+        s.Press("deviceEditBtn");
+        QVERIFY(s.WaitGone(table, "JB04"));
+        QCOMPARE(boxes.Count(), 3);
+        QVERIFY(StillUsable(s, "kim"));
+    }
+
+    // With the server gone every operation shows its own text; the lists keep their rows silently.
+    void serverGone() {
+        QVERIFY(StartServer());
+        BoxRecorder boxes;
+        Session s(*m_server);
+        QVERIFY(Open(s));
+        QVERIFY(m_server->AddUser(s.Token(), "lea", "Passw0rd1"));
+        QVERIFY(m_server->AddBox(s.Token(), "LB01"));
+        s.Press("usrListQueryBtn");
+        QVERIFY(s.WaitCell(s.Users(), "lea", 1, QStringLiteral("离线")));
+        s.ShowList(1);
+        QVERIFY(s.WaitCell(s.Boxes(), "LB01", 1, "box"));
+        const int port = m_server->Port();
+        const QString db = m_server->DbPath();
+        QCOMPARE(m_server->Stop(), 0);
+
+        struct Step {
+            int list;
+            const char* button;
+            std::function<void()> answer;
+            QString text;
+        };
+        const QList<Step> steps{
+            {0, "usrAddBtn", [] { AnswerDialog<UsrInfoMgrDlg>([](UsrInfoMgrDlg* d) { FillUser(d, "max", "Passw0rd1", ""); }); },
+             "新增用户失败，未知错误"},
+            {0, "usrDelBtn", [] { AnswerDialog<UsrDeleteDlg>([](UsrDeleteDlg* d) { Click(d, "okBtn"); }); },
+             "删除用户失败，未知错误"},
+            {0, "usrEditBtn", [] {}, "获取用户信息失败"},
+            {0, "deviceAssociateBtn", [] {}, "拉取用户关联的设备列表失败，未知错误"},
+            {1, "deviceAddBtn",
+             [] {
+                 AnswerDialog<DeviceAddDlg>([](DeviceAddDlg* d) {
+                     SetText(d, "snLineEdit", "LB02");
+                     SetText(d, "nameLineEdit", "new");
+                     Click(d, "okButton");
+                 });
+             },
+             "添加设备失败，未知错误"},
+            {1, "deviceDelBtn", [] { AnswerDialog<DeviceDelDlg>([](DeviceDelDlg* d) { Click(d, "okButton"); }); },
+             "删除设备失败，未知错误"},
+            {1, "deviceEditBtn", [] { AnswerDialog<DeviceEditDlg>([](DeviceEditDlg* d) { Click(d, "okButton"); }); },
+             "修改设备失败，未知错误"},
+            {1, "deviceAssociateBtn_2", [] {}, "拉取设备关联的用户列表失败，未知错误"},
+        };
+        for (const Step& step : steps) {
+            s.ShowList(step.list);  // the lists' own failure is silent
+            QTableWidget* table = step.list == 0 ? s.Users() : s.Boxes();
+            s.Select(table, step.list == 0 ? "lea" : "LB01");
+            const int before = boxes.Count();
+            step.answer();
+            s.Press(step.button);
+            QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), before + 1, kLong);
+            QCOMPARE(boxes.LastText(), step.text);
+            QCOMPARE(boxes.LastTitle(), kError);
+            QCOMPARE(Session::RowOf(table, step.list == 0 ? "lea" : "LB01"), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(!s.Busy() || !s.Busy()->isVisible(), kLong);
+        }
+        // The own password: the server's text comes from the completion, nothing else happens.
+        AnswerDialog<PasswdModifyDlg>([](PasswdModifyDlg* d) {
+            SetText(d, "oldPasswdLineEdit", QString::fromLatin1(MgmtServerProcess::kAdminPassword));
+            SetText(d, "newPasswdLineEdit", "NewAdmin123");
+            SetText(d, "confirmPasswdLineEdit", "NewAdmin123");
+            Click(d, "okButton");
+        });
+        const int before = boxes.Count();
+        QMetaObject::invokeMethod(s.page, "ChangePasswd", Qt::QueuedConnection);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), before + 1, kLong);
+        QCOMPARE(boxes.LastText(), QStringLiteral("修改用户密码失败，未知错误"));
+        QCOMPARE(s.exits->size(), 0);
+
+        // Back on the same address: the old sign-in is gone with the old process; accepting the prompt
+        // signs in again and the page works on.
+        QVERIFY(m_server->Start({"--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--session-timeout", "600"},
+                                MgmtServerProcess::kAdminPassword, db));
+        const QByteArray oldToken = s.Token();
+        s.ShowList(0);
+        s.Press("usrListQueryBtn");
+        QTRY_VERIFY_WITH_TIMEOUT(boxes.Count(kOffline) == 1 && s.page->IsListening(), kLong);
+        QVERIFY(s.Token() != oldToken);
+        QVERIFY(StillUsable(s, "ned"));
+        QVERIFY(Session::RowOf(s.Users(), "lea") >= 0);  // the data outlived the process
+    }
+
+    // The sign-in forgotten by the server: the prompt; accepting signs in again and the page lives on;
+    // declining leaves the page.
+    void lostSignInReconnects() {
+        QVERIFY(StartServer());
+        BoxRecorder boxes;
+        Session s(*m_server);
+        QVERIFY(Open(s));
+        const QByteArray oldToken = s.Token();
+        QVERIFY(m_server->Get("/user/logout", {{"token", oldToken}}).Succeeded());
+        s.page->SetRefreshInterval(300);
+        QTRY_VERIFY_WITH_TIMEOUT(boxes.Count(kOffline) == 1 && s.client.IsLogin() && s.page->IsListening(), kLong);
+        QCOMPARE(boxes.LastText(kOffline), QStringLiteral("是否重新连接?"));
+        QVERIFY(boxes.HadCancel(kOffline));
+        QVERIFY(s.Token() != oldToken);
+        QCOMPARE(boxes.Count(kError), 0);  // a failed list is silent
+        QVERIFY(StillUsable(s, "oli"));
+        QCOMPARE(boxes.Count(kOffline), 1);
+
+        // Lost again, and this time declined.
+        boxes.Reject(kOffline);
+        QVERIFY(m_server->Get("/user/logout", {{"token", s.Token()}}).Succeeded());
+        QTRY_COMPARE_WITH_TIMEOUT(s.exits->size(), 1, kLong);
+        QCOMPARE(boxes.Count(kOffline), 2);
+        QVERIFY(!s.page->IsListening());
+    }
+
+    // The sign-in expired while another administrator session signed in: the reconnect is refused with
+    // the server's text; retrying asks again, cancelling leaves the page.
+    void reconnectRefusedWhileSignedInElsewhere() {
+        QVERIFY(StartServer({"--session-timeout", "3"}));
+        BoxRecorder boxes;
+        Session s(*m_server);
+        QVERIFY(Open(s));
+        Session other(*m_server);
+        other.client.SetHeartBeatInterval(500);
+        // Refused while the first sign-in lives; allowed once it expired.
+        QVERIFY(!other.SignIn());
+        QVERIFY(QTest::qWaitFor([&] { return other.SignIn(); }, kLong));
+        QVERIFY(other.Open());
+
+        boxes.RejectAfter(kLoginFailed, 1);  // retry once, then give up
+        s.page->SetRefreshInterval(300);
+        QTRY_COMPARE_WITH_TIMEOUT(s.exits->size(), 1, kLong);
+        QCOMPARE(boxes.Count(kOffline), 1);
+        QCOMPARE(boxes.Count(kLoginFailed), 2);
+        QCOMPARE(boxes.LastText(kLoginFailed), QStringLiteral("登录失败，用户已登录"));
+        QVERIFY(!s.page->IsListening());
+
+        // The other session was not disturbed.
+        QVERIFY(other.client.IsLogin());
+        QVERIFY(StillUsable(other, "pia"));
+    }
+
+    // Through the main frame: an administrator's sign-in opens the admin page; declining the prompt
+    // returns to the login page.
+    void declinedPromptReturnsToLogin() {
+        QVERIFY(StartServer());
+        Platform::OpenSettings()->setValue(QStringLiteral("vpnConfServer"),
+                                           QStringLiteral("127.0.0.1:%1").arg(m_server->Port()));
+        BoxRecorder boxes;
+        boxes.Reject(kOffline);
+        AppFrmWnd frame;
+        frame.show();
+        AppLogin* login = frame.LoginPage();
+        login->findChild<PixmapLineEdit*>(QStringLiteral("usrLineEdit"))->setText(QStringLiteral("admin"));
+        login->findChild<PixmapLineEdit*>(QStringLiteral("passwdLineEdit"))
+            ->setText(QString::fromLatin1(MgmtServerProcess::kAdminPassword));
+        login->findChild<QPushButton*>(QStringLiteral("vpnServerLoginBtn"))->click();
+        auto* stack = frame.findChild<QStackedWidget*>(QStringLiteral("mainStack"));
+        QTRY_COMPARE_WITH_TIMEOUT(stack->currentIndex(), 1, kLong);
+        QPointer<AdminController> page = qobject_cast<AdminController*>(stack->currentWidget());
+        QVERIFY(page);
+
+        QVERIFY(m_server->Get("/user/logout", {{"token", frame.Client()->State().strToken.toUtf8()}}).Succeeded());
+        page->SetRefreshInterval(200);
+        QTRY_COMPARE_WITH_TIMEOUT(stack->currentIndex(), 0, kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(!page, kLong);
+        QCOMPARE(boxes.Count(kOffline), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(frame.Client()->IsLogout(), kLong);
+    }
+};
+
+TARVO_WIDGET_TEST_MAIN(TestAdminPageFaults)
+#include "tst_adminpage_faults.moc"
