@@ -14,13 +14,18 @@
 #include "FramelessWindow.h"
 
 class DeviceOnlineMsg;
+class HotspotConfWidget;
 class MsgBase;
 class MsgDispatcher;
+class NetworkAdapterWidget;
 class PasswdInputDialog;
 class ScanThread;
 class SystemInfoWidget;
 class VPNConfWidget;
 class VPNRpcObject;
+class WifiConfWidget;
+class WifiWidget;
+class _4GConfWidget;
 
 namespace Ui {
 class DeviceRpcDlg;
@@ -63,8 +68,18 @@ public slots:
     void ConnectDevice();
     void ExitRpc();
     void InitDeviceConf();
+    // Each refresh timer runs while its page is on show and the box is online; index only says what changed.
     void SetSpaceInfoTimer(int index);
+    void SetWifiInfoTimer(int index);
+    void SetHotspotInfoTimer(int index);
+    void Set4GInfoTimer(int index);
+    void Stop4GUpdate();
     void SetBoxVpnServer();
+
+    void GetAdapterList();
+    void GetAdapterInfo();
+    void GetWifiList();
+    void SaveConf();
 
     void InitLocalAdapters();
     void DrawConnectStatePixmap(QPixmap& pixmap, QColor color);
@@ -75,6 +90,17 @@ public slots:
     void ConnectComplete(bool bSuc, QString strIP, QString strErrMsg);
     void DeviceInfoComplete(bool bSuc, stConfInfo info);
     void SpaceReadComplete(bool bSuc, stSpaceInfo info);
+    void NetListComplete(bool bSuc, std::vector<std::pair<std::string, int> > info);
+    void NetConfPageReadComplete(bool bSuc);
+    void AdapterInfoReadComplete(bool bSuc, QString strAdapterName, stAdapterCommonInfo info);
+    void _4GInfoReadComplete(bool bSuc, QString strAdapterName, st4GConnectInfo info);
+    void _4GInfoReadComplete(bool bSuc, st4GConnectInfo info);
+    void WifiListComplete(bool bSuc, QString strAdapterName, std::vector<std::string> wifiList);
+    void WifiConfReadComplete(bool bSuc, QString strAdapterName, QString strWifiName, stWifiConnectInfo info);
+    void HotspotConfReadComplete(bool bSuc, QString strAdapterName, stWifiHotspotInfo info);
+    void WifiInfoUpdateComplete(bool bSuc, stWifiConnectInfo info);
+    void HotspotInfoUpdateComplete(bool bSuc, stWifiHotspotInfo info);
+    void SaveNetConfComplete(bool bSuc, QString strErrMsg);
     void SetBoxVpnServerComplete(bool bSuc, QString strErrMsg);
     void GetBoxVpnServerComplete(bool bSuc, QString strServerIP);
 
@@ -87,9 +113,17 @@ private:
     void CloseBusyWidget();
     void SetConnectPixmap(bool bConnected);
     void SetStatus(const QString& text);
+    void SetRefreshStatus(bool bSuc);
     void CheckDeviceOnline();
     void StartTimer(TimerKind kind, int ms);
     void StopTimer(TimerKind kind);
+    void RunTimerWhile(TimerKind kind, bool condition);
+    void UpdateRefreshTimers();
+    // Which network page is on show: the tab, the connection area's page and the Wi-Fi mode page.
+    bool ShowsNetPage(int connectPage, int wifiPage = -1) const;
+    // The selected box adapter's number when the Wi-Fi or 4G refresh may read it, else -1.
+    int RefreshableAdapter() const;
+    QString SelectedAdapter(int* number) const;
     void StopAllTimers();
     void Post(MsgBase* msg);
     // Runs the project password prompt; empty and false when it was cancelled or the dialog went away.
@@ -107,8 +141,14 @@ private:
     bool m_bShowsConnected = false;
     int m_timers[kTimerCount] = {};
     bool m_bFixedMode = false;
+    bool m_bSaveResultShown = false;
     BusyOverlay m_busy;
     SystemInfoWidget* m_sysPage;
+    NetworkAdapterWidget* m_netPage;
+    WifiWidget* m_wifiPage;
+    WifiConfWidget* m_wifiConfPage;
+    HotspotConfWidget* m_hotspotPage;
+    _4GConfWidget* m_4GPage;
     VPNConfWidget* m_vpnPage;
     // The prompt being shown, so that closing the dialog can answer it.
     QPointer<PasswdInputDialog> m_prompt;
