@@ -96,10 +96,12 @@ inline bool SetBound(const QTableWidget* table, int keyColumn, const QString& ke
     return false;
 }
 
-// Calls `answer` with the next modal dialog of type Dlg once it is up; gives up after kLong.
+// Calls `answer` with the next modal dialog of type Dlg once it is up; gives up after kLong, or at
+// CancelAnswers().
 template <typename Dlg>
 void AnswerDialog(std::function<void(Dlg*)> answer) {
     auto* poll = new QTimer(qApp);
+    poll->setObjectName(QStringLiteral("answerPoll"));
     auto left = std::make_shared<int>(kLong / 20);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, answer, left] {
         auto* dialog = qobject_cast<Dlg*>(QApplication::activeModalWidget());
@@ -110,6 +112,15 @@ void AnswerDialog(std::function<void(Dlg*)> answer) {
         }
     });
     poll->start(20);
+}
+
+// Ends the answers still waiting, so that one a test expected in vain cannot take the next test's
+// dialog (and write to that test's gone locals).
+inline void CancelAnswers() {
+    for (QTimer* poll : qApp->findChildren<QTimer*>(QStringLiteral("answerPoll"), Qt::FindDirectChildrenOnly)) {
+        poll->stop();
+        delete poll;
+    }
 }
 
 template <typename T>
@@ -147,6 +158,7 @@ public:
         QSignalSpy spy(&client, &VPNClient::LoginSignal);
         client.Login(data);
         if (spy.isEmpty() && !spy.wait(kLong)) return false;
+        signInText = spy.first().at(3).toString();
         return spy.first().at(0).toBool();
     }
     // Opens the page and waits for its first user list.
@@ -203,6 +215,7 @@ public:
     }
 
     VPNClient client;
+    QString signInText;  // the result text of the last SignIn
     QPointer<AdminController> page;
     QScopedPointer<QSignalSpy> exits;
 

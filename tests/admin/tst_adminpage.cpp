@@ -45,12 +45,14 @@ class TestAdminPage : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanup() { CancelAnswers(); }
     void usersAddEditDelete();
     void boxesAddEditDelete();
     void refreshShowsOutsideChanges();
     void listKeepsSelectionAndStates();
     void tooManyUsersRefusedBeforeDialog();
     void associationsBothWays();
+    void nextSessionChangesWhatTheFirstMade();
     void ownPasswordChangeAndNextSession();
 
 private:
@@ -377,6 +379,71 @@ void TestAdminPage::associationsBothWays() {
     QVERIFY(boxSide("AS03", "ann:0 ben:0", {}));
     QVERIFY(boxSide("AS02", "ann:1 ben:0", {}));
     QCOMPARE(reached("ann"), QStringLiteral("AS02"));
+    QCOMPARE(boxes.Count(), 0);
+}
+
+// One administrator sign-in at a time; the next session, right after the first signed out, may change
+// and delete all the first one made. Texts at their limits, surrogate pairs included, come back intact.
+void TestAdminPage::nextSessionChangesWhatTheFirstMade() {
+    BoxRecorder boxes;
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");  // two UTF-16 units
+    const QString name32 = QString(30, QChar(0x540D)) + emoji;
+    const QString comment250 = QString(240, QChar(0x5907)) + QStringLiteral("'\";--") + emoji + emoji + "x";
+    QCOMPARE(name32.size(), 32);
+    QCOMPARE(comment250.size(), 250);
+    {
+        Session first(m_server);
+        QVERIFY(first.SignIn());
+        QVERIFY(first.Open());
+        AnswerDialog<UsrInfoMgrDlg>([&](UsrInfoMgrDlg* d) { FillUser(d, name32, "Passw0rd1", comment250, 7); });
+        first.Press("usrAddBtn");
+        QVERIFY(first.WaitCell(first.Users(), name32, 2, comment250));
+        QVERIFY(m_server.AddBox(first.Token(), "NS01", "next"));
+        QVERIFY(m_server.Associate(first.Token(), name32.toUtf8(), {"NS01"}));
+
+        Session refused(m_server);
+        QVERIFY(!refused.SignIn());
+        QCOMPARE(refused.signInText, QStringLiteral("登录失败，用户已登录"));
+        QMetaObject::invokeMethod(first.page, "Exit");
+        QCOMPARE(first.exits->size(), 1);
+    }
+    Session s(m_server);
+    QVERIFY(s.SignIn());  // at once: the sign-out ended the first session
+    QVERIFY(s.Open());
+    QTableWidget* users = s.Users();
+    QVERIFY(s.WaitCell(users, name32, 2, comment250));
+
+    s.Select(users, name32);
+    QString shownComment;
+    AnswerDialog<UsrInfoMgrDlg>([&](UsrInfoMgrDlg* d) {
+        shownComment = Child<QLineEdit>(d, "commentLineEdit")->text();
+        FillUser(d, name32, "", "", 0);
+    });
+    s.Press("usrEditBtn");
+    QVERIFY(s.WaitCell(users, name32, 2, ""));
+    QCOMPARE(shownComment, comment250);
+
+    s.Select(users, name32);
+    QString bound;
+    AnswerDialog<DeviceAssociateDlg>([&](DeviceAssociateDlg* d) {
+        auto* table = Child<QTableWidget>(d, "boxTableWidget");
+        bound = Bindings(table, 2).value("NS01") ? "yes" : "no";
+        SetBound(table, 2, "NS01", false);
+        Click(d, "okButton");
+    });
+    QVERIFY(s.Call(&VPNClient::SetUsrDeviceAssocInfoSignal, [&] { s.Press("deviceAssociateBtn"); }));
+    QCOMPARE(bound, QStringLiteral("yes"));
+
+    s.Select(users, name32);
+    AnswerDialog<UsrDeleteDlg>([](UsrDeleteDlg* d) { Click(d, "okBtn"); });
+    s.Press("usrDelBtn");
+    QVERIFY(s.WaitGone(users, name32));
+    s.ShowList(1);
+    QVERIFY(s.WaitCell(s.Boxes(), "NS01", 1, "next"));
+    s.Select(s.Boxes(), "NS01");
+    AnswerDialog<DeviceDelDlg>([](DeviceDelDlg* d) { Click(d, "okButton"); });
+    s.Press("deviceDelBtn");
+    QVERIFY(s.WaitGone(s.Boxes(), "NS01"));
     QCOMPARE(boxes.Count(), 0);
 }
 

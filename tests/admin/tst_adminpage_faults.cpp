@@ -71,7 +71,10 @@ class TestAdminPageFaults : public QObject {
 
 private slots:
     void initTestCase() { RegisterServerMetaTypes(); }
-    void cleanup() { m_server.reset(); }
+    void cleanup() {
+        CancelAnswers();
+        m_server.reset();
+    }
 
     void userOperationsRefused() {
         QVERIFY(StartServer({"--max-users", "2"}));
