@@ -148,13 +148,14 @@ public:
         if (out.isEmpty()) out.wait(kLong);
     }
 
-    bool SignIn(const QByteArray& password = MgmtServerProcess::kAdminPassword) {
+    // Signs in as admin at the server, or at `port` on loopback when given (a relay in front of it).
+    bool SignIn(const QByteArray& password = MgmtServerProcess::kAdminPassword, quint16 port = 0) {
         stLoginData data;
         data.nUsrType = 0;
         data.strVersion = QString::fromLatin1(kClientProtocolVersion);
         data.strUsrName = QStringLiteral("admin");
         data.strUsrPasswd = QString::fromUtf8(password);
-        data.strServer = QStringLiteral("127.0.0.1:%1").arg(m_server.Port());
+        data.strServer = QStringLiteral("127.0.0.1:%1").arg(port ? port : m_server.Port());
         QSignalSpy spy(&client, &VPNClient::LoginSignal);
         client.Login(data);
         if (spy.isEmpty() && !spy.wait(kLong)) return false;

@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -13,6 +14,7 @@
 #include "DeviceEditDlg.h"
 #include "PasswdModifyDlg.h"
 #include "PixmapLineEdit.h"
+#include "StallRelay.h"
 #include "UsrAssociateDlg.h"
 #include "UsrDeleteDlg.h"
 #include "UsrInfoMgrDlg.h"
@@ -49,9 +51,9 @@ class TestAdminPageFaults : public QObject {
     }
     // A signed-in page whose lists change only when the test asks; heartbeats out of the way so that a
     // stopped server is noticed only through the page's own requests.
-    static bool Open(Session& s) {
+    static bool Open(Session& s, quint16 port = 0) {
         s.client.SetHeartBeatInterval(3600 * 1000);
-        if (!s.SignIn() || !s.Open()) return false;
+        if (!s.SignIn(MgmtServerProcess::kAdminPassword, port) || !s.Open()) return false;
         s.page->SetRefreshInterval(3600 * 1000);
         return true;
     }
@@ -214,6 +216,49 @@ private slots:
         QVERIFY(s.WaitGone(table, "JB04"));
         QCOMPARE(boxes.Count(), 3);
         QVERIFY(StillUsable(s, "kim"));
+    }
+
+    // A server that takes the requests and does not answer: editing gives up after its 5 s with its
+    // message and ignores the record that comes late; a held add completes once the answer comes.
+    void hungServer() {
+        QVERIFY(StartServer());
+        BoxRecorder boxes;
+        StallRelay relay(m_server->Port());
+        Session s(*m_server);
+        QVERIFY(Open(s, relay.Port()));
+        QVERIFY(StillUsable(s, "ray"));
+
+        relay.Stall();
+        s.Select(s.Users(), "ray");
+        bool opened = false;
+        AnswerDialog<UsrInfoMgrDlg>([&](UsrInfoMgrDlg* d) {
+            opened = true;
+            d->reject();
+        });
+        QSignalSpy info(&s.client, &VPNClient::QueryUsrInfoSignal);
+        QElapsedTimer waited;
+        waited.start();
+        s.Press("usrEditBtn");  // returns once the wait is over
+        QVERIFY2(waited.elapsed() >= 4500, qPrintable(QString::number(waited.elapsed())));
+        QCOMPARE(boxes.Count(), 1);
+        QCOMPARE(boxes.LastText(), QStringLiteral("获取用户信息失败"));
+        QVERIFY(info.isEmpty());
+        relay.Release();
+        QTRY_COMPARE_WITH_TIMEOUT(info.size(), 1, kLong);
+        QVERIFY(info.first().at(0).toBool());
+        QTest::qWait(300);  // time for a dialog that must not come
+        QVERIFY(!opened);
+        CancelAnswers();
+
+        relay.Stall();
+        AnswerDialog<UsrInfoMgrDlg>([](UsrInfoMgrDlg* d) { FillUser(d, "sam", "Passw0rd1", ""); });
+        s.Press("usrAddBtn");
+        QTRY_VERIFY_WITH_TIMEOUT(relay.HoldsRequests(), kLong);
+        QVERIFY(s.Busy());
+        relay.Release();
+        QVERIFY(s.WaitCell(s.Users(), "sam", 1, QStringLiteral("离线")));
+        QCOMPARE(boxes.Count(), 1);
+        QVERIFY(s.page->IsListening());
     }
 
     // With the server gone every operation shows its own text; the lists keep their rows silently.
