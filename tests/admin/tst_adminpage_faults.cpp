@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -368,6 +369,34 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(s.exits->size(), 1, kLong);
         QCOMPARE(boxes.Count(kOffline), 2);
         QVERIFY(!s.page->IsListening());
+    }
+
+    // The sign-in is lost while the boxes-of-a-user dialog is open: the prompt comes over it, and the
+    // choice made afterwards is saved with the new sign-in.
+    void lostSignInUnderOpenDialog() {
+        QVERIFY(StartServer());
+        BoxRecorder boxes;
+        Session s(*m_server);
+        QVERIFY(Open(s));
+        QVERIFY(m_server->AddBox(s.Token(), "TB01"));
+        QVERIFY(StillUsable(s, "tom"));
+        s.Select(s.Users(), "tom");
+        const QByteArray oldToken = s.Token();
+        bool reconnected = false;
+        AnswerDialog<DeviceAssociateDlg>([&](DeviceAssociateDlg* d) {
+            m_server->Get("/user/logout", {{"token", oldToken}});
+            s.page->SetRefreshInterval(200);
+            reconnected = QTest::qWaitFor([&] { return s.client.IsLogin() && s.Token() != oldToken; }, kLong);
+            SetBound(Child<QTableWidget>(d, "boxTableWidget"), 2, "TB01", true);
+            Click(d, "okButton");
+        });
+        QVERIFY(s.Call(&VPNClient::SetUsrDeviceAssocInfoSignal, [&] { s.Press("deviceAssociateBtn"); }));
+        QVERIFY(reconnected);
+        QCOMPARE(boxes.Count(kOffline), 1);
+        QCOMPARE(boxes.Count(kError), 0);
+        const HttpReply bound = m_server->Get("/user/device/contact/list", {{"token", s.Token()}, {"user", "tom"}});
+        QCOMPARE(bound.json.value("devices").toArray().first().toObject().value("contact").toBool(), true);
+        QVERIFY(s.page->IsListening());
     }
 
     // The sign-in expired while another administrator session signed in: the reconnect is refused with
