@@ -328,41 +328,84 @@ QNetworkReply* VPNHttpProtocol::Post(QNetworkAccessManager* manager, const QStri
     return reply;
 }
 
+namespace {
+
+// The body of a reply sent through Get/Post, taken from the reply as it arrives. Reading it at once is what
+// lets the network thread go on reading while the size is checked (see LimitReplySize).
+class ReplyBody : public QObject {
+public:
+    static constexpr char kName[] = "tarvoReplyBody";
+    explicit ReplyBody(QNetworkReply* reply) : QObject(reply) { setObjectName(QLatin1String(kName)); }
+    static ReplyBody* Of(QNetworkReply* reply) {
+        return reply->findChild<ReplyBody*>(QLatin1String(kName), Qt::FindDirectChildrenOnly);
+    }
+    QByteArray bytes;
+    bool bTooLarge = false;
+};
+
+}  // namespace
+
 void VPNHttpProtocol::LimitReplySize(QNetworkReply* reply) {
     if (!reply) {
         return;
     }
-    // Every arrival of data is checked (readyRead); the progress signal alone is throttled and can let a fast
-    // sender run far past the bound.
-    auto abortIf = [reply](bool bTooLarge) {
+    // Left to itself the network thread reads as fast as the sender writes and queues it all for this
+    // thread, which sees the size only once that queue is worked off: hundreds of megabytes from a fast
+    // sender before the bound below is checked. A read buffer holds it to a little ahead of what this
+    // thread has taken, and taking every arrival at once keeps it reading.
+    reply->setReadBufferSize(kReadAheadSize);
+    auto* body = new ReplyBody(reply);
+    auto abortIf = [reply, body](bool bTooLarge) {
         if (bTooLarge && reply->isRunning()) {
+            body->bTooLarge = true;
+            body->bytes.clear();
             reply->abort();
         }
     };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, abortIf] {
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, body, abortIf] {
         bool bOk = false;
         const qint64 nLength = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&bOk);
         abortIf(bOk && nLength > kMaxReplyBodySize);
+        // One allocation for a body of announced size, with room for an in-place parse behind it.
+        if (bOk && nLength > 0 && nLength <= kMaxReplyBodySize && body->bytes.isEmpty())
+            body->bytes.reserve(static_cast<int>(nLength) + JsonReader::kPadding);
     });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply,
-                     [reply, abortIf] { abortIf(reply->bytesAvailable() > kMaxReplyBodySize); });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [abortIf](qint64 nReceived, qint64) { abortIf(nReceived > kMaxReplyBodySize); });
+    // Every arrival of data is checked (readyRead); the progress signal alone is throttled.
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body, abortIf] {
+        if (body->bTooLarge) return;
+        const qint64 nAvailable = reply->bytesAvailable();
+        if (body->bytes.size() + nAvailable > kMaxReplyBodySize) {
+            abortIf(true);
+            return;
+        }
+        const int nOld = body->bytes.size();
+        body->bytes.resize(nOld + static_cast<int>(nAvailable));
+        const qint64 nRead = reply->read(body->bytes.data() + nOld, nAvailable);
+        body->bytes.resize(nOld + static_cast<int>(qMax<qint64>(nRead, 0)));
+    });
 }
 
 QByteArray VPNHttpProtocol::ReadReplyBody(QNetworkReply* reply) {
     if (!reply) {
         return QByteArray();
     }
+    QByteArray body;
+    if (ReplyBody* taken = ReplyBody::Of(reply)) {
+        if (taken->bTooLarge) return QByteArray();
+        body = std::exchange(taken->bytes, QByteArray());
+    }
     const qint64 nAvailable = reply->bytesAvailable();
-    if (nAvailable <= 0 || nAvailable > kMaxReplyBodySize) {
+    if (nAvailable < 0 || body.size() + nAvailable > kMaxReplyBodySize) {
         return QByteArray();
     }
-    QByteArray body;
-    body.reserve(static_cast<int>(nAvailable) + JsonReader::kPadding);
-    body.resize(static_cast<int>(nAvailable));
-    const qint64 nRead = reply->read(body.data(), nAvailable);
-    body.resize(nRead > 0 ? static_cast<int>(nRead) : 0);
+    const int nOld = body.size();
+    const int nSize = nOld + static_cast<int>(nAvailable);
+    if (body.capacity() < nSize + JsonReader::kPadding) {
+        body.reserve(nSize + JsonReader::kPadding);
+    }
+    body.resize(nSize);
+    const qint64 nRead = nAvailable > 0 ? reply->read(body.data() + nOld, nAvailable) : 0;
+    body.resize(nOld + static_cast<int>(qMax<qint64>(nRead, 0)));
     return body;
 }
 

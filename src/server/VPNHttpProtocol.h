@@ -22,6 +22,8 @@ public:
     // Largest reply body accepted, in bytes. Requests sent through Get/Post abort a reply that grows past
     // it, and every parser refuses a larger body. A list of 10,000 boxes is about 1.5 MB.
     static constexpr qint64 kMaxReplyBodySize = 16 * 1024 * 1024;
+    // How far the network thread may read ahead of this thread's taking a reply's body.
+    static constexpr qint64 kReadAheadSize = 1024 * 1024;
 
     // Request paths; the reply routers look replies up by the same strings.
     static constexpr char PathLogin[] = "/user/login";
@@ -154,6 +156,8 @@ public:
     static QByteArray ReadReplyBody(QNetworkReply* reply);
 
     // Makes reply abort itself once its announced or received body exceeds kMaxReplyBodySize (it then finishes
-    // with OperationCanceledError). Get and Post do this for every request they send.
+    // with OperationCanceledError), and takes the body as it arrives, so that neither the reply nor the
+    // network thread holds more than the bound. ReadReplyBody hands that body over (once). Get and Post do
+    // this for every request they send.
     static void LimitReplySize(QNetworkReply* reply);
 };

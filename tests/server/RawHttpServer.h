@@ -1,7 +1,7 @@
 #pragma once
 
-// A tiny HTTP responder on 127.0.0.1 for what a real server cannot show: the exact bytes a request puts on the
-// wire, and replies a real server never sends (too large, announced too large, never ending).
+// A tiny HTTP responder on loopback for what a real server cannot show: the exact bytes a request puts on the
+// wire, and replies a real server never sends (too large, announced too large, never ending, redirected).
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -16,6 +16,10 @@ public:
         Reply,           // answer with m_replyBody and close
         AnnounceHuge,    // headers announcing m_nStreamBytes, a few bytes, then stay silent
         StreamUnframed,  // no length: stream m_nStreamBytes of filler, then close
+        Feed,            // m_feedHead, then filler written only as fast as the client takes it, until
+                         // m_nStreamBytes are out (then close) or forever when m_nStreamBytes < 0
+        FeedChunked,     // as Feed, in chunked transfer encoding (m_feedHead must announce it)
+        Redirect,        // status m_nStatus with "Location: m_location", no body
     };
 
     struct Request {
@@ -37,13 +41,20 @@ public:
         connect(&m_server, &QTcpServer::newConnection, this, &RawHttpServer::Accept);
     }
 
-    bool Listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
-    QString Address() const { return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort()); }
+    bool Listen(const QHostAddress& host = QHostAddress::LocalHost) { return m_server.listen(host, 0); }
+    QString Address() const {
+        return QStringLiteral("%1:%2").arg(m_server.serverAddress().toString()).arg(m_server.serverPort());
+    }
 
     Mode m_mode = Mode::Reply;
     QByteArray m_replyBody = R"({"succeed":true,"info":"","error":0})";
     qint64 m_nStreamBytes = 0;
+    QByteArray m_feedHead;
+    int m_nStatus = 302;
+    QByteArray m_location;
     QList<Request> m_requests;
+    qint64 m_nFed = 0;           // filler bytes handed to the socket so far (Feed modes)
+    bool m_bFeedClosed = false;  // the client closed the fed connection
 
 signals:
     void RequestReceived();
@@ -89,6 +100,19 @@ private:
                 socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
                               QByteArray::number(m_nStreamBytes) + "\r\n\r\n{\"succeed\":");
                 break;
+            case Mode::Feed:
+            case Mode::FeedChunked:
+                socket->write(m_feedHead);
+                // Never more than a little in the socket's buffer: what this process holds stays small.
+                connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { Feed(socket); });
+                connect(socket, &QTcpSocket::disconnected, this, [this] { m_bFeedClosed = true; });
+                Feed(socket);
+                break;
+            case Mode::Redirect:
+                socket->write("HTTP/1.1 " + QByteArray::number(m_nStatus) + " Moved\r\nLocation: " + m_location +
+                              "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+                break;
             case Mode::StreamUnframed: {
                 socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n");
                 const QByteArray chunk(64 * 1024, ' ');
@@ -98,6 +122,19 @@ private:
                 socket->disconnectFromHost();
                 break;
             }
+        }
+    }
+
+    void Feed(QTcpSocket* socket) {
+        static const QByteArray filler(64 * 1024, ' ');
+        static const QByteArray chunk = QByteArray::number(filler.size(), 16) + "\r\n" + filler + "\r\n";
+        while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 256 * 1024) {
+            if (m_nStreamBytes >= 0 && m_nFed >= m_nStreamBytes) {
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(m_mode == Mode::FeedChunked ? chunk : filler);
+            m_nFed += filler.size();
         }
     }
 

@@ -1,5 +1,7 @@
-// The bytes every request puts on the wire, captured by a raw listener on loopback, and the reply size bound.
+// The bytes every request puts on the wire, captured by a raw listener on loopback, the reply size bound and
+// redirects.
 
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
@@ -7,6 +9,7 @@
 #include <functional>
 
 #include "RawHttpServer.h"
+#include "VPNClient.h"
 #include "VPNHttpProtocol.h"
 
 using SendFn = std::function<QNetworkReply*(const VPNHttpProtocol&, QNetworkAccessManager*, const QString&)>;
@@ -45,6 +48,21 @@ stBoxData Box(const QString& sn, const QString& name, const QString& passwd, con
     return box;
 }
 
+// Peak resident memory of this process in kB, from /proc/self/status; -1 when it cannot be read.
+qint64 PeakRssKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+// Starts the peak over from the present size (Linux: "5" to clear_refs); false when not possible.
+bool ResetPeakRss() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
 }  // namespace
 
 class TestProtocolRequests : public QObject {
@@ -58,6 +76,10 @@ private slots:
     void replyAnnouncedTooLargeIsAborted();
     void replyGrowingTooLargeIsAborted();
     void replyBodyIsReadWhole();
+    void hugeOrEndlessReplyIsRefusedInBoundedMemory_data();
+    void hugeOrEndlessReplyIsRefusedInBoundedMemory();
+    void redirectToAnotherHostIsNotFollowed_data();
+    void redirectToAnotherHostIsNotFollowed();
 };
 
 void TestProtocolRequests::wireBytes_data() {
@@ -293,6 +315,97 @@ void TestProtocolRequests::replyBodyIsReadWhole() {
     QCOMPARE(boxes.last().strSN, QStringLiteral("SN%1").arg(count - 1));
     QCOMPARE(text, QString::fromUtf8("拉取设备列表状态相关信息成功"));
     reply->deleteLater();
+}
+
+void TestProtocolRequests::hugeOrEndlessReplyIsRefusedInBoundedMemory_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<qint64>("bytes");  // filler the server is ready to send; -1 for no end
+    const qint64 GiB = 1024LL * 1024 * 1024;
+    const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+    QTest::newRow("1 GiB announced") << int(RawHttpServer::Mode::Feed)
+                                     << ok + "Content-Length: " + QByteArray::number(GiB) + "\r\n\r\n" << GiB;
+    QTest::newRow("1 GiB without a length") << int(RawHttpServer::Mode::Feed) << ok + "Connection: close\r\n\r\n"
+                                            << GiB;
+    QTest::newRow("endless without a length") << int(RawHttpServer::Mode::Feed) << ok + "Connection: close\r\n\r\n"
+                                              << qint64(-1);
+    QTest::newRow("endless chunks") << int(RawHttpServer::Mode::FeedChunked)
+                                    << ok + "Transfer-Encoding: chunked\r\n\r\n" << qint64(-1);
+}
+
+// However much the server would send, the reply ends at the size cap, as a failure with the operation's own
+// text, and this process never holds much more than the cap. The server here writes only as fast as the
+// client reads, so what it holds itself stays small.
+void TestProtocolRequests::hugeOrEndlessReplyIsRefusedInBoundedMemory() {
+    QFETCH(int, mode);
+    QFETCH(QByteArray, head);
+    QFETCH(qint64, bytes);
+
+    RawHttpServer server;
+    QVERIFY(server.Listen());
+    server.m_mode = RawHttpServer::Mode(mode);
+    server.m_feedHead = head;
+    server.m_nStreamBytes = bytes;
+    QNetworkAccessManager manager;
+    VPNHttpProtocol protocol;
+    const bool reset = ResetPeakRss();
+    const qint64 before = PeakRssKb();
+    QNetworkReply* reply = protocol.QueryBoxList(&manager, server.Address(), "t");
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
+
+    QVector<stBoxData> boxes;
+    QString text;
+    bool bDropLine = true;
+    QVERIFY(!protocol.ParseQueryBoxList(reply, boxes, text, bDropLine));
+    QCOMPARE(text, QString::fromUtf8("拉取设备列表状态相关信息失败，未知错误"));
+    QVERIFY(!bDropLine);
+    reply->deleteLater();
+
+    // The client hangs up: the server stops feeding far below what it offered.
+    QTRY_VERIFY_WITH_TIMEOUT(server.m_bFeedClosed, 20000);
+    const qint64 cap = VPNHttpProtocol::kMaxReplyBodySize;
+    QVERIFY2(server.m_nFed < 8 * cap, qPrintable(QString::number(server.m_nFed)));
+    // Generous: the cap held once or twice over plus the buffers on the way; a reply kept whole would be
+    // a gigabyte or grow until killed.
+    if (!reset || before < 0) QSKIP("the peak memory of this process cannot be measured here");
+    const qint64 grownKb = PeakRssKb() - before;
+    QVERIFY2(grownKb < 6 * cap / 1024, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grownKb)));
+}
+
+void TestProtocolRequests::redirectToAnotherHostIsNotFollowed_data() {
+    QTest::addColumn<int>("status");
+    for (int status : {301, 302, 303, 307, 308}) QTest::newRow(qPrintable(QString::number(status))) << status;
+}
+
+// The sign-in request carries the password's hash: a redirect must not take it to another host, nor may that
+// host's answer sign the user in.
+void TestProtocolRequests::redirectToAnotherHostIsNotFollowed() {
+    QFETCH(int, status);
+    RawHttpServer other;
+    QVERIFY(other.Listen(QHostAddress(QStringLiteral("127.0.0.2"))));
+    other.m_replyBody = R"({"succeed":true,"error":0,"info":"","auth":1,"token":"stolen","ca-text":"client\n",)"
+                        R"("ca-name":"x.ovpn","ver":"2","permission":7})";
+    RawHttpServer redirect;
+    QVERIFY(redirect.Listen());
+    redirect.m_mode = RawHttpServer::Mode::Redirect;
+    redirect.m_nStatus = status;
+    redirect.m_location = "http://" + other.Address().toLatin1() + "/user/login?user=alice&password=X";
+
+    VPNClient client;
+    QSignalSpy login(&client, &VPNClient::LoginSignal);
+    stLoginData data;
+    data.strServer = redirect.Address();
+    data.strUsrName = QStringLiteral("alice");
+    data.strUsrPasswd = QStringLiteral("secret");
+    data.strVersion = QString::fromLatin1(kClientProtocolVersion);
+    client.Login(data);
+    QVERIFY(login.wait(20000));
+    QCOMPARE(login.first().at(0).toBool(), false);
+    QVERIFY(!client.IsLogin());
+    QCOMPARE(redirect.m_requests.size(), 1);
+    QCOMPARE(other.m_requests.size(), 0);  // a followed redirect would have asked it before the result
 }
 
 QTEST_GUILESS_MAIN(TestProtocolRequests)
