@@ -137,12 +137,18 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 6, kLong);
         QCOMPARE(boxes.LastText(), QStringLiteral("拉取用户关联的设备列表失败，用户不存在"));
 
-        // Deleted while the boxes-of-a-user dialog is open.
+        // Deleted while the boxes-of-a-user dialog is open, and a refresh meanwhile puts the next user
+        // on the selected row: the choice is still sent for the user asked about, and refused.
         QVERIFY(m_server->AddBox(s.Token(), "HB01"));
-        QVERIFY(StillUsable(s, "hal"));
+        QVERIFY(m_server->AddUser(s.Token(), "hal", "Passw0rd1"));
+        QVERIFY(StillUsable(s, "gil"));
         s.Select(users, "hal");
+        QCOMPARE(users->currentRow(), 0);
         AnswerDialog<DeviceAssociateDlg>([&](DeviceAssociateDlg* d) {
             Remove(s, "hal");
+            s.page->SetRefreshInterval(200);
+            QTest::qWaitFor([&] { return Session::RowOf(users, "hal") < 0; }, kLong);
+            s.page->SetRefreshInterval(3600 * 1000);
             SetBound(Child<QTableWidget>(d, "boxTableWidget"), 2, "HB01", true);
             Click(d, "okButton");
         });
@@ -150,6 +156,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 7, kLong);
         QCOMPARE(boxes.LastText(), QStringLiteral("设置用户关联的设备列表失败，用户不存在"));
         QVERIFY(!s.Busy() || !s.Busy()->isVisible());
+        QCOMPARE(Session::Cell(users, users->currentRow(), 0), QStringLiteral("gil"));
+        const HttpReply gil = m_server->Get("/user/device/contact/list", {{"token", s.Token()}, {"user", "gil"}});
+        QCOMPARE(gil.json.value("devices").toArray().first().toObject().value("contact").toBool(true), false);
+        QVERIFY(Remove(s, "gil").Succeeded());
 
         QVERIFY(StillUsable(s, "ida"));
         QCOMPARE(boxes.Count(), 7);
