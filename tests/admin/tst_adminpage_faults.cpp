@@ -189,42 +189,51 @@ private slots:
         QCOMPARE(boxes.LastText(), QStringLiteral("添加设备失败，不能重复添加"));
         QVERIFY(s.WaitCell(table, "JB01", 1, "first"));  // the failure refreshes the list too
 
-        // Deleted while its users dialog is open, then the stale row asked about again.
-        for (const QByteArray sn : {"JB02", "JB03", "JB04"}) QVERIFY(m_server->AddBox(s.Token(), sn, sn));
+        // A box deleted at the server while its row still shows.
+        for (const QByteArray sn : {"JB02", "JB03", "JB04", "JB05", "JB06"}) QVERIFY(m_server->AddBox(s.Token(), sn, sn));
         s.Press("devicesQueryBtn");
-        QVERIFY(s.WaitCell(table, "JB04", 1, "JB04"));
+        QVERIFY(s.WaitCell(table, "JB06", 1, "JB06"));
+        QVERIFY(RemoveBox(s, "JB02").Succeeded());
         s.Select(table, "JB02");
+        s.Press("deviceAssociateBtn_2");
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 2, kLong);
+        QCOMPARE(boxes.LastText(), QStringLiteral("拉取设备关联的用户列表失败，设备不存在"));
+
+        // Deleted while its users dialog is open, and a refresh meanwhile puts another box on the selected
+        // row: the choice is still sent for the box asked about, and refused.
+        s.Select(table, "JB03");
         bool listed = false;
         AnswerDialog<UsrAssociateDlg>([&](UsrAssociateDlg* d) {
             listed = Bindings(Child<QTableWidget>(d, "usrTableWidget"), 1).contains("jon");
-            RemoveBox(s, "JB02");
+            RemoveBox(s, "JB03");
+            s.page->SetRefreshInterval(200);
+            QTest::qWaitFor([&] { return Session::RowOf(table, "JB03") < 0; }, kLong);
+            s.page->SetRefreshInterval(3600 * 1000);
             SetBound(Child<QTableWidget>(d, "usrTableWidget"), 1, "jon", true);
             Click(d, "okButton");
         });
         s.Press("deviceAssociateBtn_2");
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 2, kLong);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 3, kLong);
         QVERIFY(listed);
         QCOMPARE(boxes.LastText(), QStringLiteral("拉取设备关联的用户列表相关信息失败，设备不存在"));
-        s.Select(table, "JB02");
-        s.Press("deviceAssociateBtn_2");
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 3, kLong);
-        QCOMPARE(boxes.LastText(), QStringLiteral("拉取设备关联的用户列表失败，设备不存在"));
+        QCOMPARE(Session::Cell(table, table->currentRow(), 0), QStringLiteral("JB05"));
+        const HttpReply jb05 = m_server->Get("/device/user/contact/list", {{"token", s.Token()}, {"sn", "JB05"}});
+        QCOMPARE(jb05.json.value("users").toArray().first().toObject().value("contact").toBool(true), false);
 
         // Deleting or editing a box someone else deleted counts as done: no message, the row goes.
-        QVERIFY(RemoveBox(s, "JB03").Succeeded());
-        s.Select(table, "JB03");
+        QVERIFY(RemoveBox(s, "JB04").Succeeded());
+        s.Select(table, "JB04");
         AnswerDialog<DeviceDelDlg>([](DeviceDelDlg* d) { Click(d, "okButton"); });
         s.Press("deviceDelBtn");
-        QVERIFY(s.WaitGone(table, "JB03"));
-        QVERIFY(s.WaitGone(table, "JB02"));
-        s.Select(table, "JB04");
+        QVERIFY(s.WaitGone(table, "JB04"));
+        s.Select(table, "JB06");
         AnswerDialog<DeviceEditDlg>([&](DeviceEditDlg* d) {
-            RemoveBox(s, "JB04");
+            RemoveBox(s, "JB06");
             SetText(d, "nameLineEdit", "renamed");
             Click(d, "okButton");
         });
         s.Press("deviceEditBtn");
-        QVERIFY(s.WaitGone(table, "JB04"));
+        QVERIFY(s.WaitGone(table, "JB06"));
         QCOMPARE(boxes.Count(), 3);
         QVERIFY(StillUsable(s, "kim"));
     }
