@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QMap>
 #include <QPointer>
 #include <QPushButton>
@@ -136,6 +138,33 @@ inline void Click(QWidget* dialog, const char* button) {
     QTest::mouseClick(Child<QPushButton>(dialog, button), Qt::LeftButton);
 }
 
+// A modal dialog that no answer takes would hang a test for good: its exec() runs inside the reply
+// handling, under the test's own wait, whose bound cannot end it. This closes one left up for kLong and
+// says so; the test then fails on what it waited for.
+class ModalWatchdog {
+public:
+    ModalWatchdog() {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal != m_seen) {
+                m_seen = modal;
+                m_since.start();
+            } else if (modal && m_since.elapsed() > kLong) {
+                qWarning("%s was left up for %d ms with nobody to answer it; rejecting it",
+                         modal->metaObject()->className(), kLong);
+                if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+                m_seen = nullptr;
+            }
+        });
+        m_timer.start(500);
+    }
+
+private:
+    QTimer m_timer;
+    QPointer<QWidget> m_seen;
+    QElapsedTimer m_since;
+};
+
 // A signed-in administrator client with the admin page.
 class Session {
 public:
@@ -215,6 +244,7 @@ public:
         return spy.first().at(0).toBool();
     }
 
+    ModalWatchdog watchdog;
     VPNClient client;
     QString signInText;  // the result text of the last SignIn
     QPointer<AdminController> page;
