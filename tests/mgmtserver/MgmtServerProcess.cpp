@@ -41,8 +41,14 @@ bool MgmtServerProcess::Start(const QStringList& extraArgs, const QByteArray& ad
     env.remove("TARVO_BOX_KEY");
     if (!adminPassword.isEmpty()) env.insert("TARVO_ADMIN_PASSWORD", QString::fromUtf8(adminPassword));
     m_process.setProcessEnvironment(env);
-    // The server's log goes to the test's stderr, where ctest shows it for a failed test.
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The server's log goes to the test's stderr, where ctest shows it for a failed test, unless the test
+    // wants to read it.
+    if (m_errorLogFile.isEmpty()) {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    } else {
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.setStandardErrorFile(m_errorLogFile, QIODevice::Append);
+    }
     m_process.setProgram(Program());
     m_process.setArguments(QStringList{"--listen", "127.0.0.1:0", "--db", m_dbPath, "--hash-cost", "min"} + extraArgs);
     m_process.start();
@@ -77,6 +83,12 @@ int MgmtServerProcess::Stop() {
         return -1;
     }
     return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+}
+
+void MgmtServerProcess::Kill() {
+    if (m_process.state() == QProcess::NotRunning) return;
+    m_process.kill();
+    m_process.waitForFinished(20000);
 }
 
 bool MgmtServerProcess::IsRunning() const {

@@ -49,8 +49,12 @@ public:
                const QString& dbPath = QString());
     // SIGTERM, then waits; the exit code, or -1 when it crashed or did not stop.
     int Stop();
+    // SIGKILL, as when the machine or the process dies: no orderly close of anything.
+    void Kill();
     bool IsRunning() const;
     QString Log() const { return m_output; }
+    // Sends the server's log (its stderr) to this file instead of the test's stderr; set before Start.
+    void SetErrorLogFile(const QString& path) { m_errorLogFile = path; }
 
     quint16 Port() const { return m_port; }
     QString DbPath() const { return m_dbPath; }
@@ -81,6 +85,7 @@ private:
     TestSupport::PeerProcess m_process;
     QString m_dbPath;
     QString m_output;
+    QString m_errorLogFile;
     quint16 m_port = 0;
     QNetworkAccessManager m_network;
 };

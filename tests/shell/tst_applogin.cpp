@@ -2,12 +2,14 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -185,6 +187,38 @@ private slots:
         QCOMPARE(shown->first().title, QStringLiteral("登录错误"));
         QCOMPARE(shown->first().text, QStringLiteral("登录失败，请检查网络是否正常"));
         QVERIFY(!held.isEmpty());  // the request did arrive
+    }
+
+    // A server that answers one byte every few seconds: the 20 s bound counts from the click, not from the
+    // last byte, so the same message comes on time while the reply is still on its way.
+    void serverThatTricklesTimesOut() {
+        const QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 38\r\n\r\n"
+                                 R"({"succeed":true,"error":0,"info":"ok"})";
+        QTcpServer trickling;
+        QVERIFY(trickling.listen(QHostAddress::LocalHost, 0));
+        QPointer<QTcpSocket> peer;
+        int sent = 0;
+        QTimer drip;
+        connect(&trickling, &QTcpServer::newConnection, this, [&] {
+            peer = trickling.nextPendingConnection();
+            drip.start(3000);
+        });
+        connect(&drip, &QTimer::timeout, this, [&] {
+            if (peer && sent < reply.size()) sent += int(peer->write(reply.mid(sent, 1)));
+        });
+        SetServer(QStringLiteral("127.0.0.1:%1").arg(trickling.serverPort()));
+        auto* shown = RecordMessages();
+        Page page;
+        page.user()->setText(QStringLiteral("alice"));
+        page.password()->setText(QStringLiteral("alice-pw"));
+        SignIn(page);
+        QCOMPARE(shown->size(), 1);
+        QCOMPARE(shown->first().title, QStringLiteral("登录错误"));
+        QCOMPARE(shown->first().text, QStringLiteral("登录失败，请检查网络是否正常"));
+        QVERIFY2(sent >= 3, qPrintable(QString::number(sent)));  // bytes did keep coming
+        // Given up long before the whole reply (minutes at this pace) could have come.
+        QVERIFY2(sent < reply.size(), qPrintable(QString::number(sent)));
+        QVERIFY(!page.client.IsLogin());
     }
 
     void userTypeWithoutPageOpensNothing() {

@@ -21,7 +21,7 @@ const QString kConnected = QStringLiteral("已联机");
 
 }  // namespace
 
-// The user page when the server goes away, hangs, fails on a refresh, or forgets the sign-in.
+// The user page when the server goes away, is killed, hangs, fails on a refresh, or forgets the sign-in.
 class TestUsrPageFaults : public QObject {
     Q_OBJECT
 
@@ -177,6 +177,27 @@ private slots:
         QCOMPARE(boxes.LastText(QStringLiteral("登录错误")), QStringLiteral("登录失败，用户名或密码无效"));
         QVERIFY(boxes.All().last().hasCancel);
         QVERIFY(!s.page->IsListening());
+    }
+
+    // The server killed outright mid-session: the next heartbeat fails and the page offers to sign in again;
+    // the table stays as it was, and declining leaves the page.
+    void serverKilledMidSessionPromptsForSignIn() {
+        BoxRecorder boxes;
+        boxes.Reject(kOffline);
+        Session s(*m_peer);
+        QVERIFY(m_peer->AddUserWithBoxes("hal", 7, {"hal1"}));
+        s.client.SetHeartBeatInterval(300);
+        QVERIFY(s.SignIn("hal") && s.OpenWithRows(7, 1));
+        s.page->SetRefreshInterval(3600 * 1000);
+        m_peer->server.Kill();
+        QTRY_COMPARE_WITH_TIMEOUT(s.exits->size(), 1, kLong);
+        QCOMPARE(boxes.Count(kOffline), 1);
+        QCOMPARE(boxes.LastText(kOffline), QStringLiteral("用户掉线了，是否重连"));
+        QVERIFY(boxes.All().last().hasCancel);
+        QCOMPARE(boxes.All().size(), 1);  // nothing before the prompt
+        QVERIFY(!s.page->IsListening());
+        QCOMPARE(s.Rows(), 1);
+        QCOMPARE(s.Cell(0, 0), QStringLiteral("hal1"));
     }
 
     // Through the main frame: declining the prompt returns to the login page.
