@@ -161,8 +161,19 @@ private slots:
         QCOMPARE(gil.json.value("devices").toArray().first().toObject().value("contact").toBool(true), false);
         QVERIFY(Remove(s, "gil").Succeeded());
 
+        // The own password with a wrong old one: the server's text, and the page stays.
+        AnswerDialog<PasswdModifyDlg>([](PasswdModifyDlg* d) {
+            SetText(d, "oldPasswdLineEdit", "Wrong1234");
+            SetText(d, "newPasswdLineEdit", "NewAdmin123");
+            SetText(d, "confirmPasswdLineEdit", "NewAdmin123");
+            Click(d, "okButton");
+        });
+        QMetaObject::invokeMethod(s.page, "ChangePasswd", Qt::QueuedConnection);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 8, kLong);
+        QCOMPARE(boxes.LastText(), QStringLiteral("修改用户密码失败，旧密码错误"));
+
         QVERIFY(StillUsable(s, "ida"));
-        QCOMPARE(boxes.Count(), 7);
+        QCOMPARE(boxes.Count(), 8);
         QCOMPARE(boxes.LastTitle(), kError);
     }
 
@@ -189,6 +200,16 @@ private slots:
         QCOMPARE(boxes.LastText(), QStringLiteral("添加设备失败，不能重复添加"));
         QVERIFY(s.WaitCell(table, "JB01", 1, "first"));  // the failure refreshes the list too
 
+        // An address the dialog lets through and the server does not take.
+        s.Select(table, "JB01");
+        AnswerDialog<DeviceEditDlg>([](DeviceEditDlg* d) {
+            SetText(d, "serverLineEdit", "vpn.example");
+            Click(d, "okButton");
+        });
+        s.Press("deviceEditBtn");
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 2, kLong);
+        QCOMPARE(boxes.LastText(), QStringLiteral("修改设备失败，服务器IP地址无效"));
+
         // A box deleted at the server while its row still shows.
         for (const QByteArray sn : {"JB02", "JB03", "JB04", "JB05", "JB06"}) QVERIFY(m_server->AddBox(s.Token(), sn, sn));
         s.Press("devicesQueryBtn");
@@ -196,7 +217,7 @@ private slots:
         QVERIFY(RemoveBox(s, "JB02").Succeeded());
         s.Select(table, "JB02");
         s.Press("deviceAssociateBtn_2");
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 2, kLong);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 3, kLong);
         QCOMPARE(boxes.LastText(), QStringLiteral("拉取设备关联的用户列表失败，设备不存在"));
 
         // Deleted while its users dialog is open, and a refresh meanwhile puts another box on the selected
@@ -213,7 +234,7 @@ private slots:
             Click(d, "okButton");
         });
         s.Press("deviceAssociateBtn_2");
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 3, kLong);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 4, kLong);
         QVERIFY(listed);
         QCOMPARE(boxes.LastText(), QStringLiteral("拉取设备关联的用户列表相关信息失败，设备不存在"));
         QCOMPARE(Session::Cell(table, table->currentRow(), 0), QStringLiteral("JB05"));
@@ -234,7 +255,7 @@ private slots:
         });
         s.Press("deviceEditBtn");
         QVERIFY(s.WaitGone(table, "JB06"));
-        QCOMPARE(boxes.Count(), 3);
+        QCOMPARE(boxes.Count(), 4);
         QVERIFY(StillUsable(s, "kim"));
     }
 
