@@ -1,5 +1,7 @@
 // The user page's refresh with 10,000 boxes: what the user-interface thread does for one list reply —
-// parse the body, update the table, then the layout and painting that the update leaves queued.
+// parse the body, update the table, then the layout and painting that the update leaves queued. The
+// summary at the end sets each refresh against its goal (one frame, 16 ms, for an unchanged list; 25 ms
+// when every row changed), using the medians of the repetitions.
 //
 //   ./bench_usrpage_refresh --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 // (offscreen unless QT_QPA_PLATFORM says otherwise)
@@ -8,6 +10,11 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QTableView>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
 
 #include "AppFonts.h"
 #include "ErrMsgBox.h"
@@ -65,9 +72,11 @@ struct Page {
     }
 };
 
+// Made on first use, gone before the application object (see main).
+std::unique_ptr<Page> g_page;
 Page& SharedPage() {
-    static Page page;
-    return page;
+    if (!g_page) g_page = std::make_unique<Page>();
+    return *g_page;
 }
 
 const QByteArray& Body(int which) {
@@ -135,6 +144,43 @@ BENCHMARK(BM_RefreshEveryRowShifted)->Unit(benchmark::kMillisecond)->UseRealTime
 BENCHMARK(BM_FirstFill)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Keeps the median (or, without repetitions, the only) real and CPU time of each benchmark, in its time unit.
+class Summary : public benchmark::ConsoleReporter {
+public:
+    struct Times {
+        double real = 0;
+        double cpu = 0;
+    };
+    Summary() : ConsoleReporter(OO_Tabular) {}
+    std::map<std::string, Times> ms;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            const std::string& name = run.run_name.function_name;
+            const Times times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                ms[name] = times;
+            else if (run.run_type == Run::RT_Iteration && !m_median.count(name))
+                ms[name] = times;
+            if (run.run_type == Run::RT_Aggregate) m_median[name] = true;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+private:
+    std::map<std::string, bool> m_median;
+};
+
+// The goal is judged on the wall time; the user-interface thread's own CPU time is beside it, as the wall
+// time also counts waiting for a core on a busy machine.
+void Goal(const Summary& summary, const char* name, const char* what, double goalMs) {
+    const auto it = summary.ms.find(name);
+    if (it == summary.ms.end()) return;
+    const double real = it->second.real;
+    std::printf("RESULT box list of %d, %s: %.2f ms per refresh (UI thread CPU %.2f ms), ratio to the goal %.2f "
+                "(goal < %.0f ms) %s\n",
+                kBoxes, what, real, it->second.cpu, real / goalMs, goalMs, real < goalMs ? "met" : "NOT MET");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,7 +190,17 @@ int main(int argc, char** argv) {
     InstallFontSubstitutes();
     RegisterServerMetaTypes();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    Summary summary;
+    benchmark::RunSpecifiedBenchmarks(&summary);
     benchmark::Shutdown();
+    g_page.reset();
+    std::printf("\n");
+    Goal(summary, "BM_RefreshUnchanged", "unchanged", 16);
+    Goal(summary, "BM_RefreshEveryStateChanged", "every row's state changed", 25);
+    Goal(summary, "BM_RefreshEveryRowShifted", "every row shows another box", 25);
+    if (summary.ms.count("BM_ParseOnly"))
+        std::printf("  of which parsing the reply: %.2f ms (CPU %.2f ms)\n", summary.ms.at("BM_ParseOnly").real,
+                    summary.ms.at("BM_ParseOnly").cpu);
+    std::fflush(stdout);
     return 0;
 }

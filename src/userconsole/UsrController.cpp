@@ -8,6 +8,7 @@
 
 #include "AppSettings.h"
 #include "BusyWidget.h"
+#include "CachedSizeDelegate.h"
 #include "DeviceAddDlg.h"
 #include "DeviceDelDlg.h"
 #include "DeviceEditDlg.h"
@@ -34,6 +35,7 @@ UsrController::UsrController(QString strUsrName, VPNClient* client, int accessFl
     QTableView* table = m_ui->deviceTableWidget;
     m_model = new DeviceTableModel(this);
     table->setModel(m_model);
+    table->setItemDelegate(new CachedSizeDelegate(table));
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &UsrController::UpdateConnectButton);
 

@@ -187,10 +187,11 @@ private slots:
         QPushButton* button = s.Button("connectDeviceBtn");
         QCOMPARE(button->text(), QStringLiteral("联机设备"));
 
-        // The reply to the connect comes first; then the list reply puts the final text in place.
+        // The reply to the connect comes first; then the list reply puts the final text in place. The text is
+        // read right after the page's own handler of the connect result (connected before this one): a later
+        // look races with the list reply.
         QStringList texts;
-        QObject::connect(&s.client, &VPNClient::ConnectSignal, s.page,
-                         [&] { QTimer::singleShot(0, s.page, [&] { texts << button->text(); }); });
+        QObject::connect(&s.client, &VPNClient::ConnectSignal, s.page, [&] { texts << button->text(); });
         button->click();
         QCOMPARE(s.Busy()->Text(), QStringLiteral("设备联机中"));
         QTRY_COMPARE_WITH_TIMEOUT(s.StateOf("DA2"), kConnected, kLong);
