@@ -27,6 +27,14 @@ void VPNClient::AddDataResult(const char* path,
     });
 }
 
+QNetworkAccessManager* VPNClient::Network() {
+    if (!m_manager) {
+        m_manager = std::make_unique<QNetworkAccessManager>();
+        connect(m_manager.get(), &QNetworkAccessManager::finished, this, &VPNClient::FinishAction);
+    }
+    return m_manager.get();
+}
+
 VPNClient::VPNClient() : m_heartBeat(new QTimer(this)) {
     RegisterServerMetaTypes();
     m_data.loginData.nUsrType = 1;
@@ -61,7 +69,6 @@ VPNClient::VPNClient() : m_heartBeat(new QTimer(this)) {
 
     connect(&m_disconnMsg, &VPNStepMsg::Complete, this, &VPNClient::DisconnectComplete);
     connect(&m_connMsg, &VPNStepMsg::Complete, this, &VPNClient::ConnectComplete);
-    connect(&m_manager, &QNetworkAccessManager::finished, this, &VPNClient::FinishAction);
 }
 
 VPNClient::~VPNClient() {
@@ -104,7 +111,7 @@ void VPNClient::Login(stLoginData data) {
     }
     m_tunnel.Stop();
     m_data.loginData = data;
-    m_protocol.Login(&m_manager, data);
+    m_protocol.Login(Network(), data);
 }
 
 void VPNClient::OnLoginReply(QNetworkReply* reply) {
@@ -129,7 +136,7 @@ void VPNClient::Logout() {
     m_tunnel.Stop();
     if (!m_data.strToken.isEmpty()) {
         StopHeartBeats();
-        m_protocol.Logout(&m_manager, m_data.loginData.strServer, m_data.strToken);
+        m_protocol.Logout(Network(), m_data.loginData.strServer, m_data.strToken);
         return;
     }
     m_data.bLogin = false;
@@ -172,7 +179,7 @@ void VPNClient::StopHeartBeats() {
 
 void VPNClient::SendHeartBeats() {
     if (!m_data.bLogin) emit DropLineSignal();
-    m_protocol.SendHeartBeats(&m_manager, m_data.loginData.strServer, m_data.strToken);
+    m_protocol.SendHeartBeats(Network(), m_data.loginData.strServer, m_data.strToken);
 }
 
 void VPNClient::OnHeartBeatReply(QNetworkReply* reply) {
@@ -188,68 +195,68 @@ void VPNClient::OnHeartBeatReply(QNetworkReply* reply) {
 // ---------------------------------------------------------------- requests
 
 void VPNClient::QueryAllUsrs() {
-    if (CheckLogin()) m_protocol.QueryAllUsrs(&m_manager, m_data.loginData.strServer, m_data.strToken);
+    if (CheckLogin()) m_protocol.QueryAllUsrs(Network(), m_data.loginData.strServer, m_data.strToken);
 }
 
 void VPNClient::QuerySingleUsr(QString strUsrName) {
-    if (CheckLogin()) m_protocol.QuerySingleUsr(&m_manager, m_data.loginData.strServer, m_data.strToken, strUsrName);
+    if (CheckLogin()) m_protocol.QuerySingleUsr(Network(), m_data.loginData.strServer, m_data.strToken, strUsrName);
 }
 
 void VPNClient::RegisterUsr(stUsrInfoData data) {
-    if (CheckLogin()) m_protocol.RegisterUsr(&m_manager, m_data.loginData.strServer, m_data.strToken, data);
+    if (CheckLogin()) m_protocol.RegisterUsr(Network(), m_data.loginData.strServer, m_data.strToken, data);
 }
 
 void VPNClient::DropUsr(QString strUsrName) {
-    if (CheckLogin()) m_protocol.DropUsr(&m_manager, m_data.loginData.strServer, m_data.strToken, strUsrName);
+    if (CheckLogin()) m_protocol.DropUsr(Network(), m_data.loginData.strServer, m_data.strToken, strUsrName);
 }
 
 void VPNClient::ModifyUsrPasswd(stUsrInfoData data, QString strUsrPasswd) {
     if (CheckLogin())
-        m_protocol.ModifyUsrPasswd(&m_manager, m_data.loginData.strServer, m_data.strToken, data, strUsrPasswd);
+        m_protocol.ModifyUsrPasswd(Network(), m_data.loginData.strServer, m_data.strToken, data, strUsrPasswd);
 }
 
 void VPNClient::ModifyUsrComment(stUsrInfoData data) {
-    if (CheckLogin()) m_protocol.ModifyUsrComment(&m_manager, m_data.loginData.strServer, m_data.strToken, data);
+    if (CheckLogin()) m_protocol.ModifyUsrComment(Network(), m_data.loginData.strServer, m_data.strToken, data);
 }
 
 void VPNClient::AddDevice(stBoxData data) {
-    if (CheckLogin()) m_protocol.AddDevice(&m_manager, m_data.loginData.strServer, m_data.strToken, data);
+    if (CheckLogin()) m_protocol.AddDevice(Network(), m_data.loginData.strServer, m_data.strToken, data);
 }
 
 void VPNClient::RemoveDevice(stBoxData data) {
-    if (CheckLogin()) m_protocol.RemoveDevice(&m_manager, m_data.loginData.strServer, m_data.strToken, data);
+    if (CheckLogin()) m_protocol.RemoveDevice(Network(), m_data.loginData.strServer, m_data.strToken, data);
 }
 
 void VPNClient::ModifyDevice(stBoxData data) {
-    if (CheckLogin()) m_protocol.ModifyDevice(&m_manager, m_data.loginData.strServer, m_data.strToken, data);
+    if (CheckLogin()) m_protocol.ModifyDevice(Network(), m_data.loginData.strServer, m_data.strToken, data);
 }
 
 void VPNClient::QueryUsrDeviceAssocInfo(QString strUsrName) {
     if (CheckLogin())
-        m_protocol.QueryUsrDeviceAssocInfo(&m_manager, m_data.loginData.strServer, m_data.strToken, strUsrName);
+        m_protocol.QueryUsrDeviceAssocInfo(Network(), m_data.loginData.strServer, m_data.strToken, strUsrName);
 }
 
 void VPNClient::SetUsrDeviceAssocInfo(QString strUsrName, QVector<stBoxAssocData> data) {
     if (CheckLogin())
-        m_protocol.SetUsrDeviceAssocInfo(&m_manager, m_data.loginData.strServer, m_data.strToken, strUsrName, data);
+        m_protocol.SetUsrDeviceAssocInfo(Network(), m_data.loginData.strServer, m_data.strToken, strUsrName, data);
 }
 
 void VPNClient::QueryDeviceAssocUsrInfo(QString strBoxSN) {
     if (CheckLogin())
-        m_protocol.QueryDeviceAssocUsrInfo(&m_manager, m_data.loginData.strServer, m_data.strToken, strBoxSN);
+        m_protocol.QueryDeviceAssocUsrInfo(Network(), m_data.loginData.strServer, m_data.strToken, strBoxSN);
 }
 
 void VPNClient::SetDeviceAssocUsrInfo(QString strBoxSN, QVector<stUsrAssocData> data) {
     if (CheckLogin())
-        m_protocol.SetDeviceAssocUsrInfo(&m_manager, m_data.loginData.strServer, m_data.strToken, strBoxSN, data);
+        m_protocol.SetDeviceAssocUsrInfo(Network(), m_data.loginData.strServer, m_data.strToken, strBoxSN, data);
 }
 
 void VPNClient::QueryBoxList() {
-    if (CheckLogin()) m_protocol.QueryBoxList(&m_manager, m_data.loginData.strServer, m_data.strToken);
+    if (CheckLogin()) m_protocol.QueryBoxList(Network(), m_data.loginData.strServer, m_data.strToken);
 }
 
 void VPNClient::QueryBoxInfo(stBoxData data) {
-    if (CheckLogin()) m_protocol.QueryBoxInfo(&m_manager, m_data.loginData.strServer, m_data.strToken, data);
+    if (CheckLogin()) m_protocol.QueryBoxInfo(Network(), m_data.loginData.strServer, m_data.strToken, data);
 }
 
 // ---------------------------------------------------------------- connecting a box

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QTimer>
 #include <QVector>
+#include <memory>
 
 #include "ReplyRouter.h"
 #include "ServerRecords.h"
@@ -106,7 +107,10 @@ private:
     stVpnClientData m_data;
     VPNConnMsg m_connMsg;
     VPNDisconnMsg m_disconnMsg;
-    QNetworkAccessManager m_manager;
+    // Made on first use: making a network manager loads the system's network plugins, some megabytes and
+    // tens of milliseconds that start-up need not wait for.
+    QNetworkAccessManager* Network();
+    std::unique_ptr<QNetworkAccessManager> m_manager;
     VPNHttpProtocol m_protocol;
     QTimer* m_heartBeat;
     QMetaObject::Connection m_heartBeatConnection;

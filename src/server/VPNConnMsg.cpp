@@ -4,11 +4,11 @@
 
 VPNConnMsg::VPNConnMsg() : VPNStepMsg(QStringLiteral("未知错误")) {
     m_steps.insert(0, [this] {
-        m_protocol.SetBoxVpn(&m_manager, m_data.loginData.strServer, m_data.strToken, m_box.strSN, m_box.strPasswd,
+        m_protocol.SetBoxVpn(Network(), m_data.loginData.strServer, m_data.strToken, m_box.strSN, m_box.strPasswd,
                              true);
     });
     m_steps.insert(1,
-                   [this] { m_protocol.QueryBoxInfo(&m_manager, m_data.loginData.strServer, m_data.strToken, m_box); });
+                   [this] { m_protocol.QueryBoxInfo(Network(), m_data.loginData.strServer, m_data.strToken, m_box); });
     m_replies.Add(QString::fromLatin1(VPNHttpProtocol::PathDeviceVpn), [this](QNetworkReply* r) { OnVpnReply(r); });
     m_replies.Add(QString::fromLatin1(VPNHttpProtocol::PathDeviceStatus),
                   [this](QNetworkReply* r) { OnStatusReply(r); });

@@ -3,12 +3,12 @@
 #include <QNetworkReply>
 
 VPNDisconnMsg::VPNDisconnMsg() : VPNStepMsg(QStringLiteral("位置错误")) {
-    m_steps.insert(0, [this] { m_protocol.QueryBoxList(&m_manager, m_data.loginData.strServer, m_data.strToken); });
+    m_steps.insert(0, [this] { m_protocol.QueryBoxList(Network(), m_data.loginData.strServer, m_data.strToken); });
     m_steps.insert(1, [this] {
-        m_protocol.QueryBoxInfo(&m_manager, m_data.loginData.strServer, m_data.strToken, m_data.boxData);
+        m_protocol.QueryBoxInfo(Network(), m_data.loginData.strServer, m_data.strToken, m_data.boxData);
     });
     m_steps.insert(3, [this] {
-        m_protocol.SetBoxVpn(&m_manager, m_data.loginData.strServer, m_data.strToken, m_data.boxData.strSN,
+        m_protocol.SetBoxVpn(Network(), m_data.loginData.strServer, m_data.strToken, m_data.boxData.strSN,
                              m_data.boxData.strPasswd, false);
     });
     m_replies.Add(QString::fromLatin1(VPNHttpProtocol::PathDeviceList), [this](QNetworkReply* r) { OnListReply(r); });

@@ -2,7 +2,14 @@
 
 VPNStepMsg::VPNStepMsg(const QString& unknownReplyText) : m_unknownReplyText(unknownReplyText) {
     RegisterServerMetaTypes();
-    connect(&m_manager, &QNetworkAccessManager::finished, this, &VPNStepMsg::FinishAction);
+}
+
+QNetworkAccessManager* VPNStepMsg::Network() {
+    if (!m_manager) {
+        m_manager = std::make_unique<QNetworkAccessManager>();
+        connect(m_manager.get(), &QNetworkAccessManager::finished, this, &VPNStepMsg::FinishAction);
+    }
+    return m_manager.get();
 }
 
 void VPNStepMsg::RunStep(int step) {

@@ -5,6 +5,7 @@
 #include <QNetworkReply>
 #include <QObject>
 #include <functional>
+#include <memory>
 
 #include "ReplyRouter.h"
 #include "ServerRecords.h"
@@ -37,7 +38,9 @@ protected:
     // What a status reply tells about the box.
     static void TakeStatus(const stBoxData& from, stBoxData& to);
 
-    QNetworkAccessManager m_manager;
+    // Made on first use (see VPNClient::Network).
+    QNetworkAccessManager* Network();
+    std::unique_ptr<QNetworkAccessManager> m_manager;
     VPNHttpProtocol m_protocol;
     stVpnClientData m_data;
     QMap<int, std::function<void()>> m_steps;
