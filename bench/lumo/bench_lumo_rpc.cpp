@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <asio.hpp>
+#include <sched.h>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -126,13 +127,20 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\nmedian round trip, RPC vs plain TCP of the same bytes:\n");
+    cpu_set_t cpus;
+    const bool pinned = sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) == 1;
+    const char* how = pinned ? "pinned to one core" : "unpinned";
+    std::printf("\nmedian round trip, RPC vs plain TCP of the same bytes (%s):\n", how);
     for (const auto& [label, median] : g_medians) {
         if (label.rfind("rpc", 0) != 0) continue;
         const std::string payload = label.substr(label.find('/') + 1);
         const double plain = g_medians["plain/" + payload];
+        const double ratio = plain > 0 ? median / plain : 0.0;
         std::printf("  %-12s %8.2f us  plain %8.2f us  ratio %.2f  (%.0f calls/s at the median)\n", label.c_str(),
-                    median, plain, plain > 0 ? median / plain : 0.0, median > 0 ? 1e6 / median : 0.0);
+                    median, plain, ratio, median > 0 ? 1e6 / median : 0.0);
+        std::printf("RESULT synchronous call %s (server threads/payload bytes), %s: %.2f us vs plain %.2f us, "
+                    "ratio %.2f (goal <= 1.50) %s\n",
+                    label.c_str() + 3, how, median, plain, ratio, ratio <= 1.5 ? "met" : "NOT MET");
     }
     return 0;
 }

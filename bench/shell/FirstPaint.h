@@ -1,0 +1,31 @@
+#pragma once
+
+// Ends a start-up measured by bench_startup at the first paint of the watched widget: what that paint leaves
+// queued (the flush of the window) runs, then "shown\n" goes to stdout and the process exits at once, so
+// that tearing down costs nothing. Installed from a Q_COREAPP_STARTUP_FUNCTION, i.e. as the application
+// object is made.
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+
+#include <unistd.h>
+
+template <typename Watched>
+class FirstPaint : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !m_seen && Watched()(watched)) {
+            m_seen = true;
+            QTimer::singleShot(0, [] {
+                const char line[] = "shown\n";
+                ssize_t ignored = ::write(1, line, sizeof line - 1);
+                (void)ignored;
+                ::_exit(0);
+            });
+        }
+        return false;
+    }
+
+private:
+    bool m_seen = false;
+};
