@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <string>
 
-// Texts and conversions shared by the Wi-Fi, hotspot and 4G pages.
+// Texts and conversions shared by the configuration pages.
 namespace NetPageText {
 
 // The box reports signal on a 0..31 scale, 99 meaning unknown; anything outside the scale reads as no signal.

@@ -8,14 +8,11 @@
 
 #include "EthernetCheck.h"
 #include "IPAddressCtrl.h"
+#include "NetPageText.h"
 
 namespace {
-QString Utf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-}
-std::string ToUtf8(const QString& text) {
-    return text.toUtf8().toStdString();
-}
+using NetPageText::ToUtf8;
+using NetPageText::Utf8;
 constexpr Qt::MatchFlags kExactText = Qt::MatchExactly | Qt::MatchCaseSensitive;
 }  // namespace
 

@@ -2,7 +2,11 @@
 
 #include <QLabel>
 
+#include "NetPageText.h"
+
 namespace {
+using NetPageText::Utf8;
+
 // In the order of SystemInfoWidget::Label.
 const char* const kLabelNames[] = {
     "qornappVersionContentLabel", "sysSNContentLabel",     "sysIPsContentLabel",       "productConfContentLabel",
@@ -10,10 +14,6 @@ const char* const kLabelNames[] = {
     "buildVersionContentLabel",   "diskSizeContentLabel",  "usedDiskSizeContentLabel", "availDiskSizeContentLabel",
     "availMemoryContentLabel",
 };
-
-QString Utf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-}
 }  // namespace
 
 SystemInfoWidget::SystemInfoWidget(QWidget* parent) : QWidget(parent) {}
