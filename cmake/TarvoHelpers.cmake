@@ -45,6 +45,7 @@ function(add_tarvo_test name)
   if(TARVO_SANITIZE)
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
       "ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:log_path=${reports}/asan"
+      "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
       "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=${reports}/ubsan")
   endif()
 endfunction()
