@@ -3,6 +3,7 @@
 #include <QMetaType>
 #include <QThread>
 #include <QtTest>
+#include <mutex>
 
 #include "ServerRecords.h"
 
@@ -12,16 +13,29 @@ signals:
     void Boxes(QVector<stBoxData> boxes);
 };
 
+// Filled on its own thread and read by the test's: the lock orders the two, also for ThreadSanitizer.
 class BoxListReceiver : public QObject {
     Q_OBJECT
 public:
-    QVector<stBoxData> m_boxes;
-    QThread* m_thread = nullptr;
+    QThread* Thread() {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        return m_thread;
+    }
+    QVector<stBoxData> Boxes() {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        return m_boxes;
+    }
 public slots:
     void OnBoxes(QVector<stBoxData> boxes) {
+        const std::lock_guard<std::mutex> guard(m_lock);
         m_boxes = boxes;
         m_thread = QThread::currentThread();
     }
+
+private:
+    std::mutex m_lock;
+    QVector<stBoxData> m_boxes;
+    QThread* m_thread = nullptr;
 };
 
 class TestServerRecords : public QObject {
@@ -81,12 +95,13 @@ void TestServerRecords::listCrossesThreadsByName() {
     box.strSN = "SN1";
     box.nServerPort = 1194;
     emit sender.Boxes({box, stBoxData()});
-    QTRY_VERIFY_WITH_TIMEOUT(receiver.m_thread == &thread, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.Thread() == &thread, 10000);
     thread.quit();
     QVERIFY(thread.wait(10000));
-    QCOMPARE(receiver.m_boxes.size(), 2);
-    QCOMPARE(receiver.m_boxes[0].strSN, QStringLiteral("SN1"));
-    QCOMPARE(receiver.m_boxes[0].nServerPort, 1194);
+    const QVector<stBoxData> boxes = receiver.Boxes();
+    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(boxes[0].strSN, QStringLiteral("SN1"));
+    QCOMPARE(boxes[0].nServerPort, 1194);
 }
 
 QTEST_GUILESS_MAIN(TestServerRecords)
