@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <QUdpSocket>
 
 namespace {
 QString ReadFile(const QString& path) {
@@ -45,6 +46,15 @@ bool OpenVpnLab::Run(const QStringList& args) {
 
 bool OpenVpnLab::Start(quint16 port) {
     if (!m_dir.isValid()) return false;
+    if (port == 0) {
+        QUdpSocket probe;  // closed again before the server binds it
+        if (!probe.bind(QHostAddress(QHostAddress::LocalHost), 0)) {
+            m_error = QStringLiteral("no free UDP port");
+            return false;
+        }
+        port = probe.localPort();
+    }
+    m_port = port;
     const QStringList ec = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
     if (!Run(QStringList{"req", "-x509"} + ec + QStringList{"-keyout", "ca.key", "-out", "ca.crt", "-days", "2", "-subj", "/CN=Tarvo test CA"}))
         return false;
@@ -80,6 +90,12 @@ void OpenVpnLab::Stop() {
         m_server.kill();
         m_server.waitForFinished(10000);
     }
+}
+
+QStringList OpenVpnLab::WriteServerOptions(const QString& path) const {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(ClientConfig().toUtf8()) < 0) return {};
+    return {"--vpn-config", path, "--vpn-server", QStringLiteral("127.0.0.1:%1").arg(m_port)};
 }
 
 QString OpenVpnLab::ClientConfig() const {

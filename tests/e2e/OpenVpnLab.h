@@ -16,8 +16,13 @@ public:
     // Empty when both programs are there; otherwise why the lab cannot run.
     static QString Missing();
 
-    // Makes the certificates and starts the server on 127.0.0.1:port (UDP). False with Error() on failure.
-    bool Start(quint16 port);
+    // Makes the certificates and starts the server on 127.0.0.1:port (UDP), a free port when port is 0.
+    // False with Error() on failure.
+    bool Start(quint16 port = 0);
+    quint16 Port() const { return m_port; }
+    // Writes the client configuration to path and gives the management server's options that hand it out
+    // with this server's address; empty when it cannot be written.
+    QStringList WriteServerOptions(const QString& path) const;
     void Stop();
     QString Error() const { return m_error; }
 
@@ -37,4 +42,5 @@ private:
     QTemporaryDir m_dir;
     QProcess m_server;
     QString m_error;
+    quint16 m_port = 0;
 };

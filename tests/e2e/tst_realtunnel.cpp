@@ -7,7 +7,6 @@
 #include <QSignalSpy>
 #include <QScopeGuard>
 #include <QTest>
-#include <QUdpSocket>
 
 #include <signal.h>
 
@@ -34,7 +33,6 @@ class TestRealTunnel : public QObject {
     OpenVpnLab m_vpn;
     MgmtServerProcess m_server;
     QTemporaryDir m_work;
-    quint16 m_vpnPort = 0;
 
     static QString ExeOf(qint64 pid) { return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath(); }
 
@@ -52,21 +50,11 @@ private slots:
     void initTestCase() {
         const QString missing = OpenVpnLab::Missing();
         if (!missing.isEmpty()) QSKIP(qPrintable(missing));
-        {
-            QUdpSocket probe;  // a free UDP port for the VPN server
-            QVERIFY(probe.bind(QHostAddress(QHostAddress::LocalHost), 0));
-            m_vpnPort = probe.localPort();
-        }
-        QVERIFY2(m_vpn.Start(m_vpnPort), qPrintable(m_vpn.Error()));
-
+        QVERIFY2(m_vpn.Start(), qPrintable(m_vpn.Error()));
         QVERIFY(m_work.isValid());
-        const QString config = m_work.filePath(QStringLiteral("client.ovpn"));
-        QFile file(config);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(m_vpn.ClientConfig().toUtf8());
-        file.close();
-        QVERIFY(m_server.Start({"--vpn-config", config, "--vpn-server", QStringLiteral("127.0.0.1:%1").arg(m_vpnPort),
-                                "--box-timeout", "3600"}));
+        const QStringList vpnOptions = m_vpn.WriteServerOptions(m_work.filePath(QStringLiteral("client.ovpn")));
+        QVERIFY(!vpnOptions.isEmpty());
+        QVERIFY(m_server.Start(vpnOptions + QStringList{"--box-timeout", "3600"}));
         const QByteArray admin = m_server.AdminToken();
         for (int i = 0; i <= kKillRounds; ++i) {
             const QByteArray user = "u" + QByteArray::number(i), box = "B" + QByteArray::number(i);

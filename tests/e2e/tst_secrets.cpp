@@ -11,7 +11,6 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
-#include <QUdpSocket>
 
 #include <unistd.h>
 
@@ -145,23 +144,12 @@ private slots:
     void initTestCase() {
         const QString missing = OpenVpnLab::Missing();
         if (!missing.isEmpty()) QSKIP(qPrintable(missing));
-        quint16 vpnPort = 0;
-        {
-            QUdpSocket probe;  // a free UDP port for the VPN server
-            QVERIFY(probe.bind(QHostAddress(QHostAddress::LocalHost), 0));
-            vpnPort = probe.localPort();
-        }
-        QVERIFY2(m_vpn.Start(vpnPort), qPrintable(m_vpn.Error()));
-
+        QVERIFY2(m_vpn.Start(), qPrintable(m_vpn.Error()));
         QVERIFY(m_work.isValid());
-        const QString config = m_work.filePath(QStringLiteral("client.ovpn"));
-        QFile file(config);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(m_vpn.ClientConfig().toUtf8());
-        file.close();
+        const QStringList vpnOptions = m_vpn.WriteServerOptions(m_work.filePath(QStringLiteral("client.ovpn")));
+        QVERIFY(!vpnOptions.isEmpty());
         m_server.SetErrorLogFile(ServerLogPath());
-        QVERIFY(m_server.Start({"--vpn-config", config, "--vpn-server", QStringLiteral("127.0.0.1:%1").arg(vpnPort),
-                                "--box-timeout", "3600"}));
+        QVERIFY(m_server.Start(vpnOptions + QStringList{"--box-timeout", "3600"}));
         const QByteArray admin = m_server.AdminToken();
         QVERIFY(m_server.AddUser(admin, "auditor", m_password, 0));
         QVERIFY(m_server.AddBox(admin, "BAUDIT"));
