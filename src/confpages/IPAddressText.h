@@ -9,7 +9,7 @@
 // rules can be tested and fuzzed on their own.
 namespace IPAddressText {
 
-// The whole text is a dotted address of four decimal parts 0..255 (leading zeros allowed, as the octet
+// The whole text is a dotted address of four decimal octets of 0..255 (leading zeros allowed, as the octet
 // fields accept them).
 bool IsDottedAddress(const QString& text);
 
