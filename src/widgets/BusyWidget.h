@@ -7,6 +7,7 @@
 // The busy overlay: covers its parent, stays invisible for a show delay, then draws a spinning ring of
 // segments with a text at its centre, and closes itself when its lifetime has run out.
 class BusyWidget : public QWidget {
+    Q_OBJECT
 public:
     static constexpr int kMaxStep = 40;
     static constexpr int kTickMs = 100;
