@@ -399,7 +399,11 @@ void DeviceRpcDlg::AdapterInfoReadComplete(bool bSuc, QString strAdapterName, st
 
 void DeviceRpcDlg::_4GInfoReadComplete(bool bSuc, QString strAdapterName, st4GConnectInfo info) {
     int number = -1;
-    if (bSuc && SelectedAdapter(&number) == strAdapterName) m_4GPage->UpdateInfoUI(info);
+    if (!bSuc || SelectedAdapter(&number) != strAdapterName) return;
+    m_4GPage->UpdateInfoUI(info);
+    // What the box says of its switch decides the refresh: a read sent before the user switched 4G on can
+    // answer "off" after the tick, and the save that follows then finds nothing to refresh.
+    if (m_ui->_4GEnableCheckBox->isChecked()) RunTimerWhile(k4GTimer, ShowsNetPage(k4GPage));
 }
 
 void DeviceRpcDlg::_4GInfoReadComplete(bool bSuc, st4GConnectInfo info) {

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractItemModel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -311,7 +312,43 @@ private slots:
         enable->click();
         box.Apply();
         QCOMPARE(box.State().value("lte").toObject().value("enable").toInt(), 1);
-        QVERIFY(dlg->IsTimerRunning(DeviceRpcDlg::k4GTimer));
+        QTRY_VERIFY_WITH_TIMEOUT(dlg->IsTimerRunning(DeviceRpcDlg::k4GTimer), kLong);
+        QTRY_COMPARE_WITH_TIMEOUT(box.Label("_4GStateContentLabel"), QStringLiteral("连接正常"), kLong);
+    }
+
+    // The read that refreshes the page after a save can still be out when the user ticks 4G on again; it
+    // answers the box's old "off" after the tick. Once the next save is through, the refresh must run.
+    void lteSwitchedOnBehindStaleRead() {
+        Box box;
+        QVERIFY(box.Start(QStringLiteral("127.0.0.87")));
+        DeviceRpcDlg* dlg = box.dlg.get();
+        QVERIFY(box.Select(QStringLiteral("4G"), 2));
+        auto* enable = Child<QCheckBox>(dlg, "_4GEnableCheckBox");
+        QTRY_VERIFY_WITH_TIMEOUT(enable->isChecked(), kLong);
+        enable->click();
+
+        // The save's refresh lists the adapters, then reads the 4G adapter. The box is held still from the
+        // listing on, so that read is sent but not answered before the user ticks and saves again.
+        bool frozen = false;
+        const QMetaObject::Connection hold =
+            connect(box.adapters()->model(), &QAbstractItemModel::rowsInserted, this, [&] {
+                if (!frozen) frozen = box.sim.Freeze();
+            });
+        auto* save = Child<QPushButton>(dlg, "savePushButton");
+        save->click();
+        QTRY_VERIFY_WITH_TIMEOUT(frozen, kLong);
+        disconnect(hold);
+        QVERIFY(save->isEnabled());
+        enable->click();
+        QVERIFY(enable->isChecked());
+        save->click();
+        box.sim.Signal(SIGCONT);
+        QTRY_VERIFY_WITH_TIMEOUT(save->isEnabled(), kLong);
+        QCOMPARE(dlg->StatusText(), QStringLiteral("保存成功"));
+        QCOMPARE(box.State().value("lte").toObject().value("enable").toInt(), 1);
+
+        QTRY_VERIFY_WITH_TIMEOUT(enable->isChecked(), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(dlg->IsTimerRunning(DeviceRpcDlg::k4GTimer), kLong);
         QTRY_COMPARE_WITH_TIMEOUT(box.Label("_4GStateContentLabel"), QStringLiteral("连接正常"), kLong);
     }
 };
