@@ -17,8 +17,6 @@
 #include <cerrno>
 #endif
 
-#include <pcap.h>
-
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <algorithm>
@@ -27,6 +25,7 @@
 #include <memory>
 
 #include "DiscoveryProtocol.h"
+#include "PcapLibrary.h"
 
 namespace {
 
@@ -123,10 +122,12 @@ QByteArray CaptureDeviceName(const QNetworkInterface& iface) {
 const int kCaptureWaitMs = 200;
 
 struct DeviceListFree {
-    void operator()(pcap_if_t* list) const { pcap_freealldevs(list); }
+    const PcapLibrary* pcap;
+    void operator()(pcap_if_t* list) const { pcap->freealldevs(list); }
 };
 struct CaptureClose {
-    void operator()(pcap_t* handle) const { pcap_close(handle); }
+    const PcapLibrary* pcap;
+    void operator()(pcap_t* handle) const { pcap->close(handle); }
 };
 
 }  // namespace
@@ -208,13 +209,16 @@ void ScanThread::BroadcastStage(const QNetworkAddressEntry& entry) {
 }
 
 void ScanThread::ArpStage() {
+    // Without the capture library the scan keeps what the broadcast found.
+    const PcapLibrary* pcap = PcapLibrary::System();
+    if (!pcap) return;
     char error[PCAP_ERRBUF_SIZE] = {};
     pcap_if_t* rawList = nullptr;
-    if (pcap_findalldevs(&rawList, error) != 0 || !rawList) {
-        if (rawList) pcap_freealldevs(rawList);
+    if (pcap->findalldevs(&rawList, error) != 0 || !rawList) {
+        if (rawList) pcap->freealldevs(rawList);
         return;
     }
-    std::unique_ptr<pcap_if_t, DeviceListFree> devices(rawList);
+    std::unique_ptr<pcap_if_t, DeviceListFree> devices(rawList, DeviceListFree{pcap});
 
     const QByteArray deviceName = CaptureDeviceName(m_iface);
     pcap_if_t* device = nullptr;
@@ -233,7 +237,8 @@ void ScanThread::ArpStage() {
     }
     const DiscoveryProtocol::MacAddress ownMac = DiscoveryProtocol::ParseMac(m_iface.hardwareAddress().toStdString());
 
-    std::unique_ptr<pcap_t, CaptureClose> capture(pcap_open_live(device->name, 65536, 1, kCaptureWaitMs, error));
+    std::unique_ptr<pcap_t, CaptureClose> capture(pcap->open_live(device->name, 65536, 1, kCaptureWaitMs, error),
+                                                   CaptureClose{pcap});
     if (!capture) return;
 
     // The filter needs a netmask only for broadcast tests, which "arp" has none of; take the device's
@@ -246,9 +251,9 @@ void ScanThread::ArpStage() {
         }
     }
     bpf_program program{};
-    if (pcap_compile(capture.get(), &program, "arp", 1, netmask) != 0) return;
-    const int installed = pcap_setfilter(capture.get(), &program);
-    pcap_freecode(&program);
+    if (pcap->compile(capture.get(), &program, "arp", 1, netmask) != 0) return;
+    const int installed = pcap->setfilter(capture.get(), &program);
+    pcap->freecode(&program);
     devices.reset();
     // Unfiltered, any broadcast frame would be read as ARP.
     if (installed != 0) return;
@@ -256,8 +261,8 @@ void ScanThread::ArpStage() {
 #ifndef Q_OS_WIN
     // On Linux the capture's read time-out starts only with a first packet, so on a silent network
     // pcap_next_ex would never return: wait on the descriptor ourselves, with the same 200 ms bound.
-    const int fd = pcap_get_selectable_fd(capture.get());
-    if (fd < 0 || pcap_setnonblock(capture.get(), 1, error) != 0) return;
+    const int fd = pcap->get_selectable_fd(capture.get());
+    if (fd < 0 || pcap->setnonblock(capture.get(), 1, error) != 0) return;
 #endif
     QElapsedTimer window;
     window.start();
@@ -270,7 +275,7 @@ void ScanThread::ArpStage() {
 #endif
         pcap_pkthdr* header = nullptr;
         const u_char* frame = nullptr;
-        const int r = pcap_next_ex(capture.get(), &header, &frame);
+        const int r = pcap->next_ex(capture.get(), &header, &frame);
         if (r < 0) break;
         if (r == 0 || !header || !frame) continue;
         std::string sender;

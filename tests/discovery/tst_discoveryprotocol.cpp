@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "DiscoveryProtocol.h"
+#include "PcapLibrary.h"
 
 namespace {
 
@@ -54,6 +55,8 @@ private slots:
     void arpFrame();
     void parseMac_data();
     void parseMac();
+    void captureLibrary_data();
+    void captureLibrary();
 };
 
 void TestDiscoveryProtocol::requestNumber_data() {
@@ -203,6 +206,32 @@ void TestDiscoveryProtocol::parseMac() {
     QFETCH(QByteArray, mac);
     const auto parsed = DiscoveryProtocol::ParseMac(text.toStdString());
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(parsed.data()), 6), mac);
+}
+
+// The capture library is loaded at the first ARP stage; one that is missing or lacks a function is refused
+// whole, so a scan never calls through a null pointer.
+void TestDiscoveryProtocol::captureLibrary_data() {
+    QTest::addColumn<QByteArray>("fileName");
+    QTest::addColumn<bool>("loads");
+    QTest::newRow("the system's") << QByteArray(PcapLibrary::SystemNames()[0]) << true;
+    QTest::newRow("missing") << QByteArray("libtarvo-no-such-capture.so") << false;
+    QTest::newRow("without the functions") << QByteArray("libm.so.6") << false;
+}
+
+void TestDiscoveryProtocol::captureLibrary() {
+    QFETCH(QByteArray, fileName);
+    QFETCH(bool, loads);
+    const std::unique_ptr<PcapLibrary> lib = PcapLibrary::Load(fileName.constData());
+    QCOMPARE(lib != nullptr, loads);
+    if (!lib) return;
+    QVERIFY(lib->findalldevs && lib->freealldevs && lib->open_live && lib->close && lib->compile && lib->setfilter &&
+            lib->freecode && lib->next_ex && lib->get_selectable_fd && lib->setnonblock);
+    char error[PCAP_ERRBUF_SIZE] = {};
+    pcap_if_t* devices = nullptr;
+    QCOMPARE(lib->findalldevs(&devices, error), 0);
+    QVERIFY(devices);  // at least the loopback
+    lib->freealldevs(devices);
+    QVERIFY(PcapLibrary::System());
 }
 
 QTEST_APPLESS_MAIN(TestDiscoveryProtocol)
