@@ -71,6 +71,14 @@ struct Box {
         return QTest::qWaitFor([&] { return connectArea()->currentIndex() == page; }, kLong);
     }
 
+    // Starts at address on the 4G page, once it shows the box's switch on and refreshes.
+    bool StartOn4G(const QString& address) {
+        if (!Start(address) || !Select(QStringLiteral("4G"), 2)) return false;
+        auto* enable = Child<QCheckBox>(dlg.get(), "_4GEnableCheckBox");
+        return QTest::qWaitFor([&] { return enable->isChecked(); }, kLong) &&
+               dlg->IsTimerRunning(DeviceRpcDlg::k4GTimer);
+    }
+
     // Presses "应用" and waits for the box's answer.
     void Apply() {
         auto* save = Child<QPushButton>(dlg.get(), "savePushButton");
@@ -291,12 +299,9 @@ private slots:
 
     void lteSwitchedOffAndOn() {
         Box box;
-        QVERIFY(box.Start(QStringLiteral("127.0.0.86")));
+        QVERIFY(box.StartOn4G(QStringLiteral("127.0.0.86")));
         DeviceRpcDlg* dlg = box.dlg.get();
-        QVERIFY(box.Select(QStringLiteral("4G"), 2));
         auto* enable = Child<QCheckBox>(dlg, "_4GEnableCheckBox");
-        QTRY_VERIFY_WITH_TIMEOUT(enable->isChecked(), kLong);
-        QVERIFY(dlg->IsTimerRunning(DeviceRpcDlg::k4GTimer));
 
         // Unticking clears the state at once and holds the refresh until the save.
         enable->click();
@@ -320,11 +325,9 @@ private slots:
     // answers the box's old "off" after the tick. Once the next save is through, the refresh must run.
     void lteSwitchedOnBehindStaleRead() {
         Box box;
-        QVERIFY(box.Start(QStringLiteral("127.0.0.87")));
+        QVERIFY(box.StartOn4G(QStringLiteral("127.0.0.87")));
         DeviceRpcDlg* dlg = box.dlg.get();
-        QVERIFY(box.Select(QStringLiteral("4G"), 2));
         auto* enable = Child<QCheckBox>(dlg, "_4GEnableCheckBox");
-        QTRY_VERIFY_WITH_TIMEOUT(enable->isChecked(), kLong);
         enable->click();
 
         // The save's refresh lists the adapters, then reads the 4G adapter. The box is held still from the
