@@ -266,6 +266,32 @@ bool ParseSimple(const QByteArray& body, const ReplyRule& rule, QString& strErrM
     }
 }
 
+// Reads a list reply: every object under key that has the first `required` keys becomes a record through
+// make. A failed read, or one that throws, leaves the list empty.
+template <size_t KeyCount, typename Record, typename Make>
+bool ParseList(const QByteArray& body, const ReplyRule& rule, std::string_view key,
+               const std::array<std::string_view, KeyCount>& keys, size_t required, QVector<Record>& list,
+               QString& strErrMsg, bool& bDropLine, Make make) {
+    list.clear();
+    ReplyEnvelope envelope(rule, strErrMsg, bDropLine);
+    return Guarded(
+        envelope,
+        [&] {
+            if (!envelope.Read(body) || !envelope.Succeeded()) {
+                return false;
+            }
+            const JsonObject& root = envelope.Root();
+            list.reserve(qMin(root.ArraySize(key), kReserveLimit));
+            return root.ForEachObject(key, [&](const JsonObject& item) {
+                const JsonRecord<KeyCount> fields(item, keys);
+                if (fields.HasFirst(required)) {
+                    list.append(make(fields));
+                }
+            });
+        },
+        [&] { list.clear(); });
+}
+
 // Keys of the records, required ones first.
 enum UsrKey : size_t { UsrUser, UsrAuth, UsrOnline, UsrPermission, UsrRemark, UsrKeyCount };
 constexpr std::array<std::string_view, UsrKeyCount> kUsrKeys{"user", "auth", "online", "permission", "remark"};
@@ -615,24 +641,8 @@ bool VPNHttpProtocol::ParseHeartBeats(const QByteArray& body, QString& strErrMsg
 
 bool VPNHttpProtocol::ParseQueryAllUsrs(const QByteArray& body, QVector<stUsrInfoData>& usrs, QString& strErrMsg,
                                         bool& bDropLine) const {
-    usrs.clear();
-    ReplyEnvelope envelope(kUsrListRule, strErrMsg, bDropLine);
-    return Guarded(
-        envelope,
-        [&] {
-            if (!envelope.Read(body) || !envelope.Succeeded()) {
-                return false;
-            }
-            const JsonObject& root = envelope.Root();
-            usrs.reserve(qMin(root.ArraySize("userlist"), kReserveLimit));
-            return root.ForEachObject("userlist", [&](const JsonObject& item) {
-                const JsonRecord<UsrKeyCount> fields(item, kUsrKeys);
-                if (fields.HasFirst(kUsrListRequired)) {
-                    usrs.append(UsrFrom(fields));
-                }
-            });
-        },
-        [&] { usrs.clear(); });
+    return ParseList(body, kUsrListRule, "userlist", kUsrKeys, kUsrListRequired, usrs, strErrMsg, bDropLine,
+                     [](const JsonRecord<UsrKeyCount>& fields) { return UsrFrom(fields); });
 }
 
 bool VPNHttpProtocol::ParseQuerySingleUsr(const QByteArray& body, stUsrInfoData& usr, QString& strErrMsg,
@@ -673,28 +683,14 @@ bool VPNHttpProtocol::ParseModifyUsrComment(const QByteArray& body, QString& str
 
 bool VPNHttpProtocol::ParseQueryUsrDeviceAssocInfo(const QByteArray& body, QVector<stBoxAssocData>& data,
                                                    QString& strErrMsg, bool& bDropLine) const {
-    data.clear();
-    ReplyEnvelope envelope(kUsrDeviceListRule, strErrMsg, bDropLine);
-    return Guarded(
-        envelope,
-        [&] {
-            if (!envelope.Read(body) || !envelope.Succeeded()) {
-                return false;
-            }
-            const JsonObject& root = envelope.Root();
-            data.reserve(qMin(root.ArraySize("devices"), kReserveLimit));
-            return root.ForEachObject("devices", [&](const JsonObject& item) {
-                const JsonRecord<BoxAssocKeyCount> fields(item, kBoxAssocKeys);
-                if (fields.HasFirst(BoxAssocKeyCount)) {
-                    stBoxAssocData box;
-                    box.bContact = fields.Bool(BoxAssocContact);
-                    box.strName = fields.Text(BoxAssocAlias);
-                    box.strSN = fields.Text(BoxAssocSn);
-                    data.append(std::move(box));
-                }
-            });
-        },
-        [&] { data.clear(); });
+    return ParseList(body, kUsrDeviceListRule, "devices", kBoxAssocKeys, BoxAssocKeyCount, data, strErrMsg, bDropLine,
+                     [](const JsonRecord<BoxAssocKeyCount>& fields) {
+                         stBoxAssocData box;
+                         box.bContact = fields.Bool(BoxAssocContact);
+                         box.strName = fields.Text(BoxAssocAlias);
+                         box.strSN = fields.Text(BoxAssocSn);
+                         return box;
+                     });
 }
 
 bool VPNHttpProtocol::ParseSetUsrDeviceAssocInfo(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const {
@@ -703,28 +699,14 @@ bool VPNHttpProtocol::ParseSetUsrDeviceAssocInfo(const QByteArray& body, QString
 
 bool VPNHttpProtocol::ParseQueryDeviceAssocUsrInfo(const QByteArray& body, QVector<stUsrAssocData>& data,
                                                    QString& strErrMsg, bool& bDropLine) const {
-    data.clear();
-    ReplyEnvelope envelope(kDeviceUsrListRule, strErrMsg, bDropLine);
-    return Guarded(
-        envelope,
-        [&] {
-            if (!envelope.Read(body) || !envelope.Succeeded()) {
-                return false;
-            }
-            const JsonObject& root = envelope.Root();
-            data.reserve(qMin(root.ArraySize("users"), kReserveLimit));
-            return root.ForEachObject("users", [&](const JsonObject& item) {
-                const JsonRecord<UsrAssocKeyCount> fields(item, kUsrAssocKeys);
-                if (fields.HasFirst(UsrAssocKeyCount)) {
-                    stUsrAssocData usr;
-                    usr.bContact = fields.Bool(UsrAssocContact);
-                    usr.strUsrName = fields.Text(UsrAssocUser);
-                    usr.strComment = fields.Text(UsrAssocRemark);
-                    data.append(std::move(usr));
-                }
-            });
-        },
-        [&] { data.clear(); });
+    return ParseList(body, kDeviceUsrListRule, "users", kUsrAssocKeys, UsrAssocKeyCount, data, strErrMsg, bDropLine,
+                     [](const JsonRecord<UsrAssocKeyCount>& fields) {
+                         stUsrAssocData usr;
+                         usr.bContact = fields.Bool(UsrAssocContact);
+                         usr.strUsrName = fields.Text(UsrAssocUser);
+                         usr.strComment = fields.Text(UsrAssocRemark);
+                         return usr;
+                     });
 }
 
 bool VPNHttpProtocol::ParseSetDeviceAssocUsrInfo(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const {
