@@ -12,7 +12,6 @@
 #include "DeviceAssociateDlg.h"
 #include "DeviceDelDlg.h"
 #include "DeviceEditDlg.h"
-#include "ErrMsgBox.h"
 #include "PasswdModifyDlg.h"
 #include "SignalWait.h"
 #include "UsrAssociateDlg.h"
@@ -300,7 +299,7 @@ void AdminController::UsrAdd() {
         return;
     }
     auto* dialog = new UsrInfoMgrDlg(this);
-    const Answer answer = Exec(dialog);
+    const Answer answer = PageModal::Exec(this, dialog);
     if (answer != Answer::Accepted) return;
     stUsrInfoData record;
     dialog->GetUsrInfo(record.strUsrName, record.strUsrPasswd, record.strComment, record.nAccessFlags);
@@ -339,7 +338,7 @@ void AdminController::UsrEdit() {
     stUsrInfoData record = std::get<1>(reply);
 
     auto* dialog = new UsrInfoMgrDlg(name, record.strUsrPasswd, record.strComment, record.nAccessFlags, this);
-    if (Exec(dialog) != Answer::Accepted) return;
+    if (PageModal::Exec(this, dialog) != Answer::Accepted) return;
     QString usrName, passwd, comment;
     int flags = 0;
     dialog->GetUsrInfo(usrName, passwd, comment, flags);
@@ -362,7 +361,7 @@ void AdminController::UsrDel() {
         return;
     }
     const QString name = CellText(table, row, UsrColName);
-    if (Exec(new UsrDeleteDlg(name, this)) != Answer::Accepted) return;
+    if (PageModal::Exec(this, new UsrDeleteDlg(name, this)) != Answer::Accepted) return;
     ShowBusyWidget(QStringLiteral("正在删除用户，请稍等"), kBusyDelayMs);
     m_client->DropUsr(name);
 }
@@ -419,7 +418,7 @@ void AdminController::QueryUsrDeviceAssocInfoComplete(bool bSuc, QVector<stBoxAs
     // The user asked about, not whatever row is current now: a refresh may have moved the rows meanwhile.
     const QString name = m_assocUsrName;
     auto* dialog = new DeviceAssociateDlg(data, this);
-    if (Exec(dialog) != Answer::Accepted) return;
+    if (PageModal::Exec(this, dialog) != Answer::Accepted) return;
     const QVector<stBoxAssocData> changed = dialog->GetAssocData();
     if (changed.isEmpty() || name.isEmpty()) return;
     ShowBusyWidget(QStringLiteral("正在保存中，请稍等"), kBusyDelayMs);
@@ -443,7 +442,7 @@ void AdminController::QueryDeviceUsrAssocInfoComplete(bool bSuc, QVector<stUsrAs
     if (!ShowResultMsg(bSuc, strErrMsg) || !bSuc) return;
     const QString sn = m_assocBoxSN;
     auto* dialog = new UsrAssociateDlg(data, this);
-    if (Exec(dialog) != Answer::Accepted) return;
+    if (PageModal::Exec(this, dialog) != Answer::Accepted) return;
     if (sn.isEmpty()) return;
     ShowBusyWidget(QStringLiteral("保存中，请稍等"), kBusyDelayMs);
     m_client->SetDeviceAssocUsrInfo(sn, dialog->GetAssocData());
@@ -463,7 +462,7 @@ void AdminController::SetDeviceUsrAssocInfoComplete(bool bSuc, QString strErrMsg
 
 void AdminController::DeviceAdd() {
     auto* dialog = new DeviceAddDlg(this);
-    if (Exec(dialog) != Answer::Accepted) return;
+    if (PageModal::Exec(this, dialog) != Answer::Accepted) return;
     stBoxData record;
     dialog->GetDeviceInfo(record.strName, record.strSN, record.strComment);
     ShowBusyWidget(QStringLiteral("设备添加中，请稍等"), kBusyDelayMs);
@@ -490,7 +489,7 @@ void AdminController::DeviceEdit() {
     record.strServerIP = found->strServerIP;
 
     auto* dialog = new DeviceEditDlg(record, this);
-    if (Exec(dialog) != Answer::Accepted) return;
+    if (PageModal::Exec(this, dialog) != Answer::Accepted) return;
     stBoxData edited;
     dialog->GetDeviceInfo(edited);
     record.strName = edited.strName;
@@ -509,7 +508,7 @@ void AdminController::DeviceDel() {
     }
     stBoxData record;
     record.strSN = CellText(table, row, BoxColSN);
-    if (Exec(new DeviceDelDlg(CellText(table, row, BoxColName), this)) != Answer::Accepted) return;
+    if (PageModal::Exec(this, new DeviceDelDlg(CellText(table, row, BoxColName), this)) != Answer::Accepted) return;
     ShowBusyWidget(QStringLiteral("删除设备中，请稍等"), kBusyDelayMs);
     m_client->RemoveDevice(record);
 }
@@ -535,7 +534,7 @@ void AdminController::ModifyDeviceComplete(bool bSuc, QString strErrMsg) {
 void AdminController::ChangePasswd() {
     const QString name = m_ui->portraitLabel->Text();
     auto* dialog = new PasswdModifyDlg(name, this);
-    if (Exec(dialog) != Answer::Accepted) return;
+    if (PageModal::Exec(this, dialog) != Answer::Accepted) return;
     stUsrInfoData record;
     record.strUsrName = name;
     record.nUsrType = 0;
@@ -550,7 +549,8 @@ void AdminController::ChangePasswd() {
     if (waited == WaitResult::OwnerDestroyed) return;
     // A failure is shown by ModifyUsrPasswdComplete.
     if (!std::get<0>(result)) return;
-    if (ShowBox(QStringLiteral("密码修改了，请重新登录"), QStringLiteral("重新登录提示"), false) == Answer::PageGone)
+    if (PageModal::Message(this, QStringLiteral("密码修改了，请重新登录"), QStringLiteral("重新登录提示"), false) ==
+        Answer::PageGone)
         return;
     Leave();
 }
@@ -576,7 +576,7 @@ void AdminController::Leave() {
 void AdminController::DropLineAlert() {
     DisconnectClientSignals();
     disconnect(m_client, &VPNClient::DropLineSignal, this, &AdminController::DropLineAlert);
-    const Answer answer = ShowBox(QStringLiteral("是否重新连接?"), QStringLiteral("用户离线"), true);
+    const Answer answer = PageModal::Message(this, QStringLiteral("是否重新连接?"), QStringLiteral("用户离线"), true);
     if (answer == Answer::PageGone) return;
     if (answer != Answer::Accepted) {
         Leave();
@@ -598,7 +598,7 @@ void AdminController::LoginComplete(bool bSuc, int, QString strErrMsg) {
         ConnectClientSignals();
         return;
     }
-    const Answer answer = ShowBox(strErrMsg, QStringLiteral("登录失败是否重新连接?"), true);
+    const Answer answer = PageModal::Message(this, strErrMsg, QStringLiteral("登录失败是否重新连接?"), true);
     if (answer == Answer::PageGone) return;
     if (answer == Answer::Accepted) {
         m_client->Reconnect();
@@ -611,24 +611,9 @@ void AdminController::LoginComplete(bool bSuc, int, QString strErrMsg) {
 
 // --- boxes and the busy indicator ------------------------------------------------------------------------
 
-AdminController::Answer AdminController::Exec(QDialog* dialog) {
-    QPointer<AdminController> self(this);
-    const int result = dialog->exec();
-    if (!self) return Answer::PageGone;
-    dialog->deleteLater();
-    return result == QDialog::Accepted ? Answer::Accepted : Answer::Rejected;
-}
-
-AdminController::Answer AdminController::ShowBox(const QString& text, const QString& title, bool question) {
-    auto* box = new ErrMsgBox(text, this);
-    box->SetTitle(title);
-    if (!question) box->HideCancelButton();
-    return Exec(box);
-}
-
 bool AdminController::ShowResultMsg(bool bSuc, const QString& text) {
     if (bSuc) return true;
-    return ShowBox(text, QStringLiteral("错误提示"), false) != Answer::PageGone;
+    return PageModal::Message(this, text, QStringLiteral("错误提示"), false) != Answer::PageGone;
 }
 
 void AdminController::ShowBusyWidget(const QString& text, int delay) {

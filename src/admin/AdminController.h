@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "BusyWidget.h"
+#include "PageModal.h"
 #include "ServerRecords.h"
 
 class QDialog;
@@ -83,15 +84,12 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    enum class Answer { Accepted, Rejected, PageGone };
+    using Answer = PageModal::Answer;
 
     void ShowBusyWidget(const QString& text, int delay);
     void CloseBusyWidget();
     // False when the page was destroyed while the box was up.
     bool ShowResultMsg(bool bSuc, const QString& text);
-    Answer ShowBox(const QString& text, const QString& title, bool question);
-    // Runs a dialog of this page modally and schedules its deletion.
-    Answer Exec(QDialog* dialog);
     void ConnectClientSignals();
     // The thirteen result connections, made or removed together.
     void LinkClientSignals(bool on);

@@ -13,7 +13,6 @@
 #include "DeviceDelDlg.h"
 #include "DeviceEditDlg.h"
 #include "DeviceTableModel.h"
-#include "ErrMsgBox.h"
 #include "PasswdModifyDlg.h"
 #include "SignalWait.h"
 #include "VPNClient.h"
@@ -226,7 +225,7 @@ void UsrController::ConnectDevice() {
         }
         return;
     }
-    ShowBox(text.isEmpty() ? QStringLiteral("断开联机失败") : text, QStringLiteral("断开联机"), false);
+    PageModal::Message(this, text.isEmpty() ? QStringLiteral("断开联机失败") : text, QStringLiteral("断开联机"), false);
 }
 
 void UsrController::ConnectDeviceComplete(bool bSuc, stBoxData, QString strErrMsg) {
@@ -241,15 +240,9 @@ void UsrController::ConnectDeviceComplete(bool bSuc, stBoxData, QString strErrMs
 
 void UsrController::AddDevice() {
     auto* dialog = new DeviceAddDlg(this);
-    const Answer answer = Exec(dialog);
-    if (answer == Answer::PageGone) return;
-    if (answer != Answer::Accepted) {
-        dialog->deleteLater();
-        return;
-    }
+    if (PageModal::Exec(this, dialog) != Answer::Accepted) return;
     stBoxData record;
     dialog->GetDeviceInfo(record.strName, record.strSN, record.strComment);
-    dialog->deleteLater();
 
     ShowBusyWidget(QStringLiteral("设备添加中，请稍等"), kBusyLifetimeMs);
     SetButtonEnabled(m_ui->addDevBtn, false);
@@ -262,7 +255,7 @@ void UsrController::AddDevice() {
     if (std::get<0>(result))
         m_client->QueryBoxList();
     else
-        ShowBox(std::get<1>(result), QStringLiteral("添加设备提示"), false);
+        PageModal::Message(this, std::get<1>(result), QStringLiteral("添加设备提示"), false);
 }
 
 void UsrController::DelDevice() {
@@ -275,10 +268,7 @@ void UsrController::DelDevice() {
     stBoxData record;
     record.strSN = CellText(row, Col::ColSN);
     auto* dialog = new DeviceDelDlg(CellText(row, Col::ColName), this);
-    const Answer answer = Exec(dialog);
-    if (answer == Answer::PageGone) return;
-    dialog->deleteLater();
-    if (answer != Answer::Accepted) return;
+    if (PageModal::Exec(this, dialog) != Answer::Accepted) return;
 
     ShowBusyWidget(QStringLiteral("删除设备中，请稍等"), kBusyLifetimeMs);
     SetButtonEnabled(m_ui->delDevBtn, false);
@@ -321,16 +311,14 @@ void UsrController::EditDevice() {
     record.strServerIP = found->strServerIP;
 
     auto* dialog = new DeviceEditDlg(record, this);
-    const Answer answer = Exec(dialog);
+    const Answer answer = PageModal::Exec(this, dialog);
     if (answer == Answer::PageGone) return;
     if (answer != Answer::Accepted) {
         SetButtonEnabled(m_ui->editDevBtn, true);
-        dialog->deleteLater();
         return;
     }
     stBoxData edited;
     dialog->GetDeviceInfo(edited);
-    dialog->deleteLater();
     record.strName = edited.strName;
     record.strComment = edited.strComment;
     record.strServerIP = edited.strServerIP;
@@ -350,19 +338,13 @@ void UsrController::EditDevice() {
 void UsrController::ChangePasswd() {
     const QString name = m_ui->portraitLabel->Text();
     auto* dialog = new PasswdModifyDlg(name, this);
-    const Answer answer = Exec(dialog);
-    if (answer == Answer::PageGone) return;
-    if (answer != Answer::Accepted) {
-        dialog->deleteLater();
-        return;
-    }
+    if (PageModal::Exec(this, dialog) != Answer::Accepted) return;
     stUsrInfoData record;
     record.strUsrName = name;
     record.nUsrType = 1;
     record.nAccessFlags = 0;
     QString newPasswd;
     dialog->GetPasswords(record.strUsrPasswd, newPasswd);
-    dialog->deleteLater();
 
     ShowBusyWidget(QStringLiteral("保存密码中，请稍后"), kBusyLifetimeMs);
     std::tuple<bool, QString> result(false, QString());
@@ -372,7 +354,8 @@ void UsrController::ChangePasswd() {
     if (waited == WaitResult::OwnerDestroyed) return;
     // A failure was shown by ModifyUsrPasswdComplete.
     if (!std::get<0>(result)) return;
-    if (ShowBox(QStringLiteral("密码修改了，请重新登录"), QStringLiteral("重新登录提示"), false) == Answer::PageGone)
+    if (PageModal::Message(this, QStringLiteral("密码修改了，请重新登录"), QStringLiteral("重新登录提示"), false) ==
+        Answer::PageGone)
         return;
     StopListening();
     emit ExitPage(this);
@@ -397,13 +380,11 @@ void UsrController::Exit() {
 // --- lost sign-in ----------------------------------------------------------------------------------------
 
 void UsrController::DropLineAlert() {
-    auto* box = new ErrMsgBox(QStringLiteral("用户掉线了，是否重连"), this);
-    box->SetTitle(QStringLiteral("用户离线"));
     StopListening();
     disconnect(m_client, &VPNClient::DropLineSignal, this, &UsrController::DropLineAlert);
-    const Answer answer = Exec(box);
+    const Answer answer =
+        PageModal::Message(this, QStringLiteral("用户掉线了，是否重连"), QStringLiteral("用户离线"), true);
     if (answer == Answer::PageGone) return;
-    box->deleteLater();
     if (answer == Answer::Accepted) {
         if (!m_relogin)
             m_relogin =
@@ -424,7 +405,7 @@ void UsrController::LoginComplete(bool bSuc, int, QString strErrMsg) {
         StartListening();
         return;
     }
-    const Answer answer = ShowBox(strErrMsg, QStringLiteral("登录错误"), true);
+    const Answer answer = PageModal::Message(this, strErrMsg, QStringLiteral("登录错误"), true);
     if (answer == Answer::PageGone) return;
     if (answer == Answer::Accepted) {
         m_client->Reconnect();
@@ -438,25 +419,9 @@ void UsrController::LoginComplete(bool bSuc, int, QString strErrMsg) {
 
 // --- boxes and the busy indicator ------------------------------------------------------------------------
 
-UsrController::Answer UsrController::Exec(QDialog* dialog) {
-    QPointer<UsrController> self(this);
-    const int result = dialog->exec();
-    if (!self) return Answer::PageGone;
-    return result == QDialog::Accepted ? Answer::Accepted : Answer::Rejected;
-}
-
-UsrController::Answer UsrController::ShowBox(const QString& text, const QString& title, bool question) {
-    auto* box = new ErrMsgBox(text, this);
-    box->SetTitle(title);
-    if (!question) box->HideCancelButton();
-    const Answer answer = Exec(box);
-    if (answer != Answer::PageGone) box->deleteLater();
-    return answer;
-}
-
 bool UsrController::ShowResult(bool bSuc, const QString& text) {
     if (bSuc) return true;
-    return ShowBox(text, QStringLiteral("错误提示"), false) != Answer::PageGone;
+    return PageModal::Message(this, text, QStringLiteral("错误提示"), false) != Answer::PageGone;
 }
 
 void UsrController::ShowBusyWidget(const QString& text, int lifetime) {

@@ -6,6 +6,7 @@
 #include <QVector>
 #include <QWidget>
 
+#include "PageModal.h"
 #include "ServerRecords.h"
 
 class BusyWidget;
@@ -63,7 +64,7 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    enum class Answer { Accepted, Rejected, PageGone };
+    using Answer = PageModal::Answer;
 
     void StartListening();
     void StopListening();
@@ -73,10 +74,6 @@ private:
     void ShowBusyWidget(const QString& text, int lifetime);
     void CloseBusyWidget();
 
-    // Runs a dialog of this page modally; PageGone when the page (and the dialog with it) went away meanwhile.
-    Answer Exec(QDialog* dialog);
-    // An error box of this page; `question` keeps its cancel button.
-    Answer ShowBox(const QString& text, const QString& title, bool question);
     // Enables or disables a button; a disabled one is drawn pale. An action button stays disabled when
     // the user lacks its access bit.
     void SetButtonEnabled(QPushButton* button, bool enabled);
