@@ -144,16 +144,18 @@ private slots:
         QVERIFY(StillUsable(s, "gil"));
         s.Select(users, "hal");
         QCOMPARE(users->currentRow(), 0);
+        bool refreshed = false;
         AnswerDialog<DeviceAssociateDlg>([&](DeviceAssociateDlg* d) {
             Remove(s, "hal");
             s.page->SetRefreshInterval(200);
-            QTest::qWaitFor([&] { return Session::RowOf(users, "hal") < 0; }, kLong);
+            refreshed = QTest::qWaitFor([&] { return Session::RowOf(users, "hal") < 0; }, kLong);
             s.page->SetRefreshInterval(3600 * 1000);
             SetBound(Child<QTableWidget>(d, "boxTableWidget"), 2, "HB01", true);
             Click(d, "okButton");
         });
         s.Press("deviceAssociateBtn");
         QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 7, kLong);
+        QVERIFY(refreshed);
         QCOMPARE(boxes.LastText(), QStringLiteral("设置用户关联的设备列表失败，用户不存在"));
         QVERIFY(!s.Busy() || !s.Busy()->isVisible());
         QCOMPARE(Session::Cell(users, users->currentRow(), 0), QStringLiteral("gil"));
@@ -224,11 +226,12 @@ private slots:
         // row: the choice is still sent for the box asked about, and refused.
         s.Select(table, "JB03");
         bool listed = false;
+        bool refreshed = false;
         AnswerDialog<UsrAssociateDlg>([&](UsrAssociateDlg* d) {
             listed = Bindings(Child<QTableWidget>(d, "usrTableWidget"), 1).contains("jon");
             RemoveBox(s, "JB03");
             s.page->SetRefreshInterval(200);
-            QTest::qWaitFor([&] { return Session::RowOf(table, "JB03") < 0; }, kLong);
+            refreshed = QTest::qWaitFor([&] { return Session::RowOf(table, "JB03") < 0; }, kLong);
             s.page->SetRefreshInterval(3600 * 1000);
             SetBound(Child<QTableWidget>(d, "usrTableWidget"), 1, "jon", true);
             Click(d, "okButton");
@@ -236,6 +239,7 @@ private slots:
         s.Press("deviceAssociateBtn_2");
         QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 4, kLong);
         QVERIFY(listed);
+        QVERIFY(refreshed);
         QCOMPARE(boxes.LastText(), QStringLiteral("拉取设备关联的用户列表相关信息失败，设备不存在"));
         QCOMPARE(Session::Cell(table, table->currentRow(), 0), QStringLiteral("JB05"));
         const HttpReply jb05 = m_server->Get("/device/user/contact/list", {{"token", s.Token()}, {"sn", "JB05"}});
