@@ -64,6 +64,6 @@ void MsgDispatcher::run() {
         m_running = nullptr;
         // Deleted where its queued signals are delivered, after them: posted events run in order.
         m_finished.push_back(std::move(msg));
-        QMetaObject::invokeMethod(this, [this] { DeleteFinished(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, "DeleteFinished", Qt::QueuedConnection);
     }
 }

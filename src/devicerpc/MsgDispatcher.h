@@ -15,6 +15,8 @@
 // finish (ending any wait it has for the user as a cancellation), deletes what ran and discards the messages
 // still queued.
 class MsgDispatcher : public QThread {
+    Q_OBJECT
+
 public:
     MsgDispatcher() = default;
     ~MsgDispatcher() override;
@@ -28,8 +30,10 @@ protected:
     void run() override;
 
 private:
-    // Deletes the messages that ran; on the dispatcher's thread, or after the worker ended.
-    void DeleteFinished();
+    // Deletes the messages that ran; on the dispatcher's thread, or after the worker ended. Invoked by name
+    // from the worker, so the queued call is made inside Qt (whose hand-over a thread sanitizer cannot see)
+    // and only the lock orders what the two threads share.
+    Q_INVOKABLE void DeleteFinished();
 
     std::atomic<bool> m_stop{false};
     std::deque<std::unique_ptr<MsgBase>> m_queue;
