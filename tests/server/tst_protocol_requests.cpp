@@ -371,7 +371,13 @@ void TestProtocolRequests::hugeOrEndlessReplyIsRefusedInBoundedMemory() {
     // a gigabyte or grow until killed.
     if (!reset || before < 0) QSKIP("the peak memory of this process cannot be measured here");
     const qint64 grownKb = PeakRssKb() - before;
-    QVERIFY2(grownKb < 6 * cap / 1024, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grownKb)));
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps freed blocks in quarantine, so every buffer the read went through still counts.
+    const qint64 boundKb = 16 * cap / 1024;
+#else
+    const qint64 boundKb = 6 * cap / 1024;
+#endif
+    QVERIFY2(grownKb < boundKb, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grownKb)));
 }
 
 void TestProtocolRequests::redirectToAnotherHostIsNotFollowed_data() {
