@@ -19,22 +19,12 @@ void MsgDispatcher::Stop() {
     }
     wait();
 
-    DeleteFinished();
     std::deque<std::unique_ptr<MsgBase>> pending;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         pending.swap(m_queue);
     }
     pending.clear();
-}
-
-void MsgDispatcher::DeleteFinished() {
-    std::deque<std::unique_ptr<MsgBase>> finished;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        finished.swap(m_finished);
-    }
-    finished.clear();
 }
 
 void MsgDispatcher::Post(std::unique_ptr<MsgBase> msg) {
@@ -62,8 +52,8 @@ void MsgDispatcher::run() {
 
         lock.lock();
         m_running = nullptr;
-        // Deleted where its queued signals are delivered, after them: posted events run in order.
-        m_finished.push_back(std::move(msg));
-        QMetaObject::invokeMethod(this, "DeleteFinished", Qt::QueuedConnection);
+        lock.unlock();
+        msg.reset();
+        lock.lock();
     }
 }

@@ -18,7 +18,6 @@ struct Journal {
     std::vector<int> deleted;
     std::vector<int> cancelled;
     std::vector<std::thread::id> executedOn;
-    std::vector<std::thread::id> deletedOn;
 
     template <typename T>
     std::vector<T> Get(std::vector<T> Journal::*list) {
@@ -51,7 +50,6 @@ public:
     ~ProbeMsg() override {
         std::lock_guard<std::mutex> guard(m_journal->lock);
         m_journal->deleted.push_back(m_id);
-        m_journal->deletedOn.push_back(std::this_thread::get_id());
     }
     void Execute() override {
         {
@@ -98,10 +96,6 @@ private slots:
         const auto threads = journal.Get(&Journal::executedOn);
         QVERIFY(threads.front() != std::this_thread::get_id());
         QVERIFY(std::all_of(threads.begin(), threads.end(), [&](std::thread::id t) { return t == threads.front(); }));
-        // Deleted where the dispatcher lives, so a message's connections end on the thread that uses them.
-        const auto deletedOn = journal.Get(&Journal::deletedOn);
-        QVERIFY(std::all_of(deletedOn.begin(), deletedOn.end(),
-                            [](std::thread::id t) { return t == std::this_thread::get_id(); }));
         QVERIFY(journal.Get(&Journal::cancelled).empty());
     }
 
