@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include "TunnelModel.h"
+
+// The client's own words for the tunnel's state, for the user page's status line and the error box.
+namespace Tunnel {
+
+// Empty when stopped. nowMs is on the same clock as the status's times.
+QString StatusLine(const Status& status, int64_t nowMs, int timeoutSeconds);
+// Why a failed tunnel failed: the program's own line when it gave one, otherwise ours.
+QString FailureReason(const Status& status, int timeoutSeconds);
+// "1.2 MB" and the like.
+QString ByteText(uint64_t bytes);
+// "00:03:12"; hours go on past 99.
+QString DurationText(int64_t ms);
+
+}  // namespace Tunnel
