@@ -2,10 +2,13 @@
 
 #include <QString>
 
+#include "NativeLock.h"
+
 namespace Platform {
 
 // A system-wide named lock held for the life of the process: the guard against a second running copy.
-// On Windows it is a named mutex; here it is flock() on a file named after the mutex in the runtime folder.
+// On Windows it is a named mutex; here it is flock() on a file named after the mutex in the user's private
+// runtime folder.
 class InstanceLock {
 public:
     enum Result {
@@ -15,7 +18,6 @@ public:
     };
 
     explicit InstanceLock(const QString& name);
-    ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
 
@@ -26,12 +28,7 @@ public:
     QString LockFilePath() const;
 
 private:
-    QString m_name;
-#ifdef Q_OS_WIN
-    void* m_handle = nullptr;
-#else
-    int m_fd = -1;
-#endif
+    Native::InstanceLock m_lock;
 };
 
 }  // namespace Platform

@@ -1,14 +1,75 @@
 #include "Win32Process.h"
 
+#include <QDir>
+
+#include "NativeText.h"
+#include "RuntimeDir.h"
+
+using Platform::FromNative;
+using Platform::ToNative;
+
+namespace {
+
+// A child left behind by a client that died in a way the kernel did not catch is ended at the next start:
+// its pid and program are kept here while it runs (POSIX only; on Windows the job object sees to it).
+QString PidFilePath() {
+#ifdef Q_OS_WIN
+    return QString();
+#else
+    const QString dir = Platform::PrivateRuntimeDir();
+    return dir.isEmpty() ? QString() : dir + QStringLiteral("/TarvoClient-tunnel.pid");
+#endif
+}
+
+}  // namespace
+
+Win32Process::Win32Process() {
+#ifndef Q_OS_WIN
+    const std::string pidFile = ToNative(PidFilePath());
+    Native::EndStaleChild(pidFile);
+    m_child.SetPidFile(pidFile);
+#endif
+}
+
 Win32Process::~Win32Process() { Stop(); }
 
 bool Win32Process::Start(const QString& program, const QStringList& arguments) {
     return Start(program, arguments.join(QLatin1Char(' ')));
 }
 
+bool Win32Process::Start(const QString& program, const QString& arguments) {
+    QMutexLocker lock(&m_mutex);
+    if (m_child.IsRunning()) return false;
+    return Started(program, arguments,
+                   m_child.StartCommandLine(ToNative(QDir::toNativeSeparators(program)), ToNative(CommandLine(arguments))));
+}
+
+bool Win32Process::StartArgumentVector(const QString& program, const QStringList& arguments) {
+    QMutexLocker lock(&m_mutex);
+    if (m_child.IsRunning()) return false;
+    std::vector<std::string> args;
+    args.reserve(size_t(arguments.size()));
+    for (const QString& a : arguments) args.push_back(ToNative(a));
+    return Started(program, JoinCommandLine(arguments), m_child.Start(ToNative(QDir::toNativeSeparators(program)), args));
+}
+
+bool Win32Process::Started(const QString& program, const QString& arguments, bool ok) {
+    if (!ok) return false;
+    m_program = program;
+    m_arguments = arguments;
+    return true;
+}
+
+void Win32Process::Stop() {
+    QMutexLocker lock(&m_mutex);
+    m_child.Stop();
+    m_program.clear();
+    m_arguments.clear();
+}
+
 bool Win32Process::IsRunning() const {
     QMutexLocker lock(&m_mutex);
-    return m_running;
+    return m_child.IsRunning();
 }
 
 QString Win32Process::Program() const {
@@ -21,6 +82,11 @@ QString Win32Process::Arguments() const {
     return m_arguments;
 }
 
+qint64 Win32Process::ProcessId() const {
+    QMutexLocker lock(&m_mutex);
+    return m_child.ProcessId();
+}
+
 QString Win32Process::CommandLine(const QString& arguments) {
     if (!arguments.isEmpty() && !arguments.startsWith(QLatin1Char(' '))) return QLatin1Char(' ') + arguments;
     return arguments;
@@ -28,48 +94,12 @@ QString Win32Process::CommandLine(const QString& arguments) {
 
 QStringList Win32Process::SplitCommandLine(const QString& commandLine) {
     QStringList out;
-    QString current;
-    bool inQuotes = false;
-    bool haveToken = false;
-    const int n = commandLine.size();
-    for (int i = 0; i < n; ++i) {
-        const QChar c = commandLine.at(i);
-        if (c == QLatin1Char('\\')) {
-            int slashes = 0;
-            while (i < n && commandLine.at(i) == QLatin1Char('\\')) {
-                ++slashes;
-                ++i;
-            }
-            if (i < n && commandLine.at(i) == QLatin1Char('"')) {
-                // 2n backslashes and a quote: n backslashes, the quote toggles; 2n+1: n and a literal quote.
-                current += QString(slashes / 2, QLatin1Char('\\'));
-                if (slashes % 2) {
-                    current += QLatin1Char('"');
-                } else {
-                    inQuotes = !inQuotes;
-                }
-            } else {
-                current += QString(slashes, QLatin1Char('\\'));
-                --i;
-            }
-            haveToken = true;
-        } else if (c == QLatin1Char('"')) {
-            if (inQuotes && i + 1 < n && commandLine.at(i + 1) == QLatin1Char('"')) {
-                current += QLatin1Char('"');  // "" inside quotes is a literal quote
-                ++i;
-            } else {
-                inQuotes = !inQuotes;
-            }
-            haveToken = true;
-        } else if ((c == QLatin1Char(' ') || c == QLatin1Char('\t')) && !inQuotes) {
-            if (haveToken) out << current;
-            current.clear();
-            haveToken = false;
-        } else {
-            current += c;
-            haveToken = true;
-        }
-    }
-    if (haveToken) out << current;
+    for (const std::string& a : Native::SplitCommandLine(commandLine.toStdString())) out << QString::fromStdString(a);
     return out;
+}
+
+QString Win32Process::JoinCommandLine(const QStringList& arguments) {
+    std::vector<std::string> args;
+    for (const QString& a : arguments) args.push_back(a.toStdString());
+    return QString::fromStdString(Native::JoinCommandLine(args));
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "NativeProcess.h"
+
 // Runs at most one child program (the tunnel) that can never outlive this process: on Windows it sits in
 // a job object that kills it when the job's handle closes; elsewhere it runs in its own process group,
 // asks the kernel to kill it when its parent dies, and is killed and reaped by Stop().
@@ -19,6 +21,9 @@ public:
     // `arguments` is one command-line text, split by the Windows rules (blanks, double quotes, backslashes).
     // Returns false, changing nothing, while a child is recorded.
     bool Start(const QString& program, const QString& arguments);
+    // Each argument reaches the child as it stands, whatever blanks or quotes it holds; Arguments() then
+    // gives them quoted by the Windows rules.
+    bool StartArgumentVector(const QString& program, const QStringList& arguments);
     void Stop();
 
     bool IsRunning() const;
@@ -32,17 +37,14 @@ public:
     static QString CommandLine(const QString& arguments);
     // Splits a command line by the Windows rules into the child's arguments.
     static QStringList SplitCommandLine(const QString& commandLine);
+    // Quotes each argument by the Windows rules and joins them with single blanks.
+    static QString JoinCommandLine(const QStringList& arguments);
 
 private:
+    bool Started(const QString& program, const QString& arguments, bool ok);
+
     mutable QRecursiveMutex m_mutex;
-    bool m_running = false;
-#ifdef Q_OS_WIN
-    void* m_job = nullptr;
-    void* m_thread = nullptr;
-    void* m_process = nullptr;
-#else
-    qint64 m_pid = 0;
-#endif
+    Native::ChildProcess m_child;
     QString m_program;
     QString m_arguments;
 };

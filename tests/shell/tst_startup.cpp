@@ -1,11 +1,16 @@
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "InstanceLock.h"
 #include "ModalAnswer.h"
@@ -78,14 +83,44 @@ private slots:
         QCOMPARE(Startup::TakeInstanceLock(lock), QString());
     }
 
-    void lockThatCannotBeCreatedAsksForAdministrator() {
+    // Without a runtime folder the lock must not sit in the shared temporary folder, where any user could
+    // hold it and keep the client from starting.
+    void lockStaysOutOfSharedFolder() {
         const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        qunsetenv("XDG_RUNTIME_DIR");
+        const QByteArray shared = QFile::encodeName(QDir::tempPath() + QStringLiteral("/Global_TarvoClient.lock"));
+        const int squatter = ::open(shared.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        const bool held = squatter >= 0 && ::flock(squatter, LOCK_EX | LOCK_NB) == 0;
+        Platform::InstanceLock lock(Startup::InstanceName());
+        const QString refusal = Startup::TakeInstanceLock(lock);
+        const QByteArray folder = QFile::encodeName(QFileInfo(lock.LockFilePath()).path());
+        lock.Release();
+        if (squatter >= 0) ::close(squatter);
+        ::unlink(shared.constData());
+        qputenv("XDG_RUNTIME_DIR", saved);
+
+        QVERIFY(held);
+        QCOMPARE(refusal, QString());
+        struct stat st {};
+        QCOMPARE(::lstat(folder.constData(), &st), 0);
+        QVERIFY(S_ISDIR(st.st_mode));
+        QCOMPARE(st.st_uid, ::geteuid());
+        QCOMPARE(st.st_mode & 0777, 0700u);
+    }
+
+    void lockThatCannotBeCreatedAsksForAdministrator() {
+        // No private folder anywhere: neither the runtime folder nor the temporary or home folder can hold one.
+        const QByteArray saved[] = {qgetenv("XDG_RUNTIME_DIR"), qgetenv("TMPDIR"), qgetenv("HOME")};
         qputenv("XDG_RUNTIME_DIR", "/nonexistent/tarvo-test-runtime");
+        qputenv("TMPDIR", "/nonexistent/tarvo-test-tmp");
+        qputenv("HOME", "/nonexistent/tarvo-test-home");
         Platform::InstanceLock lock(Startup::InstanceName());
         const QString refusal = Startup::TakeInstanceLock(lock);
         Refusal seen;
         const int code = StartAndAnswer(&seen);
-        qputenv("XDG_RUNTIME_DIR", saved);
+        qputenv("XDG_RUNTIME_DIR", saved[0]);
+        qputenv("TMPDIR", saved[1]);
+        qputenv("HOME", saved[2]);
 
         QCOMPARE(refusal, QStringLiteral("启动失败，请以管理员身份启动"));
         QCOMPARE(code, -1);

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -78,6 +79,27 @@ private slots:
         QVERIFY(!process.Start(QStringLiteral("/nonexistent/openvpn"), QStringLiteral("--config x")));
         QVERIFY(!process.IsRunning());
         QCOMPARE(process.ProcessId(), qint64(0));
+    }
+
+    // A pid file another user could have written (the shared temporary folder) never gets a process killed.
+    void pidFileInSharedFolderIsNotTrusted() {
+        QProcess victim;
+        victim.start(FakeTunnel(), QStringList());
+        QVERIFY(victim.waitForStarted(30000));
+        const qint64 pid = victim.processId();
+        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        qunsetenv("XDG_RUNTIME_DIR");
+        QFile planted(QDir::tempPath() + QStringLiteral("/TarvoClient-tunnel.pid"));
+        QVERIFY(planted.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        planted.write(QByteArray::number(pid) + '\n' + QFile::encodeName(FakeTunnel()) + '\n');
+        planted.close();
+        { Win32Process process; }
+        qputenv("XDG_RUNTIME_DIR", saved);
+        planted.remove();
+        QVERIFY(!victim.waitForFinished(1000));  // a kill would have landed by now
+        QVERIFY(IsAlive(pid));
+        victim.kill();
+        victim.waitForFinished(30000);
     }
 
     void childDiesWithItsKilledParent() {

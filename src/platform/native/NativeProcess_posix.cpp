@@ -1,0 +1,172 @@
+#include "NativeProcess.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+extern char** environ;
+
+namespace Native {
+
+namespace {
+
+std::string ExeOf(pid_t pid) {
+    std::string buffer(4096, '\0');
+    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    const ssize_t n = ::readlink(link.c_str(), &buffer[0], buffer.size());
+    if (n <= 0 || size_t(n) >= buffer.size()) return std::string();
+    buffer.resize(size_t(n));
+    return buffer;
+}
+
+void WritePidFile(const std::string& path, pid_t pid) {
+    if (path.empty()) return;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+        ::fchmod(fd, 0600);
+        const std::string text = std::to_string(pid) + '\n' + ExeOf(pid) + '\n';
+        ssize_t ignored = ::write(fd, text.data(), text.size());
+        (void)ignored;
+    }
+    ::close(fd);
+}
+
+[[noreturn]] void ChildFail(int reportFd) {
+    const int err = errno;
+    ssize_t ignored = ::write(reportFd, &err, sizeof(err));
+    (void)ignored;
+    ::_exit(127);
+}
+
+}  // namespace
+
+void EndStaleChild(const std::string& pidFile) {
+    if (pidFile.empty()) return;
+    const int fd = ::open(pidFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return;
+    struct stat st {};
+    const bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_size < 8192;
+    std::string text;
+    if (ours) {
+        char buffer[8192];
+        ssize_t n;
+        while ((n = ::read(fd, buffer, sizeof(buffer))) > 0 && text.size() < sizeof(buffer)) text.append(buffer, size_t(n));
+    }
+    ::close(fd);
+    if (!ours) return;  // not ours to trust, nor to remove
+    ::unlink(pidFile.c_str());
+
+    const size_t first = text.find('\n');
+    if (first == std::string::npos || first == 0) return;
+    const size_t second = text.find('\n', first + 1);
+    if (second == std::string::npos) return;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (end != text.c_str() + first || value <= 1 || value > 0x7fffffff) return;
+    const pid_t pid = pid_t(value);
+    // Only the program we started, never an unrelated process that reused the pid.
+    const std::string exe = text.substr(first + 1, second - first - 1);
+    if (exe.empty() || ExeOf(pid) != exe) return;
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+}
+
+ChildProcess::~ChildProcess() { Stop(); }
+
+bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments) {
+    return Launch(program, arguments, std::string());
+}
+
+bool ChildProcess::StartCommandLine(const std::string& program, const std::string& commandLine) {
+    return Launch(program, SplitCommandLine(commandLine), commandLine);
+}
+
+bool ChildProcess::Launch(const std::string& program, const std::vector<std::string>& arguments, const std::string&) {
+    if (m_pid != 0) return false;
+
+    // Everything the child needs is prepared here: between fork and exec only async-signal-safe calls.
+    std::vector<std::string> store;
+    store.reserve(arguments.size() + 1);
+    store.push_back(program);
+    for (const std::string& a : arguments) store.push_back(a);
+    std::vector<char*> argv;
+    for (std::string& a : store) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+
+    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (devNull < 0) return false;
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        ::close(devNull);
+        return false;
+    }
+    long maxFd = ::sysconf(_SC_OPEN_MAX);
+    if (maxFd < 0 || maxFd > 65536) maxFd = 65536;
+    const pid_t parent = ::getpid();
+
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(devNull);
+        ::close(report[0]);
+        ::close(report[1]);
+        return false;
+    }
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) ChildFail(report[1]);
+        if (::getppid() != parent) ::_exit(127);  // the parent died before the request took hold
+        ::dup2(devNull, 0);
+        ::dup2(devNull, 1);
+        ::dup2(devNull, 2);
+        // The report pipe moves to descriptor 3; no other descriptor of the client leaks into the child,
+        // whatever its close-on-exec flag.
+        int reportFd = report[1];
+        if (reportFd != 3 && ::dup2(reportFd, 3) == 3) reportFd = 3;
+        ::fcntl(reportFd, F_SETFD, FD_CLOEXEC);
+        if (::syscall(SYS_close_range, unsigned(reportFd + 1), ~0u, 0) != 0)
+            for (int fd = reportFd + 1; fd < maxFd; ++fd) ::close(fd);
+        for (int fd = 3; fd < reportFd; ++fd) ::close(fd);
+        ::execve(argv[0], argv.data(), environ);
+        ChildFail(reportFd);
+    }
+
+    ::close(devNull);
+    ::close(report[1]);
+    int childErr = 0;
+    ssize_t got;
+    do {
+        got = ::read(report[0], &childErr, sizeof(childErr));
+    } while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (got > 0) {  // exec failed: the child reported why and exits
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return false;
+    }
+
+    m_pid = pid;
+    WritePidFile(m_pidFile, pid);
+    return true;
+}
+
+void ChildProcess::Stop() {
+    if (m_pid == 0) return;
+    const pid_t pid = pid_t(m_pid);
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    if (!m_pidFile.empty()) ::unlink(m_pidFile.c_str());
+    m_pid = 0;
+}
+
+}  // namespace Native

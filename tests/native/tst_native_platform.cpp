@@ -1,0 +1,381 @@
+// The Qt-free operating-system layer: runtime folder, instance lock, child process, secrets, environment.
+// Runs on Linux in ctest and, built with mingw-w64, under wine. The program also serves as its own child:
+// with TST_NATIVE_CHILD set it sleeps ("sleep") or writes its arguments to a file ("args").
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "NativeEnv.h"
+#include "NativeLock.h"
+#include "NativeProcess.h"
+#include "NativeRuntime.h"
+#include "NativeSecret.h"
+#include "PlainTest.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+std::string OwnPath() {
+#ifdef _WIN32
+    wchar_t buffer[MAX_PATH + 1];
+    const DWORD n = ::GetModuleFileNameW(nullptr, buffer, MAX_PATH + 1);
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, buffer, int(n), nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, buffer, int(n), &out[0], size, nullptr, nullptr);
+    return out;
+#else
+    char buffer[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    return n > 0 ? std::string(buffer, size_t(n)) : std::string();
+#endif
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// A scratch folder of its own per test run.
+std::string Scratch(const std::string& name) {
+#ifdef _WIN32
+    std::string base;
+    if (!Native::GetEnv("TEMP", &base)) base = ".";
+    const std::string dir = base + "\\tst_native_" + std::to_string(::GetCurrentProcessId()) + "_" + name;
+    ::CreateDirectoryA(dir.c_str(), nullptr);
+#else
+    std::string base;
+    if (!Native::GetEnv("TMPDIR", &base) || base.empty()) base = "/tmp";
+    const std::string dir = base + "/tst_native_" + std::to_string(::getpid()) + "_" + name;
+    ::mkdir(dir.c_str(), 0755);
+    ::chmod(dir.c_str(), 0755);
+#endif
+    return dir;
+}
+
+// Waits, with a generous bound, until the process has ended.
+bool Ended(long long pid) {
+#ifdef _WIN32
+    HANDLE h = ::OpenProcess(SYNCHRONIZE, FALSE, DWORD(pid));
+    if (!h) return true;
+    const bool ended = ::WaitForSingleObject(h, 30000) == WAIT_OBJECT_0;
+    ::CloseHandle(h);
+    return ended;
+#else
+    for (int i = 0; i < 3000; ++i) {
+        int status = 0;
+        const pid_t got = ::waitpid(pid_t(pid), &status, WNOHANG);
+        if (got == pid_t(pid) || (got < 0 && ::kill(pid_t(pid), 0) != 0)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+#endif
+}
+
+bool Running(long long pid) {
+#ifdef _WIN32
+    HANDLE h = ::OpenProcess(SYNCHRONIZE, FALSE, DWORD(pid));
+    if (!h) return false;
+    const bool running = ::WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+    ::CloseHandle(h);
+    return running;
+#else
+    int status = 0;
+    return ::waitpid(pid_t(pid), &status, WNOHANG) == 0;
+#endif
+}
+
+int RunAsChild(const char* mode, int argc, char** argv) {
+    if (std::string(mode) == "args") {
+        std::string path;
+        if (!Native::GetEnv("TST_NATIVE_ARGS_FILE", &path)) return 2;
+        std::ofstream out(path, std::ios::binary);
+        for (int i = 1; i < argc; ++i) out << argv[i] << '\0';
+        return 0;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(300));
+    return 0;
+}
+
+}  // namespace
+
+PLAIN_TEST(environmentRoundTrip) {
+    CHECK(Native::SetEnv("TST_NATIVE_VALUE", "a b;c=d \xc3\xa4"));
+    std::string value;
+    CHECK(Native::GetEnv("TST_NATIVE_VALUE", &value));
+    CHECK_EQ(value, std::string("a b;c=d \xc3\xa4"));
+    CHECK(!Native::GetEnv("TST_NATIVE_NEVER_SET", &value));
+#ifdef _WIN32
+    CHECK_EQ(std::string(Native::PathListSeparator()), std::string(";"));
+#else
+    CHECK_EQ(std::string(Native::PathListSeparator()), std::string(":"));
+#endif
+}
+
+PLAIN_TEST(secondInstanceIsRefused) {
+    const std::string name = "tst-native-lock-" + std::to_string(std::rand());
+    Native::InstanceLock first(name);
+    Native::InstanceLock second(name);
+    CHECK_EQ(int(first.Acquire()), int(Native::InstanceLock::Acquired));
+    CHECK_EQ(int(second.Acquire()), int(Native::InstanceLock::AlreadyRunning));
+    first.Release();
+    CHECK_EQ(int(second.Acquire()), int(Native::InstanceLock::Acquired));
+}
+
+PLAIN_TEST(commandLineQuotingRoundTrips) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"plain", "--remote", "10.0.0.1"},
+        {"a b", "", "tab\there"},
+        {"say \"hi\"", "\"", "\\\""},
+        {"C:\\vpn dir\\", "trailing\\\\", "a\\b"},
+        {"1.2.3.4 --script-security 2 --up x"},
+    };
+    for (const auto& args : cases) CHECK(Native::SplitCommandLine(Native::JoinCommandLine(args)) == args);
+    CHECK_EQ(Native::QuoteArgument("plain"), std::string("plain"));
+    CHECK_EQ(Native::QuoteArgument(""), std::string("\"\""));
+    CHECK_EQ(Native::QuoteArgument("a b\\"), std::string("\"a b\\\\\""));
+}
+
+// Every argument reaches the child exactly, blanks, quotes and backslashes included.
+PLAIN_TEST(argumentsReachTheChildUnchanged) {
+    const std::string file = Scratch("args") + "/args.txt";
+    CHECK(Native::SetEnv("TST_NATIVE_CHILD", "args"));
+    CHECK(Native::SetEnv("TST_NATIVE_ARGS_FILE", file));
+    const std::vector<std::string> args = {"--config", "/a dir/\"q\".ovpn", "1.2.3.4 --up x", "", "end\\"};
+    Native::ChildProcess child;
+    const bool started = child.Start(OwnPath(), args);
+    Native::SetEnv("TST_NATIVE_CHILD", "");
+    CHECK(started);
+    CHECK(Ended(child.ProcessId()));
+    child.Stop();
+    std::string expected;
+    for (const std::string& a : args) expected += a + '\0';
+    CHECK_EQ(ReadFile(file), expected);
+}
+
+// Stop() ends the child; on Windows through the job, which nobody else can open by a name.
+PLAIN_TEST(childEndsWhenStopped) {
+    CHECK(Native::SetEnv("TST_NATIVE_CHILD", "sleep"));
+    Native::ChildProcess child;
+    const bool started = child.Start(OwnPath(), {});
+    Native::SetEnv("TST_NATIVE_CHILD", "");
+    CHECK(started);
+    const long long pid = child.ProcessId();
+    CHECK(pid != 0 && Running(pid));
+    CHECK(!child.Start(OwnPath(), {}));  // one at a time
+    CHECK_EQ(child.ProcessId(), pid);
+#ifdef _WIN32
+    HANDLE other = ::OpenJobObjectW(JOB_OBJECT_ALL_ACCESS, FALSE, L"Win32Process");
+    if (other) ::CloseHandle(other);
+    CHECK(other == nullptr);
+    HANDLE watch = ::OpenProcess(SYNCHRONIZE, FALSE, DWORD(pid));
+    CHECK(watch != nullptr);
+    child.Stop();
+    const bool ended = ::WaitForSingleObject(watch, 30000) == WAIT_OBJECT_0;
+    ::CloseHandle(watch);
+    CHECK(ended);
+#else
+    child.Stop();
+    CHECK(::kill(pid_t(pid), 0) != 0);  // killed and reaped
+#endif
+    CHECK(!child.IsRunning());
+}
+
+PLAIN_TEST(missingProgramDoesNotStart) {
+    Native::ChildProcess child;
+    CHECK(!child.Start(Scratch("missing") + "/no-such-program", {"x"}));
+    CHECK(!child.IsRunning());
+    CHECK_EQ(child.ProcessId(), 0LL);
+}
+
+PLAIN_TEST(secretProtectUnprotectTamper) {
+    const std::string clear = "p\xc3\xa4ss word \"1\"";
+    std::string sealed;
+    CHECK(Native::ProtectSecret(clear, &sealed));
+    CHECK(sealed.find(clear) == std::string::npos);
+    std::string back;
+    CHECK(Native::UnprotectSecret(sealed, &back));
+    CHECK_EQ(back, clear);
+
+    // One bit changed at the start (the header on Windows, the nonce here) or near the end (the signature on
+    // Windows, the sealed text here).
+    for (const size_t at : {size_t(0), sealed.size() - 5}) {
+        std::string tampered = sealed;
+        tampered[at] = char(tampered[at] ^ 0x01);
+        CHECK(!Native::UnprotectSecret(tampered, &back));
+    }
+    CHECK(!Native::UnprotectSecret(sealed.substr(0, sealed.size() - 1), &back));
+    CHECK(!Native::UnprotectSecret(std::string(), &back));
+    CHECK(!Native::UnprotectSecret("not a protected text at all", &back));
+}
+
+#ifdef _WIN32
+
+PLAIN_TEST(runtimeDirIsMadeInLocalAppData) {
+    const std::string dir = Native::PrivateRuntimeDir();
+    CHECK(!dir.empty());
+    const DWORD attributes = ::GetFileAttributesA(dir.c_str());
+    CHECK(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
+}
+
+#else
+
+struct EnvGuard {
+    explicit EnvGuard(const char* name) : name(name) {
+        const char* v = std::getenv(name);
+        had = v != nullptr;
+        if (had) value = v;
+    }
+    ~EnvGuard() {
+        if (had) {
+            ::setenv(name, value.c_str(), 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    const char* name;
+    bool had = false;
+    std::string value;
+};
+
+unsigned ModeOf(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? unsigned(st.st_mode) : 0u;
+}
+
+// XDG_RUNTIME_DIR only when private; otherwise a 0700 folder of ours in the temporary folder, or in the
+// home folder when someone else took that name.
+PLAIN_TEST(runtimeDirIsPrivate) {
+    EnvGuard runtime("XDG_RUNTIME_DIR"), temp("TMPDIR"), home("HOME");
+    const std::string base = Scratch("runtime");
+    const std::string xdg = base + "/xdg";
+    ::mkdir(xdg.c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", xdg.c_str(), 1);
+    CHECK_EQ(Native::PrivateRuntimeDir(), xdg);
+
+    const std::string shared = base + "/shared";
+    ::mkdir(shared.c_str(), 0777);
+    ::chmod(shared.c_str(), 01777);
+    ::setenv("TMPDIR", shared.c_str(), 1);
+    const std::string home1 = base + "/home";
+    ::mkdir(home1.c_str(), 0700);
+    ::setenv("HOME", home1.c_str(), 1);
+    const std::string own = shared + "/TarvoClient-" + std::to_string(::geteuid());
+
+    ::chmod(xdg.c_str(), 0755);  // open to others: not used
+    CHECK_EQ(Native::PrivateRuntimeDir(), own);
+    CHECK_EQ(ModeOf(own), 040700u);
+    ::unsetenv("XDG_RUNTIME_DIR");
+    CHECK_EQ(Native::PrivateRuntimeDir(), own);
+
+    // Taken by another user, opened up, or a link: the home folder instead.
+    const std::string fallback = home1 + "/.cache/TarvoClient-runtime-" + std::to_string(::geteuid());
+    CHECK(::chown(own.c_str(), 65534, 65534) == 0);
+    CHECK_EQ(Native::PrivateRuntimeDir(), fallback);
+    CHECK_EQ(ModeOf(fallback), 040700u);
+    CHECK(::chown(own.c_str(), ::geteuid(), ::getegid()) == 0);
+    ::chmod(own.c_str(), 0777);
+    CHECK_EQ(Native::PrivateRuntimeDir(), fallback);
+    ::rmdir(own.c_str());
+    CHECK(::symlink(xdg.c_str(), own.c_str()) == 0);
+    ::chmod(xdg.c_str(), 0700);
+    CHECK_EQ(Native::PrivateRuntimeDir(), fallback);
+    CHECK(Native::IsPrivateDir(xdg) && !Native::IsPrivateDir(own));
+}
+
+// Another user's lock file in the shared temporary folder does not keep us from starting.
+PLAIN_TEST(lockFileLivesInPrivateFolder) {
+    EnvGuard runtime("XDG_RUNTIME_DIR"), temp("TMPDIR");
+    ::unsetenv("XDG_RUNTIME_DIR");
+    const std::string shared = Scratch("lock");
+    ::chmod(shared.c_str(), 01777);
+    ::setenv("TMPDIR", shared.c_str(), 1);
+    Native::InstanceLock lock("Global/Tst");
+    CHECK_EQ(int(lock.Acquire()), int(Native::InstanceLock::Acquired));
+    const std::string path = lock.LockFilePath();
+    CHECK_EQ(path, shared + "/TarvoClient-" + std::to_string(::geteuid()) + "/Global_Tst.lock");
+    CHECK_EQ(ModeOf(path), 0100600u);
+}
+
+// The stale-child pid file is trusted only when it is a regular file of ours naming our program.
+PLAIN_TEST(stalePidFileTrustedOnlyWhenOurs) {
+    const std::string dir = Scratch("pid");
+    const std::string target = dir + "/real.pid";
+    const std::string pidFile = dir + "/tunnel.pid";
+    CHECK(Native::SetEnv("TST_NATIVE_CHILD", "sleep"));
+    Native::ChildProcess child;
+    const bool started = child.Start(OwnPath(), {});
+    Native::SetEnv("TST_NATIVE_CHILD", "");
+    CHECK(started);
+    const long long pid = child.ProcessId();
+    const std::string text = std::to_string(pid) + "\n" + OwnPath() + "\n";
+    auto write = [&](const std::string& path) { std::ofstream(path, std::ios::binary) << text; };
+
+    write(target);  // a link to a good file
+    CHECK(::symlink(target.c_str(), pidFile.c_str()) == 0);
+    Native::EndStaleChild(pidFile);
+    CHECK(Running(pid));
+    ::unlink(pidFile.c_str());
+
+    write(pidFile);  // another user's file
+    CHECK(::chown(pidFile.c_str(), 65534, 65534) == 0);
+    Native::EndStaleChild(pidFile);
+    CHECK(Running(pid));
+    ::unlink(pidFile.c_str());
+
+    write(pidFile);  // ours, naming another program
+    std::ofstream(pidFile, std::ios::binary) << pid << "\n/bin/true\n";
+    Native::EndStaleChild(pidFile);
+    CHECK(Running(pid));
+
+    write(pidFile);  // ours
+    Native::EndStaleChild(pidFile);
+    CHECK(Ended(pid));
+    CHECK(::access(pidFile.c_str(), F_OK) != 0);
+    child.Stop();
+}
+
+// The child's pid file is written owner-only without following a planted link, and removed by Stop().
+PLAIN_TEST(pidFileIsWrittenPrivately) {
+    const std::string dir = Scratch("pidwrite");
+    const std::string pidFile = dir + "/tunnel.pid";
+    const std::string victim = dir + "/victim";
+    std::ofstream(victim) << "keep";
+    CHECK(::symlink(victim.c_str(), pidFile.c_str()) == 0);
+    CHECK(Native::SetEnv("TST_NATIVE_CHILD", "sleep"));
+    Native::ChildProcess child;
+    child.SetPidFile(pidFile);
+    const bool started = child.Start(OwnPath(), {});
+    CHECK(started);
+    CHECK_EQ(ReadFile(victim), std::string("keep"));
+    child.Stop();
+    ::unlink(pidFile.c_str());
+
+    CHECK(child.Start(OwnPath(), {}));
+    Native::SetEnv("TST_NATIVE_CHILD", "");
+    CHECK_EQ(ModeOf(pidFile), 0100600u);
+    CHECK_EQ(ReadFile(pidFile), std::to_string(child.ProcessId()) + "\n" + OwnPath() + "\n");
+    child.Stop();
+    CHECK(::access(pidFile.c_str(), F_OK) != 0);
+}
+
+#endif
+
+int main(int argc, char** argv) {
+    const char* mode = std::getenv("TST_NATIVE_CHILD");
+    if (mode && *mode) return RunAsChild(mode, argc, argv);
+    return PlainTest::Main(argc, argv);
+}
