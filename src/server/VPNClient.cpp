@@ -283,7 +283,14 @@ void VPNClient::ConnectComplete(bool bSuc, stVpnClientData data, QString strErrM
     }
     if (bSuc) {
         m_tunnel.Stop();
-        StartTunnel(m_data.boxData.strServerIP, m_data.boxData.nServerPort);
+        // A server address or configuration name that could add options to the tunnel's command line
+        // starts no tunnel: the connect fails.
+        if (Tunnel::MayStart(m_data.loginData.strConfFile, m_data.boxData.strServerIP)) {
+            StartTunnel(m_data.boxData.strServerIP, m_data.boxData.nServerPort);
+        } else {
+            bSuc = false;
+            strErrMsg = QStringLiteral("设备组网失败，服务器给出的VPN参数无效");
+        }
     }
     emit ConnectSignal(bSuc, m_data.boxData, strErrMsg);
 }

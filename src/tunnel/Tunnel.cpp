@@ -1,9 +1,13 @@
 #include "Tunnel.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
 
 #include "Environment.h"
+#include "NativeFile.h"
+#include "NativeText.h"
 #include "VpnDir.h"
 #include "Win32Process.h"
 
@@ -18,7 +22,7 @@ QString Absolute(const QString& path) { return QDir::toNativeSeparators(QDir(QSt
 bool IsPlainFileName(const QString& name) {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
     return !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char(':')) &&
-           !name.contains(QChar(0));
+           !name.contains(QChar(0)) && !name.contains(QLatin1Char('"')) && !name.startsWith(QLatin1Char('-'));
 }
 
 QString WriteConfigFile(const QString& vpnDir, const QString& name, const QString& text) {
@@ -27,12 +31,30 @@ QString WriteConfigFile(const QString& vpnDir, const QString& name, const QStrin
     QByteArray bytes = text.toUtf8();
     const int zero = bytes.indexOf('\0');
     if (zero >= 0) bytes.truncate(zero);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        file.write(bytes);
-        file.close();
-    }
+    Native::WriteOwnerOnlyFile(Platform::ToNative(path), bytes.toStdString());
     return path;
+}
+
+bool IsSafeRemote(const QString& remote) {
+    if (remote.isEmpty() || remote.size() > 253) return false;
+    const auto is = [](QChar c, const char* set) { return c.unicode() < 128 && std::strchr(set, c.toLatin1()); };
+    if (remote.contains(QLatin1Char(':'))) {
+        // An IPv6 literal: hexadecimal groups and colons, perhaps with an IPv4 tail.
+        for (const QChar c : remote)
+            if (c == QChar(0) || !is(c, "0123456789abcdefABCDEF:.")) return false;
+        return remote.count(QLatin1Char(':')) >= 2;
+    }
+    // A host name or an IPv4 literal: labels of letters, digits, "-" and "_", none starting with "-".
+    for (const QString& label : remote.split(QLatin1Char('.'))) {
+        if (label.isEmpty() || label.size() > 63 || label.startsWith(QLatin1Char('-'))) return false;
+        for (const QChar c : label)
+            if (c == QChar(0) || !is(c, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_")) return false;
+    }
+    return true;
+}
+
+bool MayStart(const QString& confFile, const QString& remote) {
+    return !confFile.isEmpty() && IsPlainFileName(QFileInfo(confFile).fileName()) && IsSafeRemote(remote);
 }
 
 void PutDependsOnPath(const QString& vpnDir) {
@@ -46,16 +68,17 @@ void PutDependsOnPath(const QString& vpnDir) {
 Command BuildCommand(const QString& vpnDir, const QString& confFile, const QString& remote, int port) {
     Command command;
     command.program = Absolute(vpnDir + Platform::TunnelProgramName());
-    command.arguments << QStringLiteral("--config") << QStringLiteral("\"%1\"").arg(Absolute(confFile))
+    command.arguments << QStringLiteral("--config") << Absolute(confFile)
                       << QStringLiteral("--remote") << remote << QString::number(port);
     return command;
 }
 
 bool StartTunnel(Win32Process& process, const QString& vpnDir, const QString& confFile, const QString& remote,
                  int port) {
+    if (!MayStart(confFile, remote)) return false;
     PutDependsOnPath(vpnDir);
     const Command command = BuildCommand(vpnDir, confFile, remote, port);
-    return process.Start(command.program, command.arguments);
+    return process.StartArgumentVector(command.program, command.arguments);
 }
 
 }  // namespace Tunnel

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "NativeEnv.h"
+#include "NativeFile.h"
 #include "NativeLock.h"
 #include "NativeProcess.h"
 #include "NativeRuntime.h"
@@ -220,6 +221,26 @@ PLAIN_TEST(secretProtectUnprotectTamper) {
     CHECK(!Native::UnprotectSecret(sealed.substr(0, sealed.size() - 1), &back));
     CHECK(!Native::UnprotectSecret(std::string(), &back));
     CHECK(!Native::UnprotectSecret("not a protected text at all", &back));
+}
+
+PLAIN_TEST(ownerOnlyFileIsReplacedWhole) {
+    const std::string path = Scratch("file") + "/conf.ovpn";
+    CHECK(Native::WriteOwnerOnlyFile(path, "a long first text"));
+    CHECK(Native::WriteOwnerOnlyFile(path, "short"));
+    CHECK_EQ(ReadFile(path), std::string("short"));
+#ifndef _WIN32
+    struct stat st {};
+    CHECK(::chmod(path.c_str(), 0644) == 0);
+    CHECK(Native::WriteOwnerOnlyFile(path, "key"));
+    CHECK(::lstat(path.c_str(), &st) == 0 && (st.st_mode & 0777) == 0600);
+    // A link is not followed; another user's file is left as it is.
+    const std::string link = path + ".link";
+    CHECK(::symlink(path.c_str(), link.c_str()) == 0);
+    CHECK(!Native::WriteOwnerOnlyFile(link, "x"));
+    CHECK(::chown(path.c_str(), 65534, 65534) == 0);
+    CHECK(!Native::WriteOwnerOnlyFile(path, "x"));
+    CHECK_EQ(ReadFile(path), std::string("key"));
+#endif
 }
 
 #ifdef _WIN32

@@ -253,8 +253,9 @@ private slots:
         QVERIFY(got.bVpn);
         const qint64 first = client.TunnelProcess().ProcessId();
         QVERIFY(TestSupport::IsAlive(first));
+        // Passed one by one; the recorded text quotes only what needs it (this path has no blank).
         QCOMPARE(client.TunnelProcess().Arguments(),
-                 QStringLiteral("--config \"%1\" --remote 127.0.0.1 11940")
+                 QStringLiteral("--config %1 --remote 127.0.0.1 11940")
                      .arg(QDir().absoluteFilePath(client.State().loginData.strConfFile)));
 
         // Connecting again replaces the tunnel: exactly one child.
@@ -272,6 +273,41 @@ private slots:
                  (QList<QVariant>{true, QStringLiteral("TB1"), QStringLiteral("设备断开联机成功")}));
         QVERIFY(!client.TunnelProcess().IsRunning());
         QVERIFY(!TestSupport::IsAlive(second));
+    }
+
+    // A server (or a user with the edit right) handing over texts that would add options to the tunnel's
+    // command line: the user sees the connect fail and no tunnel starts.
+    void unsafeServerTextsStartNoTunnel_data() {
+        QTest::addColumn<QString>("vpnServer");
+        QTest::addColumn<QString>("confName");
+        QTest::newRow("options in the server address") << "1.2.3.4 --script-security 2 --up /bin/false:11940"
+                                                       << "client.ovpn";
+        QTest::newRow("quote in the configuration name") << "127.0.0.1:11940" << "a\" --up \"x.ovpn";
+    }
+    void unsafeServerTextsStartNoTunnel() {
+        QFETCH(QString, vpnServer);
+        QFETCH(QString, confName);
+        MgmtServerProcess server;
+        QVERIFY(server.Start({"--box-timeout", "3600", "--vpn-server", vpnServer, "--vpn-config",
+                              m_dir.filePath(QStringLiteral("client.ovpn")), "--vpn-config-name", confName}));
+        const QByteArray admin = server.AdminToken();
+        QVERIFY(server.AddUser(admin, "carol", "carol-pw", 7));
+        QVERIFY(server.AddBox(admin, "TB9"));
+        QVERIFY(server.Associate(admin, "carol", {"TB9"}));
+        QVERIFY(server.Report("TB9").Succeeded());
+
+        VPNClient client;
+        const auto signOut = qScopeGuard([&] { SignOut(client); });
+        QCOMPARE(SignIn(client, LoginData("carol", "carol-pw", server.Port())).value(0), QVariant(true));
+        QSignalSpy connected(&client, &VPNClient::ConnectSignal);
+        stBoxData box;
+        box.strSN = QStringLiteral("TB9");
+        client.Connect(box);
+        QVERIFY(!connected.isEmpty() || connected.wait(30000));
+        QCOMPARE(connected.first().at(0).toBool(), false);
+        QCOMPARE(connected.first().at(2).toString(), QStringLiteral("设备组网失败，服务器给出的VPN参数无效"));
+        QVERIFY(!client.TunnelProcess().IsRunning());
+        QVERIFY(client.IsLogin());
     }
 
     void connectFailures_data() {

@@ -2,6 +2,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include "Environment.h"
 #include "Tunnel.h"
 #include "TunnelTestSupport.h"
@@ -35,6 +37,9 @@ private slots:
         QTest::newRow("dot") << "." << false;
         QTest::newRow("dot-dot") << ".." << false;
         QTest::newRow("empty") << "" << false;
+        QTest::newRow("double quote") << "a\" --up x.ovpn" << false;
+        QTest::newRow("leading dash") << "--up.ovpn" << false;
+        QTest::newRow("inner dash and blank") << "my-conf 2.ovpn" << true;
     }
     void configNames() {
         QFETCH(QString, name);
@@ -61,6 +66,29 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("dev null\n"));
+    }
+
+    // The file carries the client's private key: owner-only, also when it was there before, and a link planted
+    // at its place is not followed.
+    void configFileIsOwnerOnly() {
+        const QString path = Tunnel::WriteConfigFile(m_vpnDir, QStringLiteral("a.ovpn"), QStringLiteral("key"));
+        QCOMPARE(ModeOf(path), 0100600u);
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                                QFileDevice::ReadOther));
+        QCOMPARE(ModeOf(path), 0100644u);
+        Tunnel::WriteConfigFile(m_vpnDir, QStringLiteral("a.ovpn"), QStringLiteral("key2"));
+        QCOMPARE(ModeOf(path), 0100600u);
+
+        const QString victim = m_dir.filePath(QStringLiteral("victim"));
+        QFile v(victim);
+        QVERIFY(v.open(QIODevice::WriteOnly));
+        v.write("keep");
+        v.close();
+        const QString linked = m_vpnDir + QStringLiteral("config/b.ovpn");
+        QVERIFY(QFile::link(victim, linked));
+        Tunnel::WriteConfigFile(m_vpnDir, QStringLiteral("b.ovpn"), QStringLiteral("key"));
+        QVERIFY(v.open(QIODevice::ReadOnly));
+        QCOMPARE(v.readAll(), QByteArray("keep"));
     }
 
     void missingConfigFolderIsIgnored() {
@@ -107,7 +135,55 @@ private slots:
         process.Stop();
     }
 
+    // Server texts that would add options to the tunnel's command line start no tunnel at all.
+    void unsafeServerTextsStartNoTunnel_data() {
+        QTest::addColumn<QString>("remote");
+        QTest::addColumn<bool>("safe");
+        QTest::newRow("ipv4") << "10.8.0.1" << true;
+        QTest::newRow("host name") << "vpn-1.example.com" << true;
+        QTest::newRow("ipv6") << "fd00::1" << true;
+        QTest::newRow("ipv4 in ipv6") << "::ffff:10.0.0.1" << true;
+        QTest::newRow("options after blank") << "1.2.3.4 --script-security 2 --up /bin/sh" << false;
+        QTest::newRow("tab") << "1.2.3.4\t--up" << false;
+        QTest::newRow("leading dash") << "--up" << false;
+        QTest::newRow("label with leading dash") << "a.-b" << false;
+        QTest::newRow("double quote") << "a\"b" << false;
+        QTest::newRow("backslash") << "a\\b" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("empty label") << "a..b" << false;
+        QTest::newRow("ipv6 with letters") << "fd00::g" << false;
+        QTest::newRow("newline") << "1.2.3.4\nup x" << false;
+        QTest::newRow("too long") << QString(254, QLatin1Char('a')) << false;
+    }
+    void unsafeServerTextsStartNoTunnel() {
+        QFETCH(QString, remote);
+        QFETCH(bool, safe);
+        QCOMPARE(Tunnel::IsSafeRemote(remote), safe);
+        QFile::remove(m_vpnDir + Platform::TunnelProgramName());
+        QVERIFY(QFile::link(FakeTunnel(), m_vpnDir + Platform::TunnelProgramName()));
+        const QString conf = Tunnel::WriteConfigFile(m_vpnDir, QStringLiteral("c.ovpn"), QStringLiteral("x"));
+        Win32Process process;
+        QCOMPARE(Tunnel::StartTunnel(process, m_vpnDir, conf, remote, 1194), safe);
+        QCOMPARE(process.IsRunning(), safe);
+        process.Stop();
+        QFile::remove(m_vpnDir + Platform::TunnelProgramName());
+    }
+
+    // Without a configuration file (its name was refused) no tunnel starts either.
+    void refusedConfigStartsNoTunnel() {
+        QFile::remove(m_vpnDir + Platform::TunnelProgramName());
+        QVERIFY(QFile::link(FakeTunnel(), m_vpnDir + Platform::TunnelProgramName()));
+        Win32Process process;
+        QVERIFY(!Tunnel::StartTunnel(process, m_vpnDir, QString(), QStringLiteral("10.8.0.1"), 1194));
+        QVERIFY(!process.IsRunning());
+    }
+
 private:
+    static unsigned ModeOf(const QString& path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? unsigned(st.st_mode) : 0u;
+    }
+
     QTemporaryDir m_dir;
     QString m_vpnDir;
     QByteArray m_savedPath;
