@@ -40,8 +40,9 @@ bool Win32Process::Start(const QString& program, const QStringList& arguments) {
 bool Win32Process::Start(const QString& program, const QString& arguments) {
     QMutexLocker lock(&m_mutex);
     if (m_child.IsRunning()) return false;
-    return Started(program, arguments,
-                   m_child.StartCommandLine(ToNative(QDir::toNativeSeparators(program)), ToNative(CommandLine(arguments))));
+    return Started(
+        program, arguments,
+        m_child.StartCommandLine(ToNative(QDir::toNativeSeparators(program)), ToNative(CommandLine(arguments))));
 }
 
 bool Win32Process::StartArgumentVector(const QString& program, const QStringList& arguments) {
@@ -50,7 +51,8 @@ bool Win32Process::StartArgumentVector(const QString& program, const QStringList
     std::vector<std::string> args;
     args.reserve(size_t(arguments.size()));
     for (const QString& a : arguments) args.push_back(ToNative(a));
-    return Started(program, JoinCommandLine(arguments), m_child.Start(ToNative(QDir::toNativeSeparators(program)), args));
+    return Started(program, JoinCommandLine(arguments),
+                   m_child.Start(ToNative(QDir::toNativeSeparators(program)), args));
 }
 
 bool Win32Process::Started(const QString& program, const QString& arguments, bool ok) {

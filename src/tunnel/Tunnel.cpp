@@ -48,7 +48,8 @@ bool IsSafeRemote(const QString& remote) {
     for (const QString& label : remote.split(QLatin1Char('.'))) {
         if (label.isEmpty() || label.size() > 63 || label.startsWith(QLatin1Char('-'))) return false;
         for (const QChar c : label)
-            if (c == QChar(0) || !is(c, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_")) return false;
+            if (c == QChar(0) || !is(c, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_"))
+                return false;
     }
     return true;
 }

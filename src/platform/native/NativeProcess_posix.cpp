@@ -59,7 +59,8 @@ void EndStaleChild(const std::string& pidFile) {
     if (ours) {
         char buffer[8192];
         ssize_t n;
-        while ((n = ::read(fd, buffer, sizeof(buffer))) > 0 && text.size() < sizeof(buffer)) text.append(buffer, size_t(n));
+        while ((n = ::read(fd, buffer, sizeof(buffer))) > 0 && text.size() < sizeof(buffer))
+            text.append(buffer, size_t(n));
     }
     ::close(fd);
     if (!ours) return;  // not ours to trust, nor to remove
