@@ -1,11 +1,8 @@
 #include "ScanThread.h"
 
 #ifdef Q_OS_WIN
-// clang-format off
 #include <winsock2.h>
 #include <ws2tcpip.h>
-#include <iphlpapi.h>
-// clang-format on
 #else
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -20,12 +17,13 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "Adapters.h"
 #include "DiscoveryProtocol.h"
 #include "PcapLibrary.h"
+#include "Sockets.h"
 
 namespace {
 
@@ -92,33 +90,6 @@ sockaddr_in Ipv4SocketAddress(quint32 hostOrderAddress, quint16 port) {
     return address;
 }
 
-// The capture device of the adapter, in the local 8-bit encoding as the capture library names it.
-QByteArray CaptureDeviceName(const QNetworkInterface& iface) {
-#ifdef Q_OS_WIN
-    ULONG size = 640;
-    std::unique_ptr<void, decltype(&std::free)> buffer(std::malloc(size), &std::free);
-    if (!buffer) return {};
-    DWORD result = GetAdaptersInfo(static_cast<IP_ADAPTER_INFO*>(buffer.get()), &size);
-    if (result == ERROR_BUFFER_OVERFLOW) {
-        buffer.reset(std::malloc(size));
-        if (!buffer) return {};
-        result = GetAdaptersInfo(static_cast<IP_ADAPTER_INFO*>(buffer.get()), &size);
-    }
-    QString adapterName;
-    if (result == NO_ERROR) {
-        for (auto* adapter = static_cast<IP_ADAPTER_INFO*>(buffer.get()); adapter; adapter = adapter->Next) {
-            if (adapter->ComboIndex == static_cast<DWORD>(iface.index())) {
-                adapterName = QString::fromLocal8Bit(adapter->AdapterName);
-                break;
-            }
-        }
-    }
-    return QStringLiteral("\\Device\\NPF_%1").arg(adapterName).toLocal8Bit();
-#else
-    return iface.name().toLocal8Bit();
-#endif
-}
-
 const int kCaptureWaitMs = 200;
 
 struct DeviceListFree {
@@ -144,8 +115,11 @@ ScanThread::~ScanThread() {
 
 void ScanThread::run() {
     const std::lock_guard<std::mutex> running(m_runLock);
-    for (const QNetworkAddressEntry& entry : m_iface.addressEntries()) {
-        if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol) BroadcastStage(entry);
+    // Neither Qt nor Asio need have started Winsock in this process yet; without it only the capture can run.
+    if (StartSockets()) {
+        for (const QNetworkAddressEntry& entry : m_iface.addressEntries()) {
+            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol) BroadcastStage(entry);
+        }
     }
     if (m_devices.isEmpty()) ArpStage();
     emit UpdateDeviceList(m_devices);
@@ -220,7 +194,8 @@ void ScanThread::ArpStage() {
     }
     std::unique_ptr<pcap_if_t, DeviceListFree> devices(rawList, DeviceListFree{pcap});
 
-    const QByteArray deviceName = CaptureDeviceName(m_iface);
+    const std::string deviceName = CaptureDeviceName(static_cast<unsigned>(m_iface.index()));
+    if (deviceName.empty()) return;
     pcap_if_t* device = nullptr;
     for (pcap_if_t* d = devices.get(); d; d = d->next) {
         if (d->name && deviceName == d->name) {

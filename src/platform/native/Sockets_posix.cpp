@@ -1,0 +1,5 @@
+#include "Sockets.h"
+
+bool StartSockets() {
+    return true;
+}
