@@ -66,7 +66,8 @@ syntax_pass() {
                -I src -I "$work/ui")
   local dir
   for dir in "$QT_INC"/Qt*; do flags+=(-isystem "$dir"); done
-  for dir in src/*/; do flags+=(-I "${dir%/}"); done
+  # Each library's folder is on its users' include path (add_tarvo_library).
+  while IFS= read -r dir; do flags+=(-I "$dir"); done < <(find src -name '*.h' -printf '%h\n' | sort -u)
   printf '%s\n' "${flags[@]}" > "$work/syntax.flags"
   mkdir -p "$work/syntax"
   # One file per compiler run, both cores; a failing file leaves its messages in syntax/<file>.log.
@@ -126,6 +127,7 @@ run_tests() {
 
 run_all() {
   local exe passed=0 failed=0 line p f status
+  cd "$work/bin"
   "$WINE" wineboot --init > "$work/wineboot.log" 2>&1 || true
   for exe in "$@"; do
     echo "--- $(basename "$exe")"

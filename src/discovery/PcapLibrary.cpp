@@ -1,52 +1,25 @@
 #include "PcapLibrary.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
+#include "SystemLibrary.h"
 
 namespace {
 
-void* OpenLibrary(const char* fileName) {
-#ifdef _WIN32
-    return reinterpret_cast<void*>(::LoadLibraryA(fileName));
-#else
-    return ::dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
-#endif
-}
-
-void CloseLibrary(void* handle) {
-#ifdef _WIN32
-    ::FreeLibrary(reinterpret_cast<HMODULE>(handle));
-#else
-    ::dlclose(handle);
-#endif
-}
-
-void* Symbol(void* handle, const char* name) {
-#ifdef _WIN32
-    return reinterpret_cast<void*>(::GetProcAddress(reinterpret_cast<HMODULE>(handle), name));
-#else
-    return ::dlsym(handle, name);
-#endif
-}
-
 template <typename Fn>
 bool Resolve(void* handle, const char* name, Fn& fn) {
-    fn = reinterpret_cast<Fn>(Symbol(handle, name));
+    fn = reinterpret_cast<Fn>(SystemLibrarySymbol(handle, name));
     return fn != nullptr;
 }
 
 }  // namespace
 
 PcapLibrary::~PcapLibrary() {
-    if (m_handle) CloseLibrary(m_handle);
+    if (m_handle) CloseSystemLibrary(m_handle);
 }
 
 const char* const* PcapLibrary::SystemNames() {
 #ifdef _WIN32
-    static const char* const names[] = {"wpcap.dll", nullptr};
+    // Npcap keeps its DLLs in a folder of their own; its WinPcap-compatible install also puts them in System32.
+    static const char* const names[] = {"Npcap\\wpcap.dll", "wpcap.dll", nullptr};
 #else
     static const char* const names[] = {"libpcap.so.0.8", "libpcap.so.1", "libpcap.so", nullptr};
 #endif
@@ -54,7 +27,7 @@ const char* const* PcapLibrary::SystemNames() {
 }
 
 std::unique_ptr<PcapLibrary> PcapLibrary::Load(const char* fileName) {
-    void* handle = OpenLibrary(fileName);
+    void* handle = OpenSystemLibrary(fileName);
     if (!handle) return nullptr;
     auto lib = std::make_unique<PcapLibrary>();
     lib->m_handle = handle;

@@ -5,12 +5,7 @@
 
 #include "Adapters.h"
 #include "PlainTest.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
+#include "SystemLibrary.h"
 
 namespace {
 
@@ -22,25 +17,24 @@ struct CaptureDevice {
 using FindAllDevs = int (*)(CaptureDevice**, char*);
 using FreeAllDevs = void (*)(CaptureDevice*);
 
-// The capture library's device names; empty when the library is not installed.
+// The capture library's device names (wine's wpcap.dll passes on the host's libpcap); empty without it.
 std::set<std::string> CaptureDeviceNames() {
 #ifdef _WIN32
-    HMODULE library = LoadLibraryA("wpcap.dll");
-    auto symbol = [library](const char* name) { return reinterpret_cast<void*>(GetProcAddress(library, name)); };
+    void* library = OpenSystemLibrary("wpcap.dll");
 #else
-    void* library = dlopen("libpcap.so.0.8", RTLD_NOW);
-    auto symbol = [library](const char* name) { return dlsym(library, name); };
+    void* library = OpenSystemLibrary("libpcap.so.0.8");
 #endif
     std::set<std::string> names;
     if (!library) return names;
-    auto findAll = reinterpret_cast<FindAllDevs>(symbol("pcap_findalldevs"));
-    auto freeAll = reinterpret_cast<FreeAllDevs>(symbol("pcap_freealldevs"));
+    auto findAll = reinterpret_cast<FindAllDevs>(SystemLibrarySymbol(library, "pcap_findalldevs"));
+    auto freeAll = reinterpret_cast<FreeAllDevs>(SystemLibrarySymbol(library, "pcap_freealldevs"));
     CHECK(findAll && freeAll);
     char error[256] = {};
     CaptureDevice* devices = nullptr;
     CHECK_EQ(findAll(&devices, error), 0);
     for (CaptureDevice* d = devices; d; d = d->next) names.insert(d->name ? d->name : "");
     freeAll(devices);
+    CloseSystemLibrary(library);
     return names;
 }
 
