@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QSortFilterProxyModel>
+#include <QString>
+#include <QVector>
+
+// Orders texts as people read them: runs of digits by their value, so "10.8.0.9" comes before "10.8.0.10"
+// and "TB2" before "TB10"; everything else case-insensitively. Texts equal that way fall back to the plain
+// comparison, so the order is total. Negative, zero or positive, as QString::compare.
+int NaturalCompare(const QString& a, const QString& b);
+
+// The filter and sort in front of a page's table model. A row is shown when any of the filter columns holds
+// the filter text, ignoring case; a click on a header sorts by that column in natural order.
+//
+// A new filter text relays the view out once instead of removing and inserting row by row: typing a letter
+// that hides every other row of a long list would otherwise tell the view thousands of separate changes.
+class TableFilterProxy : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    explicit TableFilterProxy(QObject* parent = nullptr);
+
+    // The source columns the filter text is looked for in.
+    void SetFilterColumns(const QVector<int>& columns);
+    // Leading and trailing white space do not count; an empty text shows every row.
+    void SetFilterText(const QString& text);
+    QString FilterText() const { return m_text; }
+
+    // The source row of a row shown, or -1.
+    int SourceRow(int proxyRow) const;
+    // The row that shows a source row, or -1 when it is hidden.
+    int ProxyRow(int sourceRow) const;
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+
+private:
+    QVector<int> m_columns;
+    QString m_text;
+};
