@@ -13,6 +13,7 @@
 #include "DeviceDelDlg.h"
 #include "DeviceEditDlg.h"
 #include "DeviceTableModel.h"
+#include "FilteredTable.h"
 #include "PasswdModifyDlg.h"
 #include "SignalWait.h"
 #include "VPNClient.h"
@@ -33,7 +34,8 @@ UsrController::UsrController(QString strUsrName, VPNClient* client, int accessFl
     m_ui->setupUi(this);
     QTableView* table = m_ui->deviceTableWidget;
     m_model = new DeviceTableModel(this);
-    table->setModel(m_model);
+    m_table = new FilteredTable(table, m_ui->filterBar, m_model, {Col::ColSN, Col::ColName, Col::ColIP, Col::ColComment},
+                                Col::ColSN);
     table->setItemDelegate(new CachedSizeDelegate(table));
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &UsrController::UpdateConnectButton);
@@ -147,8 +149,7 @@ void UsrController::UpdateConnectButton() {
 // --- table -----------------------------------------------------------------------------------------------
 
 int UsrController::CurrentRow() const {
-    const QModelIndex index = m_ui->deviceTableWidget->currentIndex();
-    return index.isValid() ? index.row() : -1;
+    return m_table->CurrentRow();
 }
 
 QString UsrController::CellText(int row, int column) const {
@@ -166,22 +167,9 @@ void UsrController::QueryDeviceListComplete(bool bSuc, QVector<stBoxData> data, 
         CloseBusyWidget();
         return;
     }
-    QTableView* table = m_ui->deviceTableWidget;
-    const int current = CurrentRow();
-    const QString keepSN = current >= 0 ? CellText(current, Col::ColSN) : QString();
-
+    const FilteredTable::Kept kept = m_table->Keep();
     m_model->SetBoxes(data);
-    int matched = -1;
-    if (current >= 0)
-        for (int row = 0; row < data.size(); ++row)
-            if (data.at(row).strSN == keepSN) matched = row;  // the last match wins
-    const int target = matched >= 0 ? matched : (current >= 0 ? current : 0);
-    if (target < data.size()) {
-        table->selectRow(target);
-    } else {
-        // As after emptying the table: no current row, nothing selected.
-        table->selectionModel()->clear();
-    }
+    m_table->Restore(kept);
     UpdateConnectButton();
     CloseBusyWidget();
 }

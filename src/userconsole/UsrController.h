@@ -11,6 +11,7 @@
 
 class BusyWidget;
 class DeviceTableModel;
+class FilteredTable;
 class QDialog;
 class QPushButton;
 class VPNClient;
@@ -79,7 +80,7 @@ private:
     void SetButtonEnabled(QPushButton* button, bool enabled);
     bool Allowed(QPushButton* button) const;
     void SetConnectButton(const QString& text, bool enabled);
-    // The current row, or -1 when the table has no valid current index.
+    // The model row of the selected box, or -1 when none is selected (also when the filter hides it).
     int CurrentRow() const;
     QString CellText(int row, int column) const;
 
@@ -96,5 +97,6 @@ private:
 
     int m_refreshMs = kRefreshMs;
     DeviceTableModel* m_model;
+    FilteredTable* m_table;
     QMetaObject::Connection m_relogin;
 };
