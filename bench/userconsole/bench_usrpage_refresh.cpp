@@ -1,7 +1,9 @@
 // The user page's refresh with 10,000 boxes: what the user-interface thread does for one list reply —
-// parse the body, update the table, then the layout and painting that the update leaves queued. The
-// summary at the end sets each refresh against its goal (one frame, 16 ms, for an unchanged list; 25 ms
-// when every row changed), using the medians of the repetitions.
+// parse the body, update the table, then the layout and painting that the update leaves queued — without
+// and with a filter typed in. Then one keystroke in the filter field: filtering the 10,000 boxes again and
+// the layout and painting it leaves queued. The summary at the end sets each against its goal (refresh: one
+// frame, 16 ms, for an unchanged list; 25 ms when every row changed; a keystroke: 8 ms of the
+// user-interface thread's CPU time), using the medians of the repetitions.
 //
 //   ./bench_usrpage_refresh --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 // (offscreen unless QT_QPA_PLATFORM says otherwise)
@@ -9,6 +11,8 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QTableView>
 
 #include <cstdio>
@@ -18,6 +22,7 @@
 
 #include "AppFonts.h"
 #include "ErrMsgBox.h"
+#include "FilterBar.h"
 #include "TarvoResources.h"
 #include "UsrController.h"
 #include "VPNClient.h"
@@ -67,9 +72,14 @@ struct Page {
         if (parse) protocol.ParseQueryBoxList(body, boxes, text, lost);
         QMetaObject::invokeMethod(page, "QueryDeviceListComplete", Qt::DirectConnection, Q_ARG(bool, true),
                                   Q_ARG(QVector<stBoxData>, boxes), Q_ARG(QString, text));
+        Settle();
+    }
+    static void Settle() {
         QApplication::sendPostedEvents();
         QApplication::processEvents();
     }
+    QLineEdit* Filter() const { return page->findChild<FilterBar*>()->Edit(); }
+    QTableView* Table() const { return page->findChild<QTableView*>(QStringLiteral("deviceTableWidget")); }
 };
 
 // Made on first use, gone before the application object (see main).
@@ -84,9 +94,14 @@ const QByteArray& Body(int which) {
     return bodies[which];
 }
 
-void Prepare(Page& p, int first) {
+// A filter a user would type to find pump room 42: shows 111 of the 10,000 boxes ("泵房1" and more).
+const QString kFilter = QStringLiteral("泵房1");
+
+void Prepare(Page& p, int first, const QString& filter = QString()) {
+    p.Filter()->setText(filter);
+    p.Table()->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     p.Refresh(Body(first));
-    p.page->findChild<QTableView*>(QStringLiteral("deviceTableWidget"))->selectRow(5000);
+    p.Table()->selectRow(filter.isEmpty() ? 5000 : 50);
     QApplication::processEvents();
 }
 
@@ -111,6 +126,58 @@ void BM_RefreshEveryRowShifted(benchmark::State& state) {
     Prepare(p, 0);
     int flip = 0;
     for (auto _ : state) p.Refresh(Body((flip ^= 1) ? 2 : 0));
+}
+
+// The same three with a filter typed in.
+void BM_FilteredRefreshUnchanged(benchmark::State& state) {
+    Page& p = SharedPage();
+    Prepare(p, 0, kFilter);
+    for (auto _ : state) p.Refresh(Body(0));
+}
+
+void BM_FilteredRefreshEveryStateChanged(benchmark::State& state) {
+    Page& p = SharedPage();
+    Prepare(p, 0, kFilter);
+    int flip = 0;
+    for (auto _ : state) p.Refresh(Body(flip ^= 1));
+}
+
+void BM_FilteredRefreshEveryRowShifted(benchmark::State& state) {
+    Page& p = SharedPage();
+    Prepare(p, 0, kFilter);
+    int flip = 0;
+    for (auto _ : state) p.Refresh(Body((flip ^= 1) ? 2 : 0));
+}
+
+// One keystroke in the filter field: typing "泵房42" letter by letter and taking it back with Backspace,
+// each step one iteration (10,000, 10,000, 1,111, 111 and 1 rows shown, and back). `sortColumn` -1 keeps
+// the server's order; otherwise the table is sorted by that column, as after a click on its header.
+void Keystrokes(benchmark::State& state, int sortColumn) {
+    Page& p = SharedPage();
+    Prepare(p, 0);
+    p.Table()->sortByColumn(sortColumn, Qt::AscendingOrder);
+    QLineEdit* edit = p.Filter();
+    const QString word = QStringLiteral("泵房42");
+    int step = 0;
+    for (auto _ : state) {
+        if (step < word.size())
+            edit->insert(word.mid(step, 1));
+        else
+            edit->backspace();
+        step = (step + 1) % (2 * word.size());
+        Page::Settle();
+    }
+    edit->clear();
+    p.Table()->sortByColumn(-1, Qt::AscendingOrder);
+    Page::Settle();
+}
+
+void BM_FilterKeystroke(benchmark::State& state) {
+    Keystrokes(state, -1);
+}
+
+void BM_FilterKeystrokeSortedByName(benchmark::State& state) {
+    Keystrokes(state, 1);
 }
 
 // The first list on an empty table (for comparison; not a refresh).
@@ -141,6 +208,12 @@ void BM_ParseOnly(benchmark::State& state) {
 BENCHMARK(BM_RefreshUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RefreshEveryStateChanged)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RefreshEveryRowShifted)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FilteredRefreshUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FilteredRefreshEveryStateChanged)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FilteredRefreshEveryRowShifted)->Unit(benchmark::kMillisecond)->UseRealTime();
+// A multiple of the ten steps, so every step counts alike.
+BENCHMARK(BM_FilterKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+BENCHMARK(BM_FilterKeystrokeSortedByName)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 BENCHMARK(BM_FirstFill)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -181,6 +254,18 @@ void Goal(const Summary& summary, const char* name, const char* what, double goa
                 kBoxes, what, real, it->second.cpu, real / goalMs, goalMs, real < goalMs ? "met" : "NOT MET");
 }
 
+// A keystroke is judged on the user-interface thread's CPU time, as the issue of a busy machine's waiting
+// does not belong to the filter; the wall time is beside it.
+void KeystrokeGoal(const Summary& summary, const char* name, const char* what) {
+    constexpr double goalMs = 8;
+    const auto it = summary.ms.find(name);
+    if (it == summary.ms.end()) return;
+    const double cpu = it->second.cpu;
+    std::printf("RESULT filter of %d boxes, one keystroke, %s: UI thread CPU %.2f ms (wall %.2f ms), ratio to the "
+                "goal %.2f (goal < %.0f ms) %s\n",
+                kBoxes, what, cpu, it->second.real, cpu / goalMs, goalMs, cpu < goalMs ? "met" : "NOT MET");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -198,6 +283,11 @@ int main(int argc, char** argv) {
     Goal(summary, "BM_RefreshUnchanged", "unchanged", 16);
     Goal(summary, "BM_RefreshEveryStateChanged", "every row's state changed", 25);
     Goal(summary, "BM_RefreshEveryRowShifted", "every row shows another box", 25);
+    Goal(summary, "BM_FilteredRefreshUnchanged", "filter typed in, unchanged", 16);
+    Goal(summary, "BM_FilteredRefreshEveryStateChanged", "filter typed in, every row's state changed", 25);
+    Goal(summary, "BM_FilteredRefreshEveryRowShifted", "filter typed in, every row shows another box", 25);
+    KeystrokeGoal(summary, "BM_FilterKeystroke", "server's order");
+    KeystrokeGoal(summary, "BM_FilterKeystrokeSortedByName", "sorted by name");
     if (summary.ms.count("BM_ParseOnly"))
         std::printf("  of which parsing the reply: %.2f ms (CPU %.2f ms)\n", summary.ms.at("BM_ParseOnly").real,
                     summary.ms.at("BM_ParseOnly").cpu);

@@ -1,11 +1,23 @@
 #include "DeviceTableModel.h"
 
+#include <QPair>
+
 namespace {
 
-// Whether a row would look different; fields the table does not show do not count.
-bool SameRow(const stBoxData& a, const stBoxData& b) {
-    return a.nState == b.nState && a.strSN == b.strSN && a.strName == b.strName && a.strIP == b.strIP &&
-           a.strComment == b.strComment;
+// The columns in which a row would look different, as a range; first > last when it would look the same.
+// Fields the table does not show do not count.
+QPair<int, int> ChangedColumns(const stBoxData& a, const stBoxData& b) {
+    using Col = DeviceTableModel::Column;
+    const bool changed[Col::ColumnCount] = {a.strSN != b.strSN, a.strName != b.strName, a.nState != b.nState,
+                                            a.strIP != b.strIP, a.strComment != b.strComment};
+    int first = Col::ColumnCount;
+    int last = -1;
+    for (int column = 0; column < Col::ColumnCount; ++column) {
+        if (!changed[column]) continue;
+        first = qMin(first, column);
+        last = column;
+    }
+    return {first, last};
 }
 
 }  // namespace
@@ -40,12 +52,19 @@ void DeviceTableModel::SetBoxes(const QVector<stBoxData>& boxes) {
     const int oldRows = m_boxes.size();
     const int rows = boxes.size();
     const int common = qMin(oldRows, rows);
+    // The changed rows and columns: a refresh where only states changed does not touch the text columns a
+    // filter looks at.
     int first = -1;
     int last = -1;
+    int firstColumn = ColumnCount;
+    int lastColumn = -1;
     for (int row = 0; row < common; ++row) {
-        if (SameRow(m_boxes.at(row), boxes.at(row))) continue;
+        const QPair<int, int> columns = ChangedColumns(m_boxes.at(row), boxes.at(row));
+        if (columns.first > columns.second) continue;
         if (first < 0) first = row;
         last = row;
+        firstColumn = qMin(firstColumn, columns.first);
+        lastColumn = qMax(lastColumn, columns.second);
     }
 
     if (rows > oldRows) {
@@ -59,7 +78,7 @@ void DeviceTableModel::SetBoxes(const QVector<stBoxData>& boxes) {
     } else {
         m_boxes = boxes;  // shares the list: also keeps the fields the table does not show current
     }
-    if (first >= 0) emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
+    if (first >= 0) emit dataChanged(index(first, firstColumn), index(last, lastColumn));
 }
 
 int DeviceTableModel::rowCount(const QModelIndex& parent) const {

@@ -1,5 +1,7 @@
 #include "TableFilterProxy.h"
 
+#include <algorithm>
+
 namespace {
 
 bool IsDigit(QChar c) {
@@ -43,8 +45,60 @@ TableFilterProxy::TableFilterProxy(QObject* parent) : QSortFilterProxyModel(pare
     sort(-1);
 }
 
+void TableFilterProxy::setSourceModel(QAbstractItemModel* model) {
+    for (const QMetaObject::Connection& link : m_sourceLinks) disconnect(link);
+    m_sourceLinks.clear();
+    m_haystacks.clear();
+    // Connected before the base class connects its own handlers, which filter the changed rows at once:
+    // by then the texts of those rows must be forgotten.
+    if (model) {
+        const auto forgetAll = [this] { m_haystacks.clear(); };
+        m_sourceLinks << connect(model, &QAbstractItemModel::dataChanged, this, &TableFilterProxy::ForgetHaystacks)
+                      << connect(model, &QAbstractItemModel::rowsInserted, this, forgetAll)
+                      << connect(model, &QAbstractItemModel::rowsRemoved, this, forgetAll)
+                      << connect(model, &QAbstractItemModel::rowsMoved, this, forgetAll)
+                      << connect(model, &QAbstractItemModel::layoutChanged, this, forgetAll)
+                      << connect(model, &QAbstractItemModel::modelReset, this, forgetAll);
+    }
+    QSortFilterProxyModel::setSourceModel(model);
+}
+
+void TableFilterProxy::ForgetHaystacks(const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+    const bool searched = std::any_of(m_columns.cbegin(), m_columns.cend(), [&](int column) {
+        return column >= topLeft.column() && column <= bottomRight.column();
+    });
+    if (!searched) return;
+    const int last = qMin(bottomRight.row(), m_haystacks.size() - 1);
+    for (int row = qMax(topLeft.row(), 0); row <= last; ++row) m_haystacks[row] = QString();
+    // Many changed rows under a filter: the base class would hide and show them one by one, each a change
+    // the view handles on its own. Filtering them all again first tells the view once; the base class then
+    // finds every row where it belongs.
+    if (!m_text.isEmpty() && bottomRight.row() - topLeft.row() >= kManyRows) invalidate();
+}
+
+const QString& TableFilterProxy::Haystack(int sourceRow) const {
+    const int rows = sourceModel()->rowCount();
+    if (m_haystacks.size() != rows) {
+        m_haystacks.clear();
+        m_haystacks.resize(rows);
+    }
+    QString& haystack = m_haystacks[sourceRow];
+    if (haystack.isNull()) {
+        QString joined;
+        for (int column : m_columns) {
+            // A line feed cannot be typed into the field: a match never spans two columns.
+            if (!joined.isEmpty()) joined += QLatin1Char('\n');
+            joined += sourceModel()->index(sourceRow, column).data().toString();
+        }
+        haystack = joined.toCaseFolded();
+        if (haystack.isNull()) haystack = QString(0, QChar());
+    }
+    return haystack;
+}
+
 void TableFilterProxy::SetFilterColumns(const QVector<int>& columns) {
     m_columns = columns;
+    m_haystacks.clear();
     if (!m_text.isEmpty()) invalidate();
 }
 
@@ -52,6 +106,7 @@ void TableFilterProxy::SetFilterText(const QString& text) {
     const QString trimmed = text.trimmed();
     if (trimmed == m_text) return;
     m_text = trimmed;
+    m_needle = trimmed.toCaseFolded();
     invalidate();
 }
 
@@ -67,11 +122,8 @@ int TableFilterProxy::ProxyRow(int sourceRow) const {
 
 bool TableFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
     if (m_text.isEmpty()) return true;
-    const QAbstractItemModel* model = sourceModel();
-    for (int column : m_columns)
-        if (model->index(sourceRow, column, sourceParent).data().toString().contains(m_text, Qt::CaseInsensitive))
-            return true;
-    return false;
+    if (sourceParent.isValid()) return false;  // tables only
+    return Haystack(sourceRow).contains(m_needle);
 }
 
 bool TableFilterProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {

@@ -30,11 +30,24 @@ public:
     // The row that shows a source row, or -1 when it is hidden.
     int ProxyRow(int sourceRow) const;
 
+    void setSourceModel(QAbstractItemModel* model) override;
+
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
 private:
+    static constexpr int kManyRows = 64;
+
+    // The filter columns' texts of a source row, case-folded and joined, made when first needed.
+    const QString& Haystack(int sourceRow) const;
+    void ForgetHaystacks(const QModelIndex& topLeft, const QModelIndex& bottomRight);
+
     QVector<int> m_columns;
     QString m_text;
+    QString m_needle;  // m_text case-folded
+    // Searching these instead of asking the model for every cell again makes a keystroke over a long list
+    // several times cheaper; a null entry is not made yet.
+    mutable QVector<QString> m_haystacks;
+    QVector<QMetaObject::Connection> m_sourceLinks;
 };
