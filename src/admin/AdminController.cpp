@@ -4,7 +4,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPointer>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimerEvent>
 #include <tuple>
 
@@ -12,6 +12,7 @@
 #include "DeviceAssociateDlg.h"
 #include "DeviceDelDlg.h"
 #include "DeviceEditDlg.h"
+#include "FilteredTable.h"
 #include "PasswdModifyDlg.h"
 #include "SignalWait.h"
 #include "UsrAssociateDlg.h"
@@ -36,13 +37,7 @@ QPixmap PortraitPicture(const char* path) {
     return QPixmap(QString::fromLatin1(path)).scaled(16, 16, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
-QTableWidgetItem* TextItem(const QString& text, int alignment) {
-    auto* item = new QTableWidgetItem(text);
-    item->setTextAlignment(alignment);
-    return item;
-}
-
-void SetupTable(QTableWidget* table) {
+void SetupTable(QTableView* table) {
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -58,6 +53,15 @@ AdminController::AdminController(QString strUsrName, VPNClient* client, QWidget*
     m_ui->setupUi(this);
     SetupTable(m_ui->usrTableWidget);
     SetupTable(m_ui->deviceTableWidget);
+    m_usrModel = new ListTableModel({QStringLiteral("用户名"), QStringLiteral("状态"), QStringLiteral("备注信息")},
+                                    {kCenter, kCenter, kLeft}, UsrColState, this);
+    m_boxModel = new ListTableModel(
+        {QStringLiteral("序列号"), QStringLiteral("设备名"), QStringLiteral("状态"), QStringLiteral("备注信息")},
+        {kCenter, kCenter, kCenter, kLeft}, BoxColState, this);
+    m_usrTable = new FilteredTable(m_ui->usrTableWidget, m_ui->usrFilterBar, m_usrModel, {UsrColName, UsrColComment},
+                                   UsrColName);
+    m_boxTable = new FilteredTable(m_ui->deviceTableWidget, m_ui->deviceFilterBar, m_boxModel,
+                                   {BoxColSN, BoxColName, BoxColComment}, BoxColSN);
     m_ui->mgrPageStack->setCurrentIndex(0);
 
     connect(m_ui->usrListQueryBtn, &QPushButton::clicked, this, &AdminController::UsrListQuery);
@@ -102,6 +106,8 @@ bool AdminController::Init(QString strUsrName, VPNClient* client) {
     m_onlineIcon = StateIcon(":/pics/img/online.png");
     m_usingIcon = StateIcon(":/pics/img/using.png");
     m_connectedIcon = StateIcon(":/pics/img/connected.png");
+    m_usrModel->SetIcons({m_offlineIcon, m_onlineIcon});
+    m_boxModel->SetIcons({m_offlineIcon, m_onlineIcon, m_usingIcon, m_connectedIcon});
     RegisterServerMetaTypes();
 
     ConnectClientSignals();
@@ -189,50 +195,26 @@ QString AdminController::BoxStateText(int nState) {
     }
 }
 
-QTableWidgetItem* AdminController::StateItem(const QPixmap* icon, const QString& text) const {
-    QTableWidgetItem* item = TextItem(text, kCenter);
-    if (icon) item->setData(Qt::DecorationRole, *icon);
-    return item;
+int AdminController::CurrentRow(const FilteredTable* table) {
+    return table->CurrentRow();
 }
 
-int AdminController::CurrentRow(const QTableWidget* table) {
-    const QModelIndex index = table->currentIndex();
-    return index.isValid() ? index.row() : -1;
-}
-
-QString AdminController::CellText(const QTableWidget* table, int row, int column) {
-    const QTableWidgetItem* item = table->item(row, column);
-    return item ? item->text() : QString();
+QString AdminController::CellText(const ListTableModel* model, int row, int column) {
+    return model->Rows().value(row).texts.value(column);
 }
 
 int AdminController::FindUsrRow(const QString& name) const {
-    const QTableWidget* table = m_ui->usrTableWidget;
-    for (int row = 0; row < table->rowCount(); ++row)
-        if (CellText(table, row, UsrColName) == name) return row;
+    // Every user, also those the filter hides.
+    for (int row = 0; row < m_usrModel->rowCount(); ++row)
+        if (CellText(m_usrModel, row, UsrColName) == name) return row;
     return -1;
 }
 
-template <typename Record, typename Fill>
-void AdminController::FillTable(QTableWidget* table, const QStringList& headers, const QVector<Record>& data,
-                                QString Record::*key, Fill fill) {
-    int row = CurrentRow(table);
-    const QTableWidgetItem* keyItem = row >= 0 ? table->item(row, 0) : nullptr;
-    const bool keep = keyItem != nullptr;
-    const QString selected = keep ? keyItem->text() : QString();
-
-    table->clear();
-    table->setColumnCount(headers.size());
-    table->setHorizontalHeaderLabels(headers);
-    table->setRowCount(data.size());
-    for (int i = 0; i < data.size(); ++i) {
-        fill(i, data.at(i));
-        if (keep && data.at(i).*key == selected) row = i;
-    }
-    if (row < 0) row = 0;
-    if (row < table->rowCount())
-        table->selectRow(row);
-    else
-        table->selectionModel()->clear();  // the old index lies beyond the new rows
+void AdminController::FillTable(FilteredTable* table, ListTableModel* model,
+                                const QVector<ListTableModel::Row>& rows) {
+    const FilteredTable::Kept kept = table->Keep();
+    model->SetRows(rows);
+    table->Restore(kept);
 }
 
 void AdminController::QueryUsrListComplete(bool bSuc, QVector<stUsrInfoData> data, QString) {
@@ -240,14 +222,11 @@ void AdminController::QueryUsrListComplete(bool bSuc, QVector<stUsrInfoData> dat
         CloseBusyWidget();
         return;
     }
-    QTableWidget* table = m_ui->usrTableWidget;
-    FillTable(table, {QStringLiteral("用户名"), QStringLiteral("状态"), QStringLiteral("备注信息")}, data,
-              &stUsrInfoData::strUsrName, [&](int row, const stUsrInfoData& usr) {
-                  table->setItem(row, UsrColName, TextItem(usr.strUsrName, kCenter));
-                  table->setItem(row, UsrColState,
-                                 StateItem(usr.bOnline ? &m_onlineIcon : &m_offlineIcon, UsrStateText(usr.bOnline)));
-                  table->setItem(row, UsrColComment, TextItem(usr.strComment, kLeft));
-              });
+    QVector<ListTableModel::Row> rows;
+    rows.reserve(data.size());
+    for (const stUsrInfoData& usr : data)
+        rows.append({{usr.strUsrName, UsrStateText(usr.bOnline), usr.strComment}, usr.bOnline ? 1 : 0});
+    FillTable(m_usrTable, m_usrModel, rows);
     CloseBusyWidget();
 }
 
@@ -256,17 +235,13 @@ void AdminController::QueryBoxListComplete(bool bSuc, QVector<stBoxData> data, Q
         CloseBusyWidget();
         return;
     }
-    QTableWidget* table = m_ui->deviceTableWidget;
-    const QPixmap* icons[] = {&m_offlineIcon, &m_onlineIcon, &m_usingIcon, &m_connectedIcon};
-    FillTable(
-        table, {QStringLiteral("序列号"), QStringLiteral("设备名"), QStringLiteral("状态"), QStringLiteral("备注信息")},
-        data, &stBoxData::strSN, [&](int row, const stBoxData& box) {
-            const bool known = box.nState >= 0 && box.nState <= 3;
-            table->setItem(row, BoxColSN, TextItem(box.strSN, kCenter));
-            table->setItem(row, BoxColName, TextItem(box.strName, kCenter));
-            table->setItem(row, BoxColState, StateItem(known ? icons[box.nState] : nullptr, BoxStateText(box.nState)));
-            table->setItem(row, BoxColComment, TextItem(box.strComment, kLeft));
-        });
+    QVector<ListTableModel::Row> rows;
+    rows.reserve(data.size());
+    for (const stBoxData& box : data) {
+        const bool known = box.nState >= 0 && box.nState <= 3;
+        rows.append({{box.strSN, box.strName, BoxStateText(box.nState), box.strComment}, known ? box.nState : -1});
+    }
+    FillTable(m_boxTable, m_boxModel, rows);
     m_boxes = data;
     CloseBusyWidget();
 }
@@ -294,7 +269,7 @@ void AdminController::DeviceListQuery() {
 // --- users -----------------------------------------------------------------------------------------------
 
 void AdminController::UsrAdd() {
-    if (m_ui->usrTableWidget->rowCount() > kMaxUsrRows - 1) {
+    if (m_usrModel->rowCount() > kMaxUsrRows - 1) {
         ShowResultMsg(false, QStringLiteral("新增用户失败，用户过多"));
         return;
     }
@@ -319,8 +294,8 @@ void AdminController::UsrAdd() {
 }
 
 void AdminController::UsrEdit() {
-    const QTableWidget* table = m_ui->usrTableWidget;
-    const int row = CurrentRow(table);
+    const ListTableModel* table = m_usrModel;
+    const int row = CurrentRow(m_usrTable);
     if (row < 0) {
         ShowResultMsg(false, QStringLiteral("请选中要编辑用户"));
         return;
@@ -354,8 +329,8 @@ void AdminController::UsrEdit() {
 }
 
 void AdminController::UsrDel() {
-    const QTableWidget* table = m_ui->usrTableWidget;
-    const int row = CurrentRow(table);
+    const ListTableModel* table = m_usrModel;
+    const int row = CurrentRow(m_usrTable);
     if (row < 0) {
         ShowResultMsg(false, QStringLiteral("请选中要删除的用户"));
         return;
@@ -394,8 +369,8 @@ void AdminController::ModifyUsrPasswdComplete(bool bSuc, QString strErrMsg) {
 // --- associations ----------------------------------------------------------------------------------------
 
 void AdminController::DeviceAssociate() {
-    const QTableWidget* table = m_ui->usrTableWidget;
-    const int row = CurrentRow(table);
+    const ListTableModel* table = m_usrModel;
+    const int row = CurrentRow(m_usrTable);
     if (row < 0) {
         ShowResultMsg(false, QStringLiteral("请选中要关联设备的用户"));
         return;
@@ -426,8 +401,8 @@ void AdminController::QueryUsrDeviceAssocInfoComplete(bool bSuc, QVector<stBoxAs
 }
 
 void AdminController::UsrAssociate() {
-    const QTableWidget* table = m_ui->deviceTableWidget;
-    const int row = CurrentRow(table);
+    const ListTableModel* table = m_boxModel;
+    const int row = CurrentRow(m_boxTable);
     if (row < 0) {
         ShowResultMsg(false, QStringLiteral("请选中要关联用户的设备"));
         return;
@@ -470,8 +445,8 @@ void AdminController::DeviceAdd() {
 }
 
 void AdminController::DeviceEdit() {
-    const QTableWidget* table = m_ui->deviceTableWidget;
-    const int row = CurrentRow(table);
+    const ListTableModel* table = m_boxModel;
+    const int row = CurrentRow(m_boxTable);
     if (row < 0) {
         ShowResultMsg(false, QStringLiteral("请选中要编辑的设备"));
         return;
@@ -500,8 +475,8 @@ void AdminController::DeviceEdit() {
 }
 
 void AdminController::DeviceDel() {
-    const QTableWidget* table = m_ui->deviceTableWidget;
-    const int row = CurrentRow(table);
+    const ListTableModel* table = m_boxModel;
+    const int row = CurrentRow(m_boxTable);
     if (row < 0) {
         ShowResultMsg(false, QStringLiteral("请选中要删除的设备"));
         return;

@@ -6,12 +6,12 @@
 #include <QWidget>
 
 #include "BusyWidget.h"
+#include "ListTableModel.h"
 #include "PageModal.h"
 #include "ServerRecords.h"
 
+class FilteredTable;
 class QDialog;
-class QTableWidget;
-class QTableWidgetItem;
 class VPNClient;
 
 namespace Ui {
@@ -97,14 +97,11 @@ private:
     // Leaves the page: stops listening and tells the frame.
     void Leave();
     int FindUsrRow(const QString& name) const;
-    // The current row of a table, or -1.
-    static int CurrentRow(const QTableWidget* table);
-    static QString CellText(const QTableWidget* table, int row, int column);
-    QTableWidgetItem* StateItem(const QPixmap* icon, const QString& text) const;
+    // The model row of the selected row of a table, or -1 (also when the filter hides it).
+    static int CurrentRow(const FilteredTable* table);
+    static QString CellText(const ListTableModel* model, int row, int column);
     // The list refresh shared by both tables: keeps the row whose key column holds the selected key.
-    template <typename Record, typename Fill>
-    void FillTable(QTableWidget* table, const QStringList& headers, const QVector<Record>& data, QString Record::*key,
-                   Fill fill);
+    static void FillTable(FilteredTable* table, ListTableModel* model, const QVector<ListTableModel::Row>& rows);
     // A plain completion: an error box on failure, and what each slot does afterwards.
     void UsrChangeComplete(bool bSuc, const QString& strErrMsg);
     void BoxChangeComplete(bool bSuc, const QString& strErrMsg);
@@ -119,6 +116,10 @@ private:
     QMenu m_menu;
     int m_refreshTimer = 0;
     QVector<stBoxData> m_boxes;
+    ListTableModel* m_usrModel;
+    ListTableModel* m_boxModel;
+    FilteredTable* m_usrTable;
+    FilteredTable* m_boxTable;
 
     int m_refreshMs = kRefreshMs;
     // Whose bindings the open association request is about; the table may change before the reply.

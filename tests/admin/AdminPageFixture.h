@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -193,16 +194,17 @@ public:
     }
     // Opens the page and waits for its first user list.
     bool Open() {
+        QSignalSpy listed(&client, &VPNClient::QueryUsrListSignal);
         page = new AdminController(QStringLiteral("admin"), &client);
         page->resize(1024, 560);
         page->show();
         exits.reset(new QSignalSpy(page.data(), &AdminController::ExitPage));
-        return QTest::qWaitFor([&] { return Users()->columnCount() == 3; }, kLong);
+        return !listed.isEmpty() || listed.wait(kLong);
     }
 
     QByteArray Token() const { return client.State().strToken.toUtf8(); }
-    QTableWidget* Users() const { return Child<QTableWidget>(page, "usrTableWidget"); }
-    QTableWidget* Boxes() const { return Child<QTableWidget>(page, "deviceTableWidget"); }
+    QTableView* Users() const { return Child<QTableView>(page, "usrTableWidget"); }
+    QTableView* Boxes() const { return Child<QTableView>(page, "deviceTableWidget"); }
     void Press(const char* button) { QTest::mouseClick(Child<QPushButton>(page, button), Qt::LeftButton); }
     // Shows one of the two lists as the combo box would.
     void ShowList(int index) {
@@ -210,16 +212,21 @@ public:
         combo->setCurrentIndex(index);
         emit combo->activated(index);
     }
-    static int RowOf(const QTableWidget* table, const QString& key) {
-        for (int row = 0; row < table->rowCount(); ++row)
-            if (table->item(row, 0) && table->item(row, 0)->text() == key) return row;
+    // Rows and cells as the table shows them (after its filter and sort).
+    static int Rows(const QTableView* table) { return table->model()->rowCount(); }
+    static int RowOf(const QTableView* table, const QString& key) {
+        for (int row = 0; row < Rows(table); ++row)
+            if (Cell(table, row, 0) == key) return row;
         return -1;
     }
-    static QString Cell(const QTableWidget* table, int row, int column) {
-        const QTableWidgetItem* item = table->item(row, column);
-        return item ? item->text() : QStringLiteral("<no item>");
+    static QString Cell(const QTableView* table, int row, int column) {
+        const QModelIndex index = table->model()->index(row, column);
+        return index.isValid() ? index.data().toString() : QStringLiteral("<no item>");
     }
-    bool WaitCell(QTableWidget* table, const QString& key, int column, const QString& text) {
+    static int Current(const QTableView* table) {
+        return table->currentIndex().isValid() ? table->currentIndex().row() : -1;
+    }
+    bool WaitCell(QTableView* table, const QString& key, int column, const QString& text) {
         if (QTest::qWaitFor([&] { return RowOf(table, key) >= 0 && Cell(table, RowOf(table, key), column) == text; },
                             kLong))
             return true;
@@ -229,10 +236,10 @@ public:
             qPrintable(text));
         return false;
     }
-    bool WaitGone(QTableWidget* table, const QString& key) {
+    bool WaitGone(QTableView* table, const QString& key) {
         return QTest::qWaitFor([&] { return RowOf(table, key) < 0; }, kLong);
     }
-    void Select(QTableWidget* table, const QString& key) { table->selectRow(RowOf(table, key)); }
+    void Select(QTableView* table, const QString& key) { table->selectRow(RowOf(table, key)); }
     BusyWidget* Busy() const { return page->findChild<BusyWidget*>(); }
 
     // Waits for a client signal around an action; false on time-out or when the flag is false.

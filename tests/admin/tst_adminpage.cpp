@@ -3,11 +3,15 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <QSortFilterProxyModel>
+
 #include "AdminPageFixture.h"
+#include "ListTableModel.h"
 #include "DeviceAddDlg.h"
 #include "DeviceAssociateDlg.h"
 #include "DeviceDelDlg.h"
 #include "DeviceEditDlg.h"
+#include "ListTableModel.h"
 #include "PasswdModifyDlg.h"
 #include "UsrAssociateDlg.h"
 #include "UsrDeleteDlg.h"
@@ -69,14 +73,14 @@ void TestAdminPage::usersAddEditDelete() {
     Session s(m_server);
     QVERIFY(s.SignIn());
     QVERIFY(s.Open());
-    QTableWidget* users = s.Users();
+    QTableView* users = s.Users();
 
     // A name typed with capitals is registered in lower case; odd texts arrive intact.
     AnswerDialog<UsrInfoMgrDlg>([](UsrInfoMgrDlg* d) { FillUser(d, "Bob", "Passw0rd1", kOddComment, 5); });
     s.Press("usrAddBtn");
     QVERIFY(s.WaitCell(users, "bob", 2, kOddComment));
     QCOMPARE(Session::Cell(users, Session::RowOf(users, "bob"), 1), QStringLiteral("离线"));
-    QVERIFY(!users->item(Session::RowOf(users, "bob"), 1)->data(Qt::DecorationRole).isNull());
+    QVERIFY(!users->model()->index(Session::RowOf(users, "bob"), 1).data(Qt::DecorationRole).isNull());
 
     AnswerDialog<UsrInfoMgrDlg>([](UsrInfoMgrDlg* d) { FillUser(d, kOddName, "Passw0rd1", "", 0); });
     s.Press("usrAddBtn");
@@ -148,9 +152,10 @@ void TestAdminPage::boxesAddEditDelete() {
     Session s(m_server);
     QVERIFY(s.SignIn());
     QVERIFY(s.Open());
+    QSignalSpy listed(&s.client, &VPNClient::QueryBoxListSignal);
     s.ShowList(1);
-    QTableWidget* table = s.Boxes();
-    QTRY_COMPARE_WITH_TIMEOUT(table->columnCount(), 4, kLong);
+    QVERIFY(listed.wait(kLong));
+    QTableView* table = s.Boxes();
 
     AnswerDialog<DeviceAddDlg>([](DeviceAddDlg* d) {
         SetText(d, "snLineEdit", "TB0001");
@@ -219,7 +224,7 @@ void TestAdminPage::listKeepsSelectionAndStates() {
     QVERIFY(s.SignIn());
     QVERIFY(s.Open());
     s.page->SetRefreshInterval(600000);
-    QTableWidget* users = s.Users();
+    QTableView* users = s.Users();
     auto list = [&](QStringList names) {
         QVector<stUsrInfoData> data;
         for (const QString& name : names) data << Usr(name, name == "b");
@@ -227,7 +232,7 @@ void TestAdminPage::listKeepsSelectionAndStates() {
     };
     auto selected = [&] {
         const QModelIndexList rows = users->selectionModel()->selectedRows();
-        return rows.size() == 1 ? users->item(rows.first().row(), 0)->text() : QStringLiteral("<none>");
+        return rows.size() == 1 ? Session::Cell(users, rows.first().row(), 0) : QStringLiteral("<none>");
     };
     list({"a", "b", "c"});
     QCOMPARE(selected(), QStringLiteral("a"));  // nothing was selected: row 0
@@ -237,12 +242,12 @@ void TestAdminPage::listKeepsSelectionAndStates() {
     QCOMPARE(selected(), QStringLiteral("c"));  // followed by name
     users->selectRow(2);
     list({"x", "y", "z", "w"});
-    QCOMPARE(users->currentRow(), 2);  // name gone: the same index
+    QCOMPARE(Session::Current(users), 2);  // name gone: the same index
     users->selectRow(3);
     list({"k"});
     QCOMPARE(selected(), QStringLiteral("<none>"));  // index beyond the rows
     emit s.client.QueryUsrListSignal(false, {}, QStringLiteral("失败"));
-    QCOMPARE(users->rowCount(), 1);  // a failed list keeps the rows, silently
+    QCOMPARE(Session::Rows(users), 1);  // a failed list keeps the rows, silently
     QCOMPARE(boxes.Count(), 0);
 
     QVector<stBoxData> data;
@@ -256,14 +261,16 @@ void TestAdminPage::listKeepsSelectionAndStates() {
     const QStringList texts{"离线", "在线", "已占用", "联机", ""};
     for (int row = 0; row < 5; ++row) {
         QCOMPARE(Session::Cell(s.Boxes(), row, 2), texts[row]);
-        QCOMPARE(s.Boxes()->item(row, 2)->data(Qt::DecorationRole).isNull(), row == 4);
+        QCOMPARE(s.Boxes()->model()->index(row, 2).data(Qt::DecorationRole).isNull(), row == 4);
     }
     // Editing a box missing from the last list.
     QCOMPARE(s.page->LastBoxList().size(), 5);
     s.ShowList(1);
     emit s.client.QueryBoxListSignal(true, {}, QString());
-    s.Boxes()->setRowCount(1);
-    s.Boxes()->setItem(0, 0, new QTableWidgetItem("GHOST"));
+    // A row the last list lacks, put straight into the table's model.
+    auto* proxy = qobject_cast<QSortFilterProxyModel*>(s.Boxes()->model());
+    QVERIFY(proxy);
+    qobject_cast<ListTableModel*>(proxy->sourceModel())->SetRows({{{"GHOST", "", "", ""}, -1}});
     s.Boxes()->selectRow(0);
     s.Press("deviceEditBtn");
     QTRY_COMPARE_WITH_TIMEOUT(boxes.LastText(), QStringLiteral("设备不存在"), kLong);
@@ -279,7 +286,7 @@ void TestAdminPage::tooManyUsersRefusedBeforeDialog() {
         QVector<stUsrInfoData> data;
         for (int i = 0; i < count; ++i) data << Usr(QString("u%1").arg(i));
         emit s.client.QueryUsrListSignal(true, data, QString());
-        QCOMPARE(s.Users()->rowCount(), count);
+        QCOMPARE(Session::Rows(s.Users()), count);
         bool opened = false;
         AnswerDialog<UsrInfoMgrDlg>([&](UsrInfoMgrDlg* d) {
             opened = true;
@@ -410,7 +417,7 @@ void TestAdminPage::nextSessionChangesWhatTheFirstMade() {
     Session s(m_server);
     QVERIFY(s.SignIn());  // at once: the sign-out ended the first session
     QVERIFY(s.Open());
-    QTableWidget* users = s.Users();
+    QTableView* users = s.Users();
     QVERIFY(s.WaitCell(users, name32, 2, comment250));
 
     s.Select(users, name32);

@@ -84,7 +84,7 @@ private slots:
         BoxRecorder boxes;
         Session s(*m_server);
         QVERIFY(Open(s));
-        QTableWidget* users = s.Users();
+        QTableView* users = s.Users();
 
         // A name taken at the server after the page's last list.
         QVERIFY(m_server->AddUser(s.Token(), "eve", "Passw0rd1"));
@@ -99,7 +99,7 @@ private slots:
         AnswerDialog<UsrInfoMgrDlg>([](UsrInfoMgrDlg* d) { FillUser(d, "fay", "Passw0rd1", ""); });
         s.Press("usrAddBtn");
         QVERIFY(s.WaitCell(users, "fay", 1, QStringLiteral("离线")));
-        QCOMPARE(users->rowCount(), 2);
+        QCOMPARE(Session::Rows(users), 2);
         AnswerDialog<UsrInfoMgrDlg>([](UsrInfoMgrDlg* d) { FillUser(d, "gus", "Passw0rd1", ""); });
         s.Press("usrAddBtn");
         QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 2, kLong);
@@ -143,7 +143,7 @@ private slots:
         QVERIFY(m_server->AddUser(s.Token(), "hal", "Passw0rd1"));
         QVERIFY(StillUsable(s, "gil"));
         s.Select(users, "hal");
-        QCOMPARE(users->currentRow(), 0);
+        QCOMPARE(Session::Current(users), 0);
         bool refreshed = false;
         AnswerDialog<DeviceAssociateDlg>([&](DeviceAssociateDlg* d) {
             Remove(s, "hal");
@@ -158,7 +158,7 @@ private slots:
         QVERIFY(refreshed);
         QCOMPARE(boxes.LastText(), QStringLiteral("设置用户关联的设备列表失败，用户不存在"));
         QVERIFY(!s.Busy() || !s.Busy()->isVisible());
-        QCOMPARE(Session::Cell(users, users->currentRow(), 0), QStringLiteral("gil"));
+        QCOMPARE(Session::Cell(users, Session::Current(users), 0), QStringLiteral("gil"));
         const HttpReply gil = m_server->Get("/user/device/contact/list", {{"token", s.Token()}, {"user", "gil"}});
         QCOMPARE(gil.json.value("devices").toArray().first().toObject().value("contact").toBool(true), false);
         QVERIFY(Remove(s, "gil").Succeeded());
@@ -185,9 +185,10 @@ private slots:
         Session s(*m_server);
         QVERIFY(Open(s));
         QVERIFY(m_server->AddUser(s.Token(), "jon", "Passw0rd1"));
+        QSignalSpy boxList(&s.client, &VPNClient::QueryBoxListSignal);
         s.ShowList(1);
-        QTableWidget* table = s.Boxes();
-        QTRY_COMPARE_WITH_TIMEOUT(table->columnCount(), 4, kLong);
+        QVERIFY(boxList.wait(kLong));
+        QTableView* table = s.Boxes();
 
         // Added at the server after the page's last list.
         QVERIFY(m_server->AddBox(s.Token(), "JB01", "first"));
@@ -241,7 +242,7 @@ private slots:
         QVERIFY(listed);
         QVERIFY(refreshed);
         QCOMPARE(boxes.LastText(), QStringLiteral("拉取设备关联的用户列表相关信息失败，设备不存在"));
-        QCOMPARE(Session::Cell(table, table->currentRow(), 0), QStringLiteral("JB05"));
+        QCOMPARE(Session::Cell(table, Session::Current(table), 0), QStringLiteral("JB05"));
         const HttpReply jb05 = m_server->Get("/device/user/contact/list", {{"token", s.Token()}, {"sn", "JB05"}});
         QCOMPARE(jb05.json.value("users").toArray().first().toObject().value("contact").toBool(true), false);
 
@@ -352,7 +353,7 @@ private slots:
         };
         for (const Step& step : steps) {
             s.ShowList(step.list);  // the lists' own failure is silent
-            QTableWidget* table = step.list == 0 ? s.Users() : s.Boxes();
+            QTableView* table = step.list == 0 ? s.Users() : s.Boxes();
             s.Select(table, step.list == 0 ? "lea" : "LB01");
             const int before = boxes.Count();
             step.answer();
