@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include "DeviceAssociateDlg.h"
 #include "DeviceDelDlg.h"
 #include "DeviceEditDlg.h"
+#include "FilterBar.h"
 #include "ListTableModel.h"
 #include "PasswdModifyDlg.h"
 #include "UsrAssociateDlg.h"
@@ -36,6 +38,18 @@ void FillUser(UsrInfoMgrDlg* dialog, const QString& name, const QString& passwd,
     Click(dialog, "okBtn");
 }
 
+void ClickHeader(QTableView* table, int column) {
+    QHeaderView* header = table->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+}
+
+QStringList Keys(const QTableView* table) {
+    QStringList keys;
+    for (int row = 0; row < Session::Rows(table); ++row) keys << Session::Cell(table, row, 0);
+    return keys;
+}
+
 stUsrInfoData Usr(const QString& name, bool online = false) {
     stUsrInfoData usr;
     usr.strUsrName = name;
@@ -54,6 +68,7 @@ private slots:
     void boxesAddEditDelete();
     void refreshShowsOutsideChanges();
     void listKeepsSelectionAndStates();
+    void filterAndSortActOnShownRows();
     void tooManyUsersRefusedBeforeDialog();
     void associationsBothWays();
     void nextSessionChangesWhatTheFirstMade();
@@ -274,6 +289,79 @@ void TestAdminPage::listKeepsSelectionAndStates() {
     s.Boxes()->selectRow(0);
     s.Press("deviceEditBtn");
     QTRY_COMPARE_WITH_TIMEOUT(boxes.LastText(), QStringLiteral("设备不存在"), kLong);
+}
+
+// Both tables filtered and sorted: the buttons act on the row shown, the selection follows its row across
+// refreshes, a filter that hides it leaves none; checks against every user still see the hidden ones.
+void TestAdminPage::filterAndSortActOnShownRows() {
+    BoxRecorder boxes;
+    Session s(m_server);
+    QVERIFY(s.SignIn());
+    QVERIFY(s.Open());
+    s.page->SetRefreshInterval(100);
+    for (const char* name : {"flt10", "flt9", "flt2"}) {
+        stUsrInfoData usr = Usr(name);
+        usr.strUsrPasswd = "Passw0rd1";
+        QVERIFY(s.Call(&VPNClient::RegisterUsrSignal, [&] { s.client.RegisterUsr(usr); }));
+    }
+    QTableView* users = s.Users();
+    QVERIFY(s.WaitCell(users, "flt2", 1, QStringLiteral("离线")));
+    auto* bar = Child<FilterBar>(s.page, "usrFilterBar");
+    bar->Edit()->insert("FLT");
+    QCOMPARE(Keys(users), (QStringList{"flt10", "flt9", "flt2"}));
+    ClickHeader(users, 0);
+    QCOMPARE(Keys(users), (QStringList{"flt2", "flt9", "flt10"}));
+    ClickHeader(users, 0);
+    QCOMPARE(Keys(users), (QStringList{"flt10", "flt9", "flt2"}));
+
+    s.Select(users, "flt9");
+    QSignalSpy lists(&s.client, &VPNClient::QueryUsrListSignal);
+    QTRY_VERIFY_WITH_TIMEOUT(lists.size() >= 2, kLong);
+    QCOMPARE(Session::Cell(users, Session::Current(users), 0), QStringLiteral("flt9"));
+    AnswerDialog<UsrDeleteDlg>([](UsrDeleteDlg* d) { Click(d, "okBtn"); });
+    s.Press("usrDelBtn");
+    QVERIFY(s.WaitGone(users, "flt9"));
+    QCOMPARE(Keys(users), (QStringList{"flt10", "flt2"}));
+
+    // A name the filter hides still conflicts.
+    bar->SetText("zzz");
+    QCOMPARE(Session::Rows(users), 0);
+    AnswerDialog<UsrInfoMgrDlg>([](UsrInfoMgrDlg* d) { FillUser(d, "flt2", "Passw0rd1", "", 0); });
+    s.Press("usrAddBtn");
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.LastText(), QStringLiteral("新增用户失败，用户名冲突"), kLong);
+
+    // Hidden by the filter: no row to act on.
+    bar->SetText("flt");
+    s.Select(users, "flt2");
+    bar->SetText("flt1");
+    QCOMPARE(Session::Current(users), -1);
+    lists.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(lists.size() >= 2, kLong);
+    QCOMPARE(Session::Current(users), -1);
+    for (const char* button : {"usrEditBtn", "usrDelBtn", "deviceAssociateBtn"}) s.Press(button);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.LastText(), QStringLiteral("请选中要关联设备的用户"), kLong);
+    QCOMPARE(boxes.Count(), 4);
+
+    // The box table has its own bar, which Ctrl+F reaches once its list shows.
+    QVERIFY(m_server.AddBox(s.Token(), "FB10", "甲"));
+    QVERIFY(m_server.AddBox(s.Token(), "FB9", "乙"));
+    s.ShowList(1);
+    QTableView* table = s.Boxes();
+    QVERIFY(s.WaitCell(table, "FB9", 1, QStringLiteral("乙")));
+    s.page->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(s.page));
+    auto* boxBar = Child<FilterBar>(s.page, "deviceFilterBar");
+    QTest::keyClick(Child<QComboBox>(s.page, "pageCtrlComboBox"), Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(boxBar->Edit()->hasFocus());
+    QTest::keyClicks(boxBar->Edit(), "fb");
+    ClickHeader(table, 0);
+    QCOMPARE(Keys(table), (QStringList{"FB9", "FB10"}));
+    s.Select(table, "FB10");
+    AnswerDialog<DeviceDelDlg>([](DeviceDelDlg* d) { Click(d, "okButton"); });
+    s.Press("deviceDelBtn");
+    QVERIFY(s.WaitGone(table, "FB10"));
+    QCOMPARE(Keys(table), QStringList{"FB9"});
+    QCOMPARE(boxes.Count(), 4);
 }
 
 void TestAdminPage::tooManyUsersRefusedBeforeDialog() {

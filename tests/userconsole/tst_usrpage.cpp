@@ -1,3 +1,4 @@
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -6,6 +7,7 @@
 #include <QMenu>
 
 #include "DeviceTableModel.h"
+#include "FilterBar.h"
 #include "ModalAnswer.h"
 #include "TunnelTestSupport.h"
 #include "UserPageFixture.h"
@@ -19,6 +21,12 @@ const QString kOnline = QStringLiteral("在线");
 const QString kConnected = QStringLiteral("已联机");
 
 // Fills the fields of the next modal dialog and clicks its OK button.
+void ClickHeader(QTableView* table, int column) {
+    QHeaderView* header = table->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+}
+
 void AnswerDialog(const QList<QPair<QString, QString>>& fields, bool ok = true) {
     AnswerNextModal([fields, ok](QWidget* dialog) {
         for (const auto& field : fields) dialog->findChild<QLineEdit*>(field.first)->setText(field.second);
@@ -412,6 +420,72 @@ private slots:
         QVERIFY(!page.findChild<QPushButton*>(QStringLiteral("connectDeviceBtn"))->isEnabled());
         QTest::qWait(50);  // painting the long texts must not fail
         QVERIFY(page.isVisible());
+    }
+
+    // With a filter typed and a column sorted, every action takes the box on the selected row; the selection
+    // follows its box across refreshes; a filter that hides it leaves no box to act on until it shows again.
+    void filterAndSortActOnShownBox() {
+        QVERIFY(m_peer.AddUserWithBoxes("ivy", 7, {"IV10", "IV9", "XX1", "IV2"}));
+        BoxRecorder boxes;
+        Session s(m_peer);
+        QVERIFY(s.SignIn("ivy"));
+        QVERIFY(s.OpenWithRows(7, 4));
+        s.page->SetRefreshInterval(100);
+        auto* bar = s.page->findChild<FilterBar*>();
+        QTest::keyClicks(bar->Edit(), "iv");
+        QCOMPARE(bar->CountText(), QStringLiteral("3 / 4"));
+        ClickHeader(s.Table(), 0);
+        QCOMPARE((QStringList{s.Cell(0, 0), s.Cell(1, 0), s.Cell(2, 0)}), (QStringList{"IV2", "IV9", "IV10"}));
+
+        s.Select("IV10");  // shown last, first in the list
+        const QString ip = s.Cell(2, 3);
+        QCOMPARE(s.page->SelectedVpnIp(), ip);
+        QSignalSpy lists(&s.client, &VPNClient::QueryBoxListSignal);
+        QTRY_VERIFY_WITH_TIMEOUT(lists.size() >= 2, kLong);
+        QCOMPARE(s.Cell(s.Current(), 0), QStringLiteral("IV10"));
+        QCOMPARE(s.page->SelectedVpnIp(), ip);
+
+        // Connect and disconnect the shown box.
+        s.Select("IV9");
+        s.Button("connectDeviceBtn")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(s.StateOf("IV9"), kConnected, kLong);
+        QCOMPARE(s.StateOf("IV2"), kOnline);
+        QCOMPARE(s.Cell(s.Current(), 0), QStringLiteral("IV9"));
+        s.Button("connectDeviceBtn")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(s.StateOf("IV9"), kOnline, kLong);
+
+        // Delete the shown box.
+        s.Select("IV10");
+        QString asked;
+        AnswerNextModal([&](QWidget* dialog) {
+            asked = dialog->findChild<QLabel*>(QStringLiteral("deleteInfoLabel"))->text();
+            dialog->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+        });
+        s.Button("delDevBtn")->click();
+        QCOMPARE(asked, QStringLiteral("确定要删除设备：名IV10?"));
+        QVERIFY(s.WaitRows(2));
+        QCOMPARE(bar->CountText(), QStringLiteral("2 / 3"));
+
+        // Hidden by the filter: nothing selected, through refreshes; each action says there is no box.
+        s.Select("IV2");
+        bar->Edit()->insert(QStringLiteral("9"));
+        QCOMPARE(s.Rows(), 1);
+        QCOMPARE(s.Current(), -1);
+        QCOMPARE(s.page->SelectedVpnIp(), QString());
+        lists.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(lists.size() >= 2, kLong);
+        QCOMPARE(s.Current(), -1);
+        const QList<QPair<const char*, QString>> cases{{"ConnectDevice", "没有选择任何设备"},
+                                                       {"DelDevice", "请选中要删除的设备"},
+                                                       {"EditDevice", "请选中要编辑的设备"}};
+        for (const auto& c : cases) {
+            QMetaObject::invokeMethod(s.page, c.first);
+            QCOMPARE(boxes.LastText(QStringLiteral("错误提示")), c.second);
+        }
+        QTest::keyClick(bar->Edit(), Qt::Key_Escape);
+        QCOMPARE(s.Rows(), 3);
+        QCOMPARE(s.Cell(s.Current(), 0), QStringLiteral("IV2"));
+        QCOMPARE(boxes.All().size(), 3);
     }
 
     // 10,000 boxes through the real server: all shown in order, the selection kept across a refresh.
