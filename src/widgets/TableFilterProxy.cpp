@@ -48,12 +48,12 @@ TableFilterProxy::TableFilterProxy(QObject* parent) : QSortFilterProxyModel(pare
 void TableFilterProxy::setSourceModel(QAbstractItemModel* model) {
     for (const QMetaObject::Connection& link : m_sourceLinks) disconnect(link);
     m_sourceLinks.clear();
-    m_haystacks.clear();
+    ForgetAll();
     // Connected before the base class connects its own handlers, which filter the changed rows at once:
     // by then the texts of those rows must be forgotten.
     if (model) {
-        const auto forgetAll = [this] { m_haystacks.clear(); };
-        m_sourceLinks << connect(model, &QAbstractItemModel::dataChanged, this, &TableFilterProxy::ForgetHaystacks)
+        const auto forgetAll = [this] { ForgetAll(); };
+        m_sourceLinks << connect(model, &QAbstractItemModel::dataChanged, this, &TableFilterProxy::ForgetRows)
                       << connect(model, &QAbstractItemModel::rowsInserted, this, forgetAll)
                       << connect(model, &QAbstractItemModel::rowsRemoved, this, forgetAll)
                       << connect(model, &QAbstractItemModel::rowsMoved, this, forgetAll)
@@ -63,17 +63,37 @@ void TableFilterProxy::setSourceModel(QAbstractItemModel* model) {
     QSortFilterProxyModel::setSourceModel(model);
 }
 
-void TableFilterProxy::ForgetHaystacks(const QModelIndex& topLeft, const QModelIndex& bottomRight) {
-    const bool searched = std::any_of(m_columns.cbegin(), m_columns.cend(), [&](int column) {
-        return column >= topLeft.column() && column <= bottomRight.column();
-    });
-    if (!searched) return;
-    const int last = qMin(bottomRight.row(), m_haystacks.size() - 1);
-    for (int row = qMax(topLeft.row(), 0); row <= last; ++row) m_haystacks[row] = QString();
+void TableFilterProxy::ForgetAll() {
+    m_haystacks.clear();
+    m_sortTexts.clear();
+}
+
+void TableFilterProxy::ForgetRows(const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+    const auto touched = [&](int column) { return column >= topLeft.column() && column <= bottomRight.column(); };
+    const int first = qMax(topLeft.row(), 0);
+    if (touched(m_sortTextsColumn))
+        for (int row = first; row <= qMin(bottomRight.row(), m_sortTexts.size() - 1); ++row) m_sortTexts[row] = QString();
+    if (!std::any_of(m_columns.cbegin(), m_columns.cend(), touched)) return;
+    for (int row = first; row <= qMin(bottomRight.row(), m_haystacks.size() - 1); ++row) m_haystacks[row] = QString();
     // Many changed rows under a filter: the base class would hide and show them one by one, each a change
     // the view handles on its own. Filtering them all again first tells the view once; the base class then
     // finds every row where it belongs.
     if (!m_text.isEmpty() && bottomRight.row() - topLeft.row() >= kManyRows) invalidate();
+}
+
+const QString& TableFilterProxy::SortText(const QModelIndex& source) const {
+    const int rows = sourceModel()->rowCount();
+    if (m_sortTextsColumn != source.column() || m_sortTexts.size() != rows) {
+        m_sortTexts.clear();
+        m_sortTexts.resize(rows);
+        m_sortTextsColumn = source.column();
+    }
+    QString& text = m_sortTexts[source.row()];
+    if (text.isNull()) {
+        text = source.data().toString();
+        if (text.isNull()) text = QLatin1String("");
+    }
+    return text;
 }
 
 const QString& TableFilterProxy::Haystack(int sourceRow) const {
@@ -91,14 +111,14 @@ const QString& TableFilterProxy::Haystack(int sourceRow) const {
             joined += sourceModel()->index(sourceRow, column).data().toString();
         }
         haystack = joined.toCaseFolded();
-        if (haystack.isNull()) haystack = QString(0, QChar());
+        if (haystack.isNull()) haystack = QLatin1String("");
     }
     return haystack;
 }
 
 void TableFilterProxy::SetFilterColumns(const QVector<int>& columns) {
     m_columns = columns;
-    m_haystacks.clear();
+    ForgetAll();
     if (!m_text.isEmpty()) invalidate();
 }
 
@@ -127,5 +147,7 @@ bool TableFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& source
 }
 
 bool TableFilterProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
-    return NaturalCompare(left.data().toString(), right.data().toString()) < 0;
+    if (left.parent().isValid() || left.row() >= sourceModel()->rowCount() || right.row() >= sourceModel()->rowCount())
+        return NaturalCompare(left.data().toString(), right.data().toString()) < 0;
+    return NaturalCompare(SortText(left), SortText(right)) < 0;
 }

@@ -41,7 +41,10 @@ private:
 
     // The filter columns' texts of a source row, case-folded and joined, made when first needed.
     const QString& Haystack(int sourceRow) const;
-    void ForgetHaystacks(const QModelIndex& topLeft, const QModelIndex& bottomRight);
+    // The text of a source cell in the sort column, kept while that column stays the sort column.
+    const QString& SortText(const QModelIndex& source) const;
+    void ForgetRows(const QModelIndex& topLeft, const QModelIndex& bottomRight);
+    void ForgetAll();
 
     QVector<int> m_columns;
     QString m_text;
@@ -49,5 +52,8 @@ private:
     // Searching these instead of asking the model for every cell again makes a keystroke over a long list
     // several times cheaper; a null entry is not made yet.
     mutable QVector<QString> m_haystacks;
+    // Likewise for sorting: a sort compares each row many times, and the model's cells come as variants.
+    mutable QVector<QString> m_sortTexts;
+    mutable int m_sortTextsColumn = -1;
     QVector<QMetaObject::Connection> m_sourceLinks;
 };
