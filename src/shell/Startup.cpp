@@ -50,6 +50,7 @@ int Run(int argc, char** argv) {
     QApplication app(argc, argv);
     TarvoResources::Init();
     InstallFontSubstitutes();
+    UseFontOwnHinting();
     return Start();
 }
 

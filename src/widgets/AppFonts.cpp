@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QStringList>
 
 void InstallFontSubstitutes() {
@@ -17,4 +18,10 @@ void InstallFontSubstitutes() {
         QFont::insertSubstitutions(wanted, present);
         QFont::insertSubstitutions(QStringLiteral("Microsoft YaHei"), present);
     }
+}
+
+void UseFontOwnHinting() {
+    QFont font = QGuiApplication::font();
+    font.setHintingPreference(QFont::PreferFullHinting);
+    QGuiApplication::setFont(font);
 }
