@@ -6,7 +6,6 @@
 #include <QCryptographicHash>
 #include <QRegExp>
 #include <memory>
-#include <new>
 
 #include "DeviceProxyCall.h"
 
@@ -37,15 +36,21 @@ bool VPNRpcObject::IsIPv4Address(const QString& text) {
     return pattern.exactMatch(text);
 }
 
+Lumo::Net::IClientFactory* VPNRpcObject::NewClientFactory() {
+    return Lumo::Net::TCPClient::NewFactory();
+}
+
 bool VPNRpcObject::MakeConnection() {
     if (!IsIPv4Address(m_device)) return false;
-    std::unique_ptr<Lumo::Net::IClientFactory> factory(Lumo::Net::TCPClient::NewFactory());
-    if (!factory) return false;
     const Lumo::Net::Address address(m_device.toUtf8().toStdString(), kVpnServicePort);
-    m_connection = new (std::nothrow) Lumo::RPC::DispatchClient(address, factory.get());
-    if (!m_connection) return false;
-    factory.release();  // owned by the connection now
-    return true;
+    try {
+        // The client owns the factory from the moment it is handed over, also when its constructor throws.
+        m_connection = new Lumo::RPC::DispatchClient(address, NewClientFactory());
+        return true;
+    } catch (...) {
+        m_connection = nullptr;
+        return false;
+    }
 }
 
 void VPNRpcObject::CloseConnection() {

@@ -8,6 +8,9 @@
 #include "MsgBase.h"
 
 namespace Lumo {
+namespace Net {
+class IClientFactory;
+}
 namespace RPC {
 class DispatchClient;
 }
@@ -39,6 +42,10 @@ signals:
 
 public slots:
     void SetPasswd(std::string strPasswd);
+
+protected:
+    // The streams to the box; TCP unless a test substitutes its own.
+    virtual Lumo::Net::IClientFactory* NewClientFactory();
 
 private:
     void ReadServer();

@@ -4,6 +4,10 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <lumo/IClientFactory.h>
+
+#include <stdexcept>
+
 #include "ConnMsg.h"
 #include "MessageTestSupport.h"
 #include "VPNRpcObject.h"
@@ -43,6 +47,25 @@ QStringList VpnLog(Box& box) {
     for (auto it = line.globalMatch(box.Log()); it.hasNext();) lines << it.next().captured(1).trimmed();
     return lines;
 }
+
+// A factory whose streams cannot be made: the connection's constructor throws after taking it over.
+class ThrowingFactory : public Lumo::Net::IClientFactory {
+public:
+    static int s_deleted;
+    ~ThrowingFactory() override { ++s_deleted; }
+    std::unique_ptr<Lumo::Net::IClient> connect(const Lumo::Net::Address&, unsigned) override {
+        throw std::runtime_error("no stream");
+    }
+};
+int ThrowingFactory::s_deleted = 0;
+
+class VPNRpcObjectWithThrowingFactory : public VPNRpcObject {
+public:
+    using VPNRpcObject::VPNRpcObject;
+
+protected:
+    Lumo::Net::IClientFactory* NewClientFactory() override { return new ThrowingFactory; }
+};
 
 }  // namespace
 
@@ -158,6 +181,17 @@ private slots:
         QCOMPARE(Run(m_dispatcher, std::make_unique<VPNRpcObject>(QString(), kBoxAddress, VPNRpcObject::kRead),
                      kCompleteSignal),
                  (QList<QVariant>{true, now}));
+    }
+
+    // A connection whose constructor throws is a failed connection; its factory is deleted once.
+    void throwingConnectionFailsCleanly() {
+        ThrowingFactory::s_deleted = 0;
+        VPNRpcObjectWithThrowingFactory msg(QString(), kSilentAddress, VPNRpcObject::kRead);
+        QSignalSpy done(&msg, kCompleteSignal);
+        msg.Execute();
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(done.at(0), (QList<QVariant>{false, "连接设备失败"}));
+        QCOMPARE(ThrowingFactory::s_deleted, 1);
     }
 
     // A malformed new address is refused before any connection is made; a read to the same listener shows
