@@ -58,7 +58,9 @@ void NetworkAdapterWidget::UpdateAdapterListUI(std::vector<std::pair<std::string
     m_adapterCombo->setCurrentIndex(-1);
     m_adapterCombo->blockSignals(wasBlocked);
 
-    m_adapterCombo->setCurrentIndex(previous.isEmpty() ? 0 : m_adapterCombo->findText(previous, kExactText));
+    // The selected adapter where it still is; otherwise the first one, as a first read of the page does.
+    const int kept = previous.isEmpty() ? -1 : m_adapterCombo->findText(previous, kExactText);
+    m_adapterCombo->setCurrentIndex(kept >= 0 ? kept : 0);
 }
 
 int NetworkAdapterWidget::GetCurrentAdapter(QString& strAdapterName) {

@@ -27,7 +27,8 @@ public:
 
     // Binds the widgets found by name under form; nothing happens before.
     void InitUI(QWidget* form);
-    // A new adapter list (UTF-8 name, adapter number); the selected name is kept when it is still there.
+    // A new adapter list (UTF-8 name, adapter number); the selected name is kept when it is still there,
+    // else the first adapter is selected.
     void UpdateAdapterListUI(std::vector<std::pair<std::string, int>> list);
     // Shows the addressing read for strAdapterName; a record for another adapter than the selected one is
     // ignored.

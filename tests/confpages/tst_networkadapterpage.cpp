@@ -146,18 +146,16 @@ private slots:
         QCOMPARE(f.adapters->itemText(0), QStringLiteral("以太网 2"));
         QCOMPARE(changes.count(), 1);
 
-        // Gone (the match is exact and case-sensitive): no selection, no adapter.
-        f.page->UpdateAdapterListUI({{"WLAN0", 5}, {"wlan", 6}});
-        QCOMPARE(f.adapters->currentIndex(), -1);
-        QCOMPARE(f.page->GetCurrentAdapter(name), -1);
-        QVERIFY(name.isEmpty());
-        stAdapterCommonInfo info = Record(0, 0, "10.0.0.2", "255.255.255.0", "0.0.0.0", "");
-        f.page->CollectAdapterInfo(info);
-        QCOMPARE(info.nType, -1);
+        // Gone (the match is exact and case-sensitive): the first adapter, as on a first read; the dialog
+        // hears of it and reads that adapter.
+        changes.clear();
+        f.page->UpdateAdapterListUI({{"WLAN0", 7}, {"wlan", 6}});
+        QCOMPARE(f.adapters->currentIndex(), 0);
+        QCOMPARE(f.page->GetCurrentAdapter(name), 7);
+        QCOMPARE(name, QStringLiteral("WLAN0"));
+        QCOMPARE(changes.count(), 1);
 
-        // From no selection the next list selects its first adapter; an empty list selects nothing.
-        f.page->UpdateAdapterListUI(kAdapters);
-        QCOMPARE(f.Current(), QStringLiteral("eth0"));
+        // An empty list selects nothing.
         f.page->UpdateAdapterListUI({});
         QCOMPARE(f.adapters->count(), 0);
         QCOMPARE(f.page->GetCurrentAdapter(name), -1);
