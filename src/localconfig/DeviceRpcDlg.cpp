@@ -533,6 +533,8 @@ void DeviceRpcDlg::GetBoxVpnServerComplete(bool bSuc, QString strServerIP) {
         m_ui->oldBoxVpnServerLineEdit->setText(strServerIP);
         SetStatus(QStringLiteral("获取盒子VPN服务器IP成功"));
     } else {
+        // What was shown belongs to an earlier read, maybe of another box.
+        m_ui->oldBoxVpnServerLineEdit->clear();
         SetStatus(QStringLiteral("刷新失败"));
     }
 }

@@ -240,6 +240,27 @@ private slots:
         QCOMPARE(dlg->StatusText(), QStringLiteral("服务器IP地址不能为空"));
     }
 
+    // The next box's VPN service does not answer: its field must not show the previous box's server.
+    void failedVpnServerReadClearsTheField() {
+        Box box;
+        QVERIFY(box.Start(QStringLiteral("127.0.0.78")));
+        DeviceRpcDlg* dlg = box.dlg.get();
+        box.Connect();
+        auto* oldField = Child<QLineEdit>(dlg, "oldBoxVpnServerLineEdit");
+        box.tabs()->setCurrentIndex(2);
+        QTRY_COMPARE_WITH_TIMEOUT(oldField->text(), QStringLiteral("10.8.0.1"), kLong);
+
+        box.tabs()->setCurrentIndex(0);
+        box.sim.Kill();
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg->ShowsConnected(), kLong);
+        QVERIFY(box.sim.Start(QStringLiteral("127.0.0.78"), {"--config-port", "127", "--vpn-port", "0"}));
+        box.Connect();
+        QVERIFY(dlg->ShowsConnected());
+        box.tabs()->setCurrentIndex(2);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg->StatusText(), QStringLiteral("刷新失败"), kLong);
+        QVERIFY(oldField->text().isEmpty());
+    }
+
     void pcConfigServerStored() {
         Platform::OpenSettings()->remove(QStringLiteral("vpnConfServer"));
         DeviceRpcDlg dlg(QStringLiteral("127.0.0.75"));
