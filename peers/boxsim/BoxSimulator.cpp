@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <thread>
 #include <tuple>
 
 #include "BoxLog.h"
@@ -57,7 +58,7 @@ bool BoxSimulator::Start(const Options& options, QString* error) {
     RegisterVpnService();
 
     std::string why;
-    if (!m_config->start(Lumo::Net::Address(options.address, options.configPort), 2, &why)) {
+    if (!m_config->start(Lumo::Net::Address(options.address, options.configPort), 1, &why)) {
         if (error)
             *error = QStringLiteral("configuration service on %1:%2: %3")
                          .arg(QString::fromStdString(options.address))
@@ -66,7 +67,7 @@ bool BoxSimulator::Start(const Options& options, QString* error) {
         Stop();
         return false;
     }
-    if (!m_vpn->start(Lumo::Net::Address(options.address, options.vpnPort), 2, &why)) {
+    if (!m_vpn->start(Lumo::Net::Address(options.address, options.vpnPort), 1, &why)) {
         if (error)
             *error = QStringLiteral("VPN service on %1:%2: %3")
                          .arg(QString::fromStdString(options.address))
@@ -128,6 +129,8 @@ void BoxSimulator::Serve(Lumo::RPC::DispatchServer& server, const char* method, 
             BoxLog("%s: malformed arguments", method);
             return false;
         }
+        if (m_options.slowMs > 0 && m_options.slowMethod == method)
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_options.slowMs));
         Result answer;
         {
             std::lock_guard<std::mutex> guard(m_lock);

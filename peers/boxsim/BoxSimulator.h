@@ -16,7 +16,8 @@ class DispatchServer;
 }  // namespace Lumo
 
 // A simulated box: its configuration service, its VPN service and its discovery responder, all bound to one address
-// only, over one shared state. Method handlers run on the services' I/O threads; the state is guarded by one lock.
+// only, over one shared state. Method handlers run on the services' I/O threads, one at a time per service as on a
+// box; the state is guarded by one lock.
 class BoxSimulator {
 public:
     struct Options {
@@ -29,6 +30,9 @@ public:
         std::string projectPasswordMd5;
         std::string vpnPasswordMd5;
         unsigned discoveryPort = DiscoveryResponder::kDefaultPort;  // UDP
+        // Calls of this configuration method take slowMs longer before they are answered.
+        std::string slowMethod;
+        unsigned slowMs = 0;
     };
 
     BoxSimulator();

@@ -63,8 +63,10 @@ int main(int argc, char* argv[]) {
                                          "Box password sent with the reports (default: the server's default).", "PW");
     const QCommandLineOption mgmtKey("mgmt-key", "Key the management server wants with box reports.", "KEY");
     const QCommandLineOption vpnIp("vpn-ip", "Address reported as the box's VPN address (default: --address).", "ADDR");
+    const QCommandLineOption slow("slow", "Answer calls of a configuration method MS milliseconds late.",
+                                  "METHOD:MS");
     parser.addOptions({address, configPort, vpnPort, state, sn, projectPassword, vpnPassword, mgmtServer, boxPassword,
-                       mgmtKey, vpnIp});
+                       mgmtKey, vpnIp, slow});
     parser.process(app);
 
     BoxSimulator::Options options;
@@ -77,6 +79,17 @@ int main(int argc, char* argv[]) {
         !ParsePort(parser.value(vpnPort), options.vpnPort)) {
         std::fprintf(stderr, "tarvo-boxsim: ports must be numbers from 0 to 65535\n");
         return 2;
+    }
+    if (parser.isSet(slow)) {
+        const QStringList parts = parser.value(slow).split(':');
+        bool ok = parts.size() == 2 && !parts[0].isEmpty();
+        const unsigned ms = ok ? parts[1].toUInt(&ok) : 0;
+        if (!ok || ms > 600000) {
+            std::fprintf(stderr, "tarvo-boxsim: --slow needs METHOD:MS\n");
+            return 2;
+        }
+        options.slowMethod = parts[0].toStdString();
+        options.slowMs = ms;
     }
     options.statePath = parser.value(state);
     options.sn = parser.value(sn).toStdString();

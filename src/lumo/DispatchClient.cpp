@@ -47,6 +47,9 @@ struct DispatchClient::Impl {
     std::atomic<bool> connected{false};
     std::atomic<bool> stopped{false};
     std::atomic<std::int64_t> lastHeard{0};
+    // The deadline of the call under way (0: none). Until then the peer counts as alive even when silent:
+    // a call is bounded by its own time-out only.
+    std::atomic<std::int64_t> callDeadline{0};
 
     // Who owns the stream: a caller during its call, or the keep-alive thread between calls. A flag
     // under a plain mutex rather than std::timed_mutex, whose timed lock thread sanitizers miss.
@@ -245,11 +248,13 @@ struct DispatchClient::Impl {
         pending = Pending{};
         pending.id = newId();
         pendingResult = &result;  // filled only by this call's reply, so untouched on failure
+        callDeadline.store(ToTicks(deadline));
         struct Clear {
             Impl* impl;
             ~Clear() {
                 impl->pending = Pending{};
                 impl->pendingResult = nullptr;
+                impl->callDeadline.store(0);
             }
         } clearPending{this};
 
@@ -266,22 +271,22 @@ struct DispatchClient::Impl {
                 throw Net::Exception("sync", "connection stopped");
             }
             const auto now = Clock::now();
-            if (now >= deadline) throw Net::Exception("sync", "time-out");
-            const milliseconds deadAfter(deadAfterMs.load());
             const milliseconds interval(pingIntervalMs.load());
             const auto heardAt = FromTicks(lastHeard.load());
-            if (now - heardAt >= deadAfter) {
-                dropConnection();
-                throw Net::Exception("sync", "peer stopped answering");
+            if (now >= deadline) {
+                // A peer silent for longer than the keep-alive allows is given up with the call; one that
+                // kept answering pings is only slow, and its late reply will be dropped.
+                if (now - heardAt >= milliseconds(deadAfterMs.load())) dropConnection();
+                throw Net::Exception("sync", "time-out");
             }
-            // A slow method is fine as long as the peer still answers pings meanwhile.
+            // Pings go on during the call, so that a peer answering them stays online for others.
             if (now - heardAt >= interval && now - lastPingSent >= interval) {
                 if (!sendPing(deadline)) {
                     dropConnection();
                     throw Net::Exception("sync", "send failed");
                 }
             }
-            Deadline until = std::min({deadline, heardAt + deadAfter, Clock::now() + interval});
+            const Deadline until = std::min(deadline, Clock::now() + interval);
             const long n = stream->receive(rx.data(), rx.size(), until);
             if (n < 0) {
                 dropConnection();
@@ -314,10 +319,11 @@ struct DispatchClient::Impl {
 DispatchClient::DispatchClient(const Net::Address& address, Net::IClientFactory* factory)
     : DispatchClient(address, factory, kDefaultConnectTimeOutMs) {}
 
-DispatchClient::DispatchClient(const Net::Address& address, Net::IClientFactory* factory, unsigned connectTimeOutMs)
-    : m_impl(std::make_unique<Impl>()) {
+DispatchClient::DispatchClient(const Net::Address& address, Net::IClientFactory* factory, unsigned connectTimeOutMs) {
+    std::unique_ptr<Net::IClientFactory> owned(factory);  // ours even if what follows throws
+    m_impl = std::make_unique<Impl>();
     m_impl->address = address;
-    m_impl->factory.reset(factory);
+    m_impl->factory = std::move(owned);
     m_impl->connectTimeOutMs = connectTimeOutMs;
     {
         std::lock_guard<Impl::IoGate> lock(m_impl->ioGate);
@@ -336,7 +342,9 @@ void DispatchClient::setRetryMaxTimes(unsigned times) {
 
 bool DispatchClient::online() const {
     if (!m_impl->connected.load() || m_impl->stopped.load()) return false;
-    return m_impl->silence(Clock::now()) < milliseconds(m_impl->deadAfterMs.load());
+    const auto now = Clock::now();
+    if (m_impl->silence(now) < milliseconds(m_impl->deadAfterMs.load())) return true;
+    return ToTicks(now) < m_impl->callDeadline.load();
 }
 
 void DispatchClient::stop() {

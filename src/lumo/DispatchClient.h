@@ -24,7 +24,7 @@ public:
     static constexpr unsigned kDefaultDeadAfterMs = 2500;
     static constexpr unsigned kDefaultRetryMaxTimes = 1;
 
-    // Takes ownership of factory (may be null: the client then stays offline).
+    // Takes ownership of factory (may be null: the client then stays offline), also when it throws.
     DispatchClient(const Net::Address& address, Net::IClientFactory* factory);
     // Same, with a connect time-out other than the default.
     DispatchClient(const Net::Address& address, Net::IClientFactory* factory, unsigned connectTimeOutMs);

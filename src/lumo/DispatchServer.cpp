@@ -2,6 +2,7 @@
 
 #include <asio.hpp>
 #include <atomic>
+#include <deque>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -22,7 +23,19 @@ struct DispatchServer::Impl : ServerConnection::Owner {
     std::unique_ptr<asio::ip::tcp::acceptor> acceptor;
     std::vector<std::thread> threads;
     std::set<std::shared_ptr<ServerConnection>> connections;
-    bool inlineCalls = true;
+
+    // Method slots: a call runs at once on the I/O thread that read it while a slot is free; otherwise it
+    // waits here for the thread that frees one. One I/O thread more than slots keeps answering pings.
+    struct QueuedCall {
+        std::shared_ptr<ServerConnection> connection;
+        std::uint32_t id;
+        std::vector<unsigned char> body;
+    };
+    std::mutex callsMutex;
+    std::deque<QueuedCall> queuedCalls;
+    unsigned methodSlots = 1;
+    unsigned busySlots = 0;
+    bool stopping = false;
 
     std::atomic<bool> running{false};
     std::atomic<unsigned> boundPort{0};
@@ -41,6 +54,33 @@ struct DispatchServer::Impl : ServerConnection::Owner {
         if (connections.erase(connection) > 0) connectionTotal.fetch_sub(1);
     }
 
+    void runCall(const std::shared_ptr<ServerConnection>& connection, std::uint32_t id,
+                 std::vector<unsigned char> body) override {
+        {
+            std::lock_guard<std::mutex> lock(callsMutex);
+            if (stopping) return;
+            if (busySlots >= methodSlots) {
+                queuedCalls.push_back({connection, id, std::move(body)});
+                return;
+            }
+            ++busySlots;
+        }
+        connection->execute(id, body);
+        for (;;) {
+            QueuedCall next;
+            {
+                std::lock_guard<std::mutex> lock(callsMutex);
+                if (stopping || queuedCalls.empty()) {
+                    --busySlots;
+                    return;
+                }
+                next = std::move(queuedCalls.front());
+                queuedCalls.pop_front();
+            }
+            next.connection->execute(next.id, next.body);
+        }
+    }
+
     void accept() {
         acceptor->async_accept([this](const asio::error_code& ec, asio::ip::tcp::socket socket) {
             if (ec == asio::error::operation_aborted || !acceptor->is_open()) return;
@@ -52,7 +92,7 @@ struct DispatchServer::Impl : ServerConnection::Owner {
                     socket.close(ignored);
                 } else {
                     auto connection =
-                        std::make_shared<ServerConnection>(std::move(socket), *this, inlineCalls, idleTimeOutMs);
+                        std::make_shared<ServerConnection>(std::move(socket), *this, idleTimeOutMs);
                     connections.insert(connection);
                     connectionTotal.fetch_add(1);
                     lock.unlock();
@@ -103,7 +143,8 @@ bool DispatchServer::start(const Net::Address& address, unsigned threads, std::s
     asio::error_code ec;
     const auto ip = asio::ip::make_address_v4(address.host(), ec);
     if (ec) return fail("invalid address " + address.toString());
-    auto io = std::make_unique<asio::io_context>(static_cast<int>(threads));
+    const unsigned ioThreads = threads + 1;
+    auto io = std::make_unique<asio::io_context>(static_cast<int>(ioThreads));
     auto acceptor = std::make_unique<asio::ip::tcp::acceptor>(*io);
     const asio::ip::tcp::endpoint endpoint(ip, static_cast<unsigned short>(address.port()));
     acceptor->open(endpoint.protocol(), ec);
@@ -115,9 +156,14 @@ bool DispatchServer::start(const Net::Address& address, unsigned threads, std::s
     m_impl->boundPort.store(acceptor->local_endpoint(ec).port());
     m_impl->io = std::move(io);
     m_impl->acceptor = std::move(acceptor);
-    m_impl->inlineCalls = threads == 1;
+    {
+        std::lock_guard<std::mutex> calls(m_impl->callsMutex);
+        m_impl->methodSlots = threads;
+        m_impl->busySlots = 0;
+        m_impl->stopping = false;
+    }
     m_impl->accept();
-    for (unsigned i = 0; i < threads; ++i) m_impl->threads.emplace_back([io = m_impl->io.get()] { io->run(); });
+    for (unsigned i = 0; i < ioThreads; ++i) m_impl->threads.emplace_back([io = m_impl->io.get()] { io->run(); });
     m_impl->running.store(true);
     return true;
 }
@@ -126,6 +172,10 @@ void DispatchServer::stop() {
     std::unique_lock<std::mutex> lock(m_impl->stateMutex);
     if (!m_impl->running.load()) return;
     m_impl->running.store(false);
+    {
+        std::lock_guard<std::mutex> calls(m_impl->callsMutex);
+        m_impl->stopping = true;  // calls still waiting are dropped; running ones finish
+    }
     m_impl->io->stop();
     std::vector<std::thread> threads;
     threads.swap(m_impl->threads);
@@ -133,6 +183,11 @@ void DispatchServer::stop() {
     for (auto& t : threads) t.join();
     lock.lock();
     // Nothing runs now: drop the connections, then the pending handlers that still hold them.
+    std::deque<Impl::QueuedCall> queued;
+    {
+        std::lock_guard<std::mutex> calls(m_impl->callsMutex);
+        queued.swap(m_impl->queuedCalls);
+    }
     auto connections = std::move(m_impl->connections);
     m_impl->connections.clear();
     m_impl->connectionTotal.store(0);
@@ -142,6 +197,7 @@ void DispatchServer::stop() {
     lock.unlock();
     asio::error_code ignored;
     acceptor->close(ignored);
+    queued.clear();
     connections.clear();
     acceptor.reset();
     io.reset();

@@ -11,7 +11,7 @@ namespace Lumo {
 namespace RPC {
 
 // The server side: listens on one address, answers calls of registered methods and the clients'
-// keep-alive pings on its own I/O thread(s).
+// keep-alive pings on its own I/O threads.
 class DispatchServer {
 public:
     // A method reads its arguments from args (positioned at their start) and writes its result into
@@ -37,11 +37,11 @@ public:
     void setMaxConnections(unsigned count);
     void setIdleTimeOut(unsigned ms);
 
-    // Binds to address (port 0 picks a free port) and starts threads I/O threads. False, with a
-    // reason in error when given, if the address is invalid, cannot be bound, or already started.
-    // One thread runs methods inline (fastest; pings wait while a method runs, so a method must
-    // finish well within the clients' 2.5 s keep-alive limit). Two or more hand each call to the
-    // pool and keep answering pings meanwhile, at about a third more latency per call.
+    // Binds to address (port 0 picks a free port) and starts. False, with a reason in error when
+    // given, if the address is invalid, cannot be bound, or already started. threads: how many
+    // methods may run at once (1: never two at a time, for any number of connections). A call runs
+    // on the I/O thread that read it; one I/O thread more than that keeps answering pings while
+    // methods run, so a slow method never makes its clients give the server up.
     bool start(const Net::Address& address, unsigned threads = 1, std::string* error = nullptr);
 
     // Closes the listener and every connection and joins the threads. Idempotent.

@@ -27,6 +27,8 @@ public:
     Wire::FrameType type() const { return m_type; }
     std::uint32_t id() const { return m_id; }
     const std::vector<unsigned char>& body() const { return m_body; }
+    // Hands the body of the frame just completed over to the caller; body() is then empty.
+    std::vector<unsigned char> takeBody() { return std::move(m_body); }
     const std::string& error() const { return m_error; }
     // True when a frame has been started but not completed.
     bool midFrame() const { return m_headerFill > 0 || m_inBody; }

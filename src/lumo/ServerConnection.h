@@ -2,9 +2,11 @@
 
 #include <array>
 #include <asio.hpp>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "DispatchServer.h"
@@ -13,8 +15,9 @@
 namespace Lumo {
 namespace RPC {
 
-// One accepted connection of a DispatchServer. Socket work runs on its strand; method calls run
-// either inline (one I/O thread) or posted to the pool, so that pings are answered meanwhile.
+// One accepted connection of a DispatchServer. Reads follow one another (the next is started from the
+// previous one's handler); a call is run after the next read has been started, so that another I/O
+// thread answers pings while the method runs. Everything else on the socket is under one mutex.
 class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
 public:
     class Owner {
@@ -22,44 +25,55 @@ public:
         virtual ~Owner() = default;
         virtual std::shared_ptr<const DispatchServer::Method> findMethod(const std::string& name) = 0;
         virtual void connectionClosed(const std::shared_ptr<ServerConnection>& connection) = 0;
+        // Runs the call on this thread when a method slot is free, or leaves it to the thread that
+        // frees one.
+        virtual void runCall(const std::shared_ptr<ServerConnection>& connection, std::uint32_t id,
+                             std::vector<unsigned char> body) = 0;
     };
 
     // Replies waiting to be written beyond this close the connection: the peer is not reading.
     static constexpr std::size_t kMaxQueuedBytes = 2 * Limits::kMaxFrameBody;
 
-    ServerConnection(asio::ip::tcp::socket socket, Owner& owner, bool inlineCalls, unsigned idleTimeOutMs);
+    ServerConnection(asio::ip::tcp::socket socket, Owner& owner, unsigned idleTimeOutMs);
 
     void start();
     // Closes the socket; safe from any thread.
     void close();
+    // Runs the call in body and sends its reply. Any thread.
+    void execute(std::uint32_t id, const std::vector<unsigned char>& body);
 
 private:
-    using Strand = asio::strand<asio::any_io_executor>;
+    struct PendingCall {
+        std::uint32_t id;
+        std::vector<unsigned char> body;
+    };
 
     void read();
     void onRead(const asio::error_code& ec, std::size_t size);
-    bool handleFrame();
-    void runCall(std::uint32_t id, std::vector<unsigned char> body);
-    // Runs the call in body and leaves the reply frame in reply.
-    void execute(std::uint32_t id, const std::vector<unsigned char>& body, std::vector<unsigned char>& reply);
+    // Builds the reply frame of the call in body.
+    void reply(std::uint32_t id, const std::vector<unsigned char>& body, std::vector<unsigned char>& out);
     void queueWrite(std::vector<unsigned char> bytes);
-    // Writes what it can of bytes at once; false when the connection failed. Leaves the rest in bytes.
-    bool writeNow(std::vector<unsigned char>& bytes);
-    void writeNext();
-    void armIdleCheck();
-    void closeOnStrand();
+    // Under m_mutex: writes what it can of bytes at once; false when the connection failed.
+    bool writeNowLocked(std::vector<unsigned char>& bytes);
+    void writeNextLocked();
+    void armIdleCheckLocked();
+    // Under m_mutex; true when this call closed it (the owner is then told, outside the lock).
+    bool closeLocked();
 
-    asio::ip::tcp::socket m_socket;
-    Strand m_strand;
-    asio::steady_timer m_idleTimer;
     Owner& m_owner;
-    bool m_inlineCalls;
     std::chrono::milliseconds m_idleTimeOut;
-    std::chrono::steady_clock::time_point m_lastActivity;
+    std::atomic<std::chrono::steady_clock::rep> m_lastActivity;
+
+    // Used by the read chain only, one handler after another.
     FrameParser m_parser;
     std::array<unsigned char, 64 * 1024> m_rx{};
-    std::vector<unsigned char> m_reply;  // reused for inline calls
+    std::vector<PendingCall> m_calls;
+
+    std::mutex m_mutex;  // the socket, the timer and what follows
+    asio::ip::tcp::socket m_socket;
+    asio::steady_timer m_idleTimer;
     std::deque<std::vector<unsigned char>> m_writeQueue;
+    std::size_t m_writeOffset = 0;  // bytes of the queue's front already written
     std::size_t m_queuedBytes = 0;
     bool m_closed = false;
 };

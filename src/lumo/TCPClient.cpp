@@ -16,37 +16,6 @@ public:
 
 enum class WaitResult { Ready, TimedOut, Failed };
 
-// A waiting receive blocks in the kernel for at most this long, then looks at its deadline again.
-constexpr std::chrono::milliseconds kReceiveSlice(20);
-
-// SO_RCVTIMEO as an Asio socket option.
-class ReceiveTimeout {
-public:
-    explicit ReceiveTimeout(std::chrono::milliseconds ms) {
-        m_value.tv_sec = static_cast<decltype(m_value.tv_sec)>(ms.count() / 1000);
-        m_value.tv_usec = static_cast<decltype(m_value.tv_usec)>((ms.count() % 1000) * 1000);
-    }
-    template <class P>
-    int level(const P&) const {
-        return SOL_SOCKET;
-    }
-    template <class P>
-    int name(const P&) const {
-        return SO_RCVTIMEO;
-    }
-    template <class P>
-    const void* data(const P&) const {
-        return &m_value;
-    }
-    template <class P>
-    std::size_t size(const P&) const {
-        return sizeof m_value;
-    }
-
-private:
-    timeval m_value{};
-};
-
 }  // namespace
 
 struct TCPClient::Impl {
@@ -108,12 +77,11 @@ std::unique_ptr<TCPClient> TCPClient::Connect(const Address& address, unsigned t
         return nullptr;
     }
     if (result) return nullptr;
-    // Blocking descriptor with a receive time-out: a caller waiting for a reply sleeps in recv()
-    // itself, one system call instead of a poll and a read. Sends and keep-alive reads pass
-    // MSG_DONTWAIT.
+    // A non-blocking descriptor: every read and write tries first and then waits in poll (select on
+    // Windows) until the caller's deadline, the same on every platform. A descriptor with a receive
+    // time-out would not do: Windows takes that option in another form and never times out on ours.
     impl->socket.set_option(asio::ip::tcp::no_delay(true), ec);
-    if (!ec) impl->socket.native_non_blocking(false, ec);
-    if (!ec) impl->socket.set_option(ReceiveTimeout(kReceiveSlice), ec);
+    if (!ec) impl->socket.native_non_blocking(true, ec);
     if (ec) return nullptr;
     return std::unique_ptr<TCPClient>(new TCPClient(std::move(impl)));
 }
@@ -124,9 +92,8 @@ bool TCPClient::send(const void* data, std::size_t size, Deadline deadline) {
     std::size_t sent = 0;
     while (sent < size) {
         asio::error_code ec;
-        const auto n =
-            asio::detail::socket_ops::send1(m_impl->socket.native_handle(), p + sent, size - sent, MSG_DONTWAIT, ec);
-        if (n >= 0) {
+        const auto n = asio::detail::socket_ops::send1(m_impl->socket.native_handle(), p + sent, size - sent, 0, ec);
+        if (n >= 0 && !ec) {
             sent += static_cast<std::size_t>(n);
             continue;
         }
@@ -142,23 +109,21 @@ bool TCPClient::send(const void* data, std::size_t size, Deadline deadline) {
 
 long TCPClient::receive(void* data, std::size_t size, Deadline deadline) {
     if (!isOpen()) return -1;
+    // A caller waiting for a reply usually finds nothing there yet: wait first, then read, two system
+    // calls. A deadline already passed only polls.
+    if (Clock::now() < deadline) {
+        const WaitResult r = m_impl->wait(asio::socket_base::wait_read, deadline);
+        if (r == WaitResult::TimedOut) return 0;
+    }
     for (;;) {
-        const auto now = Clock::now();
-        int flags = 0;  // blocks for up to one slice
-        if (deadline <= now) {
-            flags = MSG_DONTWAIT;
-        } else if (deadline - now < kReceiveSlice) {
+        asio::error_code ec;
+        const auto n = asio::detail::socket_ops::recv1(m_impl->socket.native_handle(), data, size, 0, ec);
+        if (n > 0) return static_cast<long>(n);
+        if (n < 0 && ec == asio::error::interrupted) continue;
+        if (n < 0 && (ec == asio::error::would_block || ec == asio::error::try_again)) {
             const WaitResult r = m_impl->wait(asio::socket_base::wait_read, deadline);
             if (r == WaitResult::TimedOut) return 0;
-            flags = MSG_DONTWAIT;  // a failed wait shows up in the read
-        }
-        asio::error_code ec;
-        const auto n = asio::detail::socket_ops::recv1(m_impl->socket.native_handle(), data, size, flags, ec);
-        if (n > 0) return static_cast<long>(n);
-        if (n < 0 &&
-            (ec == asio::error::would_block || ec == asio::error::try_again || ec == asio::error::interrupted)) {
-            if (Clock::now() >= deadline) return 0;
-            continue;
+            if (r == WaitResult::Ready) continue;
         }
         close();  // end of stream or a socket error
         return -1;

@@ -497,6 +497,32 @@ private slots:
         m_scripted.unregisterMethod("GetSysInfo");
     }
 
+    // A box method slower than the keep-alive limit (the box runs one method at a time): the call waits
+    // within its own time-out and the box stays online meanwhile.
+    void slowBoxMethodSucceeds() {
+        BoxSimProcess sim;
+        QVERIFY(sim.Start("127.0.0.1", {"--slow", "GetSpaceInfo:3500"}));
+        DeviceRpcClient client;
+        QVERIFY(client.Connect(SimAddress(sim)));
+        std::atomic<bool> done{false};
+        std::atomic<bool> ok{false};
+        stSpaceInfo info = Sentinel();
+        std::thread call([&] {
+            ok.store(client.GetSpaceInfo(info));
+            done.store(true);
+        });
+        bool alwaysOnline = true;
+        while (!done.load()) {
+            alwaysOnline = alwaysOnline && client.IsOnline();
+            QTest::qWait(50);
+        }
+        call.join();
+        QVERIFY(ok.load());
+        QVERIFY(!(info == Sentinel()));
+        QVERIFY(alwaysOnline);
+        QVERIFY(client.IsOnline());
+    }
+
     // A peer that speaks no protocol at all.
     void garbagePeer() {
         TcpForwarder garbage("127.0.0.1", 0);

@@ -1,5 +1,7 @@
 #include <QElapsedTimer>
 #include <QTest>
+#include <chrono>
+#include <thread>
 
 #include "ScriptedResponder.h"
 #include "lumo/Lumo.h"
@@ -50,6 +52,7 @@ private slots:
     void callFailsWithinItsTimeOut_data();
     void callFailsWithinItsTimeOut();
     void hostileLengthsInsideAReplyAreRefused();
+    void peerSilentDuringASlowCallIsWaitedFor();
 };
 
 void LumoBadPeerTest::callFailsWithinItsTimeOut_data() {
@@ -146,6 +149,42 @@ void LumoBadPeerTest::hostileLengthsInsideAReplyAreRefused() {
     std::string text = "kept";
     QVERIFY(!utils::Deserialize(result, text));
     QCOMPARE(text, std::string("kept"));
+}
+
+void LumoBadPeerTest::peerSilentDuringASlowCallIsWaitedFor() {
+    // A peer that answers no keep-alive while its method runs, longer than the keep-alive limit: the call
+    // is bounded by its own time-out only, and the connection is not given up meanwhile.
+    ScriptedResponder peer(
+        [](std::uint32_t id) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+            return Reply(id, {1, 0, 0, 0});
+        },
+        ScriptedResponder::After::Stall);
+    RPC::DispatchClient client(Net::Address("127.0.0.1", peer.port()), Net::TCPClient::NewFactory());
+    client.setRetryMaxTimes(0);
+    std::atomic<bool> wentOffline{false};
+    std::atomic<bool> done{false};
+    std::thread watcher([&] {
+        while (!done.load()) {
+            if (!client.online()) wentOffline.store(true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    RPC::SyncProxy proxy(&client);
+    proxy.setTimeOut(20000);
+    QVERIFY(proxy.argsBuffer("GetSpaceInfo"));
+    bool ok = true;
+    try {
+        proxy.sync();
+    } catch (const Net::Exception&) {
+        ok = false;
+    }
+    done.store(true);
+    watcher.join();
+    QVERIFY(ok);
+    QCOMPARE(utils::ReadInt32(proxy.resultBuffer()), 1);
+    QVERIFY(!wentOffline.load());
+    QVERIFY(client.online());
 }
 
 QTEST_GUILESS_MAIN(LumoBadPeerTest)
