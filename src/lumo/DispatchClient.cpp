@@ -235,6 +235,9 @@ struct DispatchClient::Impl {
         if (!ioGate.tryLockUntil(deadline)) throw Net::Exception("sync", "time-out waiting for the connection");
         std::lock_guard<IoGate> lock(ioGate, std::adopt_lock);
 
+        // A peer already silent past the limit is given up before the call, whether or not the keep-alive
+        // thread got to it first: online() said so already.
+        if (connected.load() && silence(Clock::now()) >= milliseconds(deadAfterMs.load())) dropConnection();
         if (!connected.load()) {
             const unsigned retries = retryMaxTimes.load();
             for (unsigned i = 0; i < retries && !connected.load(); ++i) {
