@@ -63,8 +63,7 @@ int main(int argc, char* argv[]) {
                                          "Box password sent with the reports (default: the server's default).", "PW");
     const QCommandLineOption mgmtKey("mgmt-key", "Key the management server wants with box reports.", "KEY");
     const QCommandLineOption vpnIp("vpn-ip", "Address reported as the box's VPN address (default: --address).", "ADDR");
-    const QCommandLineOption slow("slow", "Answer calls of a configuration method MS milliseconds late.",
-                                  "METHOD:MS");
+    const QCommandLineOption slow("slow", "Answer calls of a configuration method MS milliseconds late.", "METHOD:MS");
     parser.addOptions({address, configPort, vpnPort, state, sn, projectPassword, vpnPassword, mgmtServer, boxPassword,
                        mgmtKey, vpnIp, slow});
     parser.process(app);

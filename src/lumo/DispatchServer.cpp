@@ -91,8 +91,7 @@ struct DispatchServer::Impl : ServerConnection::Owner {
                     asio::error_code ignored;
                     socket.close(ignored);
                 } else {
-                    auto connection =
-                        std::make_shared<ServerConnection>(std::move(socket), *this, idleTimeOutMs);
+                    auto connection = std::make_shared<ServerConnection>(std::move(socket), *this, idleTimeOutMs);
                     connections.insert(connection);
                     connectionTotal.fetch_add(1);
                     lock.unlock();

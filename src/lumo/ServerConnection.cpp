@@ -70,10 +70,9 @@ void ServerConnection::armIdleCheckLocked() {
 void ServerConnection::read() {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_closed) return;
-    m_socket.async_read_some(asio::buffer(m_rx), [self = shared_from_this()](const asio::error_code& ec,
-                                                                             std::size_t size) {
-        self->onRead(ec, size);
-    });
+    m_socket.async_read_some(
+        asio::buffer(m_rx),
+        [self = shared_from_this()](const asio::error_code& ec, std::size_t size) { self->onRead(ec, size); });
 }
 
 void ServerConnection::onRead(const asio::error_code& ec, std::size_t size) {
@@ -207,27 +206,26 @@ void ServerConnection::writeNextLocked() {
     const std::vector<unsigned char>& front = m_writeQueue.front();
     // One write at a time, each started under the mutex (a composed write would start its later
     // parts outside it).
-    m_socket.async_write_some(
-        asio::buffer(front.data() + m_writeOffset, front.size() - m_writeOffset),
-        [self = shared_from_this()](const asio::error_code& ec, std::size_t n) {
-            bool closedNow = false;
-            {
-                std::lock_guard<std::mutex> lock(self->m_mutex);
-                if (self->m_closed) return;
-                if (ec) {
-                    closedNow = self->closeLocked();
-                } else {
-                    self->m_writeOffset += n;
-                    self->m_queuedBytes -= n;
-                    if (self->m_writeOffset == self->m_writeQueue.front().size()) {
-                        self->m_writeQueue.pop_front();
-                        self->m_writeOffset = 0;
-                    }
-                    if (!self->m_writeQueue.empty()) self->writeNextLocked();
-                }
-            }
-            if (closedNow) self->m_owner.connectionClosed(self);
-        });
+    m_socket.async_write_some(asio::buffer(front.data() + m_writeOffset, front.size() - m_writeOffset),
+                              [self = shared_from_this()](const asio::error_code& ec, std::size_t n) {
+                                  bool closedNow = false;
+                                  {
+                                      std::lock_guard<std::mutex> lock(self->m_mutex);
+                                      if (self->m_closed) return;
+                                      if (ec) {
+                                          closedNow = self->closeLocked();
+                                      } else {
+                                          self->m_writeOffset += n;
+                                          self->m_queuedBytes -= n;
+                                          if (self->m_writeOffset == self->m_writeQueue.front().size()) {
+                                              self->m_writeQueue.pop_front();
+                                              self->m_writeOffset = 0;
+                                          }
+                                          if (!self->m_writeQueue.empty()) self->writeNextLocked();
+                                      }
+                                  }
+                                  if (closedNow) self->m_owner.connectionClosed(self);
+                              });
 }
 
 }  // namespace RPC

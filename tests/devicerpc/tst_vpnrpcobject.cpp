@@ -1,11 +1,10 @@
 // VPNRpcObject against the box simulator's VPN service (its fixed port, on an address of this test's own), run
 // on a real dispatcher thread with the password prompt answered from the test's thread.
 
-#include <QTcpServer>
-#include <QtTest>
-
 #include <lumo/IClientFactory.h>
 
+#include <QTcpServer>
+#include <QtTest>
 #include <stdexcept>
 
 #include "ConnMsg.h"
