@@ -254,8 +254,8 @@ void Goal(const Summary& summary, const char* name, const char* what, double goa
                 kBoxes, what, real, it->second.cpu, real / goalMs, goalMs, real < goalMs ? "met" : "NOT MET");
 }
 
-// A keystroke is judged on the user-interface thread's CPU time, as the issue of a busy machine's waiting
-// does not belong to the filter; the wall time is beside it.
+// A keystroke is judged on the user-interface thread's CPU time, as waiting for a core on a busy machine is
+// not the filter's work; the wall time is beside it.
 void KeystrokeGoal(const Summary& summary, const char* name, const char* what) {
     constexpr double goalMs = 8;
     const auto it = summary.ms.find(name);

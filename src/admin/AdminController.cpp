@@ -210,8 +210,7 @@ int AdminController::FindUsrRow(const QString& name) const {
     return -1;
 }
 
-void AdminController::FillTable(FilteredTable* table, ListTableModel* model,
-                                const QVector<ListTableModel::Row>& rows) {
+void AdminController::FillTable(FilteredTable* table, ListTableModel* model, const QVector<ListTableModel::Row>& rows) {
     const FilteredTable::Kept kept = table->Keep();
     model->SetRows(rows);
     table->Restore(kept);

@@ -21,8 +21,8 @@ void ListTableModel::SetRows(const QVector<Row>& rows) {
         const Row& a = m_rows.at(row);
         const Row& b = rows.at(row);
         for (int column = 0; column < columns; ++column) {
-            const bool changed = a.texts.value(column) != b.texts.value(column) ||
-                                 (column == m_iconColumn && a.icon != b.icon);
+            const bool changed =
+                a.texts.value(column) != b.texts.value(column) || (column == m_iconColumn && a.icon != b.icon);
             if (!changed) continue;
             if (first < 0) first = row;
             last = row;

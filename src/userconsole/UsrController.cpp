@@ -34,8 +34,8 @@ UsrController::UsrController(QString strUsrName, VPNClient* client, int accessFl
     m_ui->setupUi(this);
     QTableView* table = m_ui->deviceTableWidget;
     m_model = new DeviceTableModel(this);
-    m_table = new FilteredTable(table, m_ui->filterBar, m_model, {Col::ColSN, Col::ColName, Col::ColIP, Col::ColComment},
-                                Col::ColSN);
+    m_table = new FilteredTable(table, m_ui->filterBar, m_model,
+                                {Col::ColSN, Col::ColName, Col::ColIP, Col::ColComment}, Col::ColSN);
     table->setItemDelegate(new CachedSizeDelegate(table));
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &UsrController::UpdateConnectButton);

@@ -23,10 +23,11 @@ FilterBar::FilterBar(QWidget* parent)
     layout->addStretch(1);
 
     // The page's style sheet sets every widget's font and background; the field needs its own frame.
-    setStyleSheet(QStringLiteral("QLineEdit#filterEdit { border: 1px solid rgb(150, 150, 150); border-radius: 2px; "
-                                 "padding: 2px 4px; min-height: 20px; }"
-                                 "QLineEdit#filterEdit:focus { border-color: rgb(22, 155, 213); }"
-                                 "QLabel#filterCount { color: rgb(110, 110, 110); }"));
+    setStyleSheet(
+        QStringLiteral("QLineEdit#filterEdit { border: 1px solid rgb(150, 150, 150); border-radius: 2px; "
+                       "padding: 2px 4px; min-height: 20px; }"
+                       "QLineEdit#filterEdit:focus { border-color: rgb(22, 155, 213); }"
+                       "QLabel#filterCount { color: rgb(110, 110, 110); }"));
 
     m_find->setKey(QKeySequence(Qt::CTRL + Qt::Key_F));
     m_find->setContext(Qt::WindowShortcut);

@@ -9,7 +9,11 @@
 
 FilteredTable::FilteredTable(QTableView* view, FilterBar* bar, QAbstractItemModel* source,
                              const QVector<int>& filterColumns, int keyColumn)
-    : QObject(view), m_view(view), m_bar(bar), m_source(source), m_proxy(new TableFilterProxy(this)),
+    : QObject(view),
+      m_view(view),
+      m_bar(bar),
+      m_source(source),
+      m_proxy(new TableFilterProxy(this)),
       m_keyColumn(keyColumn) {
     m_proxy->setSourceModel(source);
     m_proxy->SetFilterColumns(filterColumns);

@@ -40,6 +40,33 @@ int NaturalCompare(const QString& a, const QString& b) {
     return a.compare(b);
 }
 
+QString NaturalSortKey(const QString& text) {
+    // Case-folded text in which a run of digits becomes '0', its length without leading zeros as one
+    // character, then those digits: every run still sorts where its first digit would against other
+    // characters, and two runs compare by length first, then digit by digit. A zero character and the
+    // text itself follow, so texts equal so far keep the plain order.
+    QString key;
+    key.reserve(text.size() * 2 + 4);
+    const int n = text.size();
+    for (int i = 0; i < n;) {
+        if (!IsDigit(text.at(i))) {
+            key += text.at(i).toCaseFolded();
+            ++i;
+            continue;
+        }
+        while (i < n && text.at(i) == QLatin1Char('0')) ++i;
+        int end = i;
+        while (end < n && IsDigit(text.at(end))) ++end;
+        key += QLatin1Char('0');
+        key += QChar(ushort(qMin(end - i, 0xFFFF)));
+        key += text.midRef(i, end - i);
+        i = end;
+    }
+    key += QChar(ushort(0));
+    key += text;
+    return key;
+}
+
 TableFilterProxy::TableFilterProxy(QObject* parent) : QSortFilterProxyModel(parent) {
     // No column until a header is clicked: the rows keep the server's order.
     sort(-1);
@@ -72,7 +99,8 @@ void TableFilterProxy::ForgetRows(const QModelIndex& topLeft, const QModelIndex&
     const auto touched = [&](int column) { return column >= topLeft.column() && column <= bottomRight.column(); };
     const int first = qMax(topLeft.row(), 0);
     if (touched(m_sortTextsColumn))
-        for (int row = first; row <= qMin(bottomRight.row(), m_sortTexts.size() - 1); ++row) m_sortTexts[row] = QString();
+        for (int row = first; row <= qMin(bottomRight.row(), m_sortTexts.size() - 1); ++row)
+            m_sortTexts[row] = QString();
     if (!std::any_of(m_columns.cbegin(), m_columns.cend(), touched)) return;
     for (int row = first; row <= qMin(bottomRight.row(), m_haystacks.size() - 1); ++row) m_haystacks[row] = QString();
     // Many changed rows under a filter: the base class would hide and show them one by one, each a change
@@ -81,19 +109,16 @@ void TableFilterProxy::ForgetRows(const QModelIndex& topLeft, const QModelIndex&
     if (!m_text.isEmpty() && bottomRight.row() - topLeft.row() >= kManyRows) invalidate();
 }
 
-const QString& TableFilterProxy::SortText(const QModelIndex& source) const {
+const QString& TableFilterProxy::SortKey(const QModelIndex& source) const {
     const int rows = sourceModel()->rowCount();
     if (m_sortTextsColumn != source.column() || m_sortTexts.size() != rows) {
         m_sortTexts.clear();
         m_sortTexts.resize(rows);
         m_sortTextsColumn = source.column();
     }
-    QString& text = m_sortTexts[source.row()];
-    if (text.isNull()) {
-        text = source.data().toString();
-        if (text.isNull()) text = QLatin1String("");
-    }
-    return text;
+    QString& key = m_sortTexts[source.row()];
+    if (key.isNull()) key = NaturalSortKey(source.data().toString());
+    return key;
 }
 
 const QString& TableFilterProxy::Haystack(int sourceRow) const {
@@ -149,5 +174,5 @@ bool TableFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& source
 bool TableFilterProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
     if (left.parent().isValid() || left.row() >= sourceModel()->rowCount() || right.row() >= sourceModel()->rowCount())
         return NaturalCompare(left.data().toString(), right.data().toString()) < 0;
-    return NaturalCompare(SortText(left), SortText(right)) < 0;
+    return SortKey(left) < SortKey(right);
 }

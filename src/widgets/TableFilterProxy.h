@@ -8,6 +8,9 @@
 // and "TB2" before "TB10"; everything else case-insensitively. Texts equal that way fall back to the plain
 // comparison, so the order is total. Negative, zero or positive, as QString::compare.
 int NaturalCompare(const QString& a, const QString& b);
+// A text whose plain order (QString::compare) is the natural order of the texts it is made from: a sort
+// compares each row many times, and comparing these is several times cheaper.
+QString NaturalSortKey(const QString& text);
 
 // The filter and sort in front of a page's table model. A row is shown when any of the filter columns holds
 // the filter text, ignoring case; a click on a header sorts by that column in natural order.
@@ -41,8 +44,8 @@ private:
 
     // The filter columns' texts of a source row, case-folded and joined, made when first needed.
     const QString& Haystack(int sourceRow) const;
-    // The text of a source cell in the sort column, kept while that column stays the sort column.
-    const QString& SortText(const QModelIndex& source) const;
+    // The natural sort key of a source cell in the sort column, kept while that column stays the sort column.
+    const QString& SortKey(const QModelIndex& source) const;
     void ForgetRows(const QModelIndex& topLeft, const QModelIndex& bottomRight);
     void ForgetAll();
 
@@ -52,7 +55,7 @@ private:
     // Searching these instead of asking the model for every cell again makes a keystroke over a long list
     // several times cheaper; a null entry is not made yet.
     mutable QVector<QString> m_haystacks;
-    // Likewise for sorting: a sort compares each row many times, and the model's cells come as variants.
+    // Likewise for sorting.
     mutable QVector<QString> m_sortTexts;
     mutable int m_sortTextsColumn = -1;
     QVector<QMetaObject::Connection> m_sourceLinks;

@@ -3,11 +3,9 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
-
 #include <QSortFilterProxyModel>
 
 #include "AdminPageFixture.h"
-#include "ListTableModel.h"
 #include "DeviceAddDlg.h"
 #include "DeviceAssociateDlg.h"
 #include "DeviceDelDlg.h"
@@ -457,7 +455,8 @@ void TestAdminPage::associationsBothWays() {
     auto reached = [&](const QByteArray& user) {
         const QByteArray token = m_server.Login(user, "Passw0rd1");
         QStringList sns;
-        for (const QJsonValue& box : m_server.Get("/user/device/list", {{"token", token}}).json.value("devices").toArray())
+        for (const QJsonValue& box :
+             m_server.Get("/user/device/list", {{"token", token}}).json.value("devices").toArray())
             sns << box.toObject().value("sn").toString();
         m_server.Get("/user/logout", {{"token", token}});
         sns.sort();

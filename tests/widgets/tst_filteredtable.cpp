@@ -85,18 +85,36 @@ private slots:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("sign");
-        QTest::newRow("addresses by value") << "10.8.0.9" << "10.8.0.10" << -1;
-        QTest::newRow("address octets") << "10.8.1.2" << "10.8.0.100" << 1;
-        QTest::newRow("serial numbers") << "TB2" << "TB10" << -1;
-        QTest::newRow("case ignored first") << "tb3" << "TB10" << -1;
-        QTest::newRow("case breaks a tie") << "tb2" << "TB2" << 1;
-        QTest::newRow("leading zeros") << "TB007" << "TB10" << -1;
-        QTest::newRow("zeros break a tie") << "TB07" << "TB7" << -1;
-        QTest::newRow("prefix first") << "TB" << "TB1" << -1;
-        QTest::newRow("empty first") << "" << "0" << -1;
-        QTest::newRow("equal") << "泵房1" << "泵房1" << 0;
-        QTest::newRow("digits against letters") << "1a" << "a1" << -1;
-        QTest::newRow("long numbers") << "99999999999999999999998" << "99999999999999999999999" << -1;
+        QTest::newRow("addresses by value") << "10.8.0.9"
+                                            << "10.8.0.10" << -1;
+        QTest::newRow("address octets") << "10.8.1.2"
+                                        << "10.8.0.100" << 1;
+        QTest::newRow("serial numbers") << "TB2"
+                                        << "TB10" << -1;
+        QTest::newRow("case ignored first") << "tb3"
+                                            << "TB10" << -1;
+        QTest::newRow("case breaks a tie") << "tb2"
+                                           << "TB2" << 1;
+        QTest::newRow("leading zeros") << "TB007"
+                                       << "TB10" << -1;
+        QTest::newRow("zeros break a tie") << "TB07"
+                                           << "TB7" << -1;
+        QTest::newRow("prefix first") << "TB"
+                                      << "TB1" << -1;
+        QTest::newRow("empty first") << ""
+                                     << "0" << -1;
+        QTest::newRow("equal") << "泵房1"
+                               << "泵房1" << 0;
+        QTest::newRow("digits against letters") << "1a"
+                                                << "a1" << -1;
+        QTest::newRow("long numbers") << "99999999999999999999998"
+                                      << "99999999999999999999999" << -1;
+        QTest::newRow("zero against more") << "0"
+                                           << "0a" << -1;
+        QTest::newRow("run against space") << "a 1"
+                                           << "a1" << -1;
+        QTest::newRow("digit inside a run") << "x30y"
+                                            << "x4y" << 1;
     }
     void naturalOrder() {
         QFETCH(QString, a);
@@ -105,6 +123,8 @@ private slots:
         const auto signOf = [](int v) { return (v > 0) - (v < 0); };
         QCOMPARE(signOf(NaturalCompare(a, b)), sign);
         QCOMPARE(signOf(NaturalCompare(b, a)), -sign);
+        // The sort keys the proxy compares order the same way.
+        QCOMPARE(signOf(NaturalSortKey(a).compare(NaturalSortKey(b))), sign);
     }
 
     // Typing filters the shown text columns at once, ignoring case; the count says how many are shown.
@@ -193,7 +213,7 @@ private slots:
         QCOMPARE(p.table->CurrentKey(), QStringLiteral("TB10"));
     }
 
-    // Without a filter or sort, a refresh keeps the Parts' rules: the same box, else the same row.
+    // Without a filter or sort, a refresh keeps the pages' old rules: the same box, else the same row.
     void refreshWithoutFilterKeepsRowRules() {
         Page p;
         p.Select("tb3");
