@@ -1,5 +1,12 @@
 #include "MgmtHttpServer.h"
 
+#include <dirent.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "MgmtOptions.h"
 #include "MgmtService.h"
 #include "QueryItems.h"
 #include "ServerLog.h"
@@ -19,31 +26,60 @@ std::string Printable(const std::string& text) {
     return text.size() > 80 ? out + "..." : out;
 }
 
+// Ends the reading side of every socket of this process. A worker waiting on an idle kept-alive
+// connection then sees the end at once instead of at the keep-alive time-out, while a reply being
+// written still goes out whole.
+void ShutdownReads() {
+    DIR* fds = opendir("/proc/self/fd");
+    if (!fds) return;
+    const int own = dirfd(fds);
+    while (const dirent* entry = readdir(fds)) {
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        struct stat info {};
+        if (end == entry->d_name || *end != '\0' || fd == own || fstat(static_cast<int>(fd), &info) != 0) continue;
+        if (S_ISSOCK(info.st_mode)) shutdown(static_cast<int>(fd), SHUT_RD);
+    }
+    closedir(fds);
+}
+
 }  // namespace
 
-MgmtHttpServer::MgmtHttpServer(MgmtService& service) : m_service(service) {
-    m_server.set_payload_max_length(MgmtService::kMaxBodyBytes);
-    m_server.set_read_timeout(5, 0);
-    m_server.set_write_timeout(5, 0);
-    // Idle connections hold a worker, and a stop waits for them: keep them short. Clients sign in
-    // and beat every few seconds, so reconnecting costs nothing worth keeping them for.
-    m_server.set_keep_alive_timeout(1);
+MgmtHttpServer::MgmtHttpServer(MgmtService& service, const MgmtOptions& options)
+    : m_service(service), m_tls(!options.tlsCertPath.empty()) {
+    if (m_tls) {
+        m_server = std::make_unique<httplib::SSLServer>(options.tlsCertPath.c_str(), options.tlsKeyPath.c_str());
+    } else {
+        m_server = std::make_unique<httplib::Server>();
+    }
+    httplib::Server& server = *m_server;
+    server.set_payload_max_length(MgmtService::kMaxBodyBytes);
+    server.set_read_timeout(5, 0);
+    server.set_write_timeout(5, 0);
+    // An idle connection holds a worker until it times out (a stop ends the wait, see ShutdownReads).
+    // Over plain HTTP a new connection costs next to nothing, so it is kept only briefly; over HTTPS
+    // it costs a handshake, so it outlives the 10 s between heartbeats. The pool is large enough for
+    // the idle connections of a few clients (each keeps up to three) beside the requests under way.
+    const int keepAlive = options.keepAliveSeconds > 0 ? options.keepAliveSeconds : (m_tls ? 30 : 1);
+    server.set_keep_alive_timeout(keepAlive);
+    if (m_tls) server.set_keep_alive_max_count(10000);
+    server.new_task_queue = [] { return new httplib::ThreadPool(32); };
     // Headers and body leave in separate writes: without this the body waits for the client's delayed ACK.
-    m_server.set_tcp_nodelay(true);
+    server.set_tcp_nodelay(true);
 
     auto serve = [this](const httplib::Request& request, httplib::Response& response) { Serve(request, response); };
     for (const auto& route : MgmtService::Routes()) {
         // The paths hold letters and slashes only, so they match themselves as patterns.
         if (route.first == "GET") {
-            m_server.Get(route.second, serve);
+            server.Get(route.second, serve);
         } else {
-            m_server.Post(route.second, serve);
+            server.Post(route.second, serve);
         }
     }
 
     // Runs before a body is read: refuse compressed bodies (they could expand past every bound)
     // and announced bodies above the limit.
-    m_server.set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
+    server.set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
         const std::string encoding = request.get_header_value("Content-Encoding");
         if (!encoding.empty() && encoding != "identity") {
             ServerLog::Line(request.method + " " + Printable(request.path) + " -> HTTP 415");
@@ -62,7 +98,7 @@ MgmtHttpServer::MgmtHttpServer(MgmtService& service) : m_service(service) {
         return httplib::Server::HandlerResponse::Unhandled;
     });
 
-    m_server.set_error_handler([](const httplib::Request& request, httplib::Response& response) {
+    server.set_error_handler([](const httplib::Request& request, httplib::Response& response) {
         if (!response.body.empty()) return;
         const std::string what = request.method.empty() ? std::string("request")
                                                         : request.method.substr(0, 10) + " " + Printable(request.path);
@@ -71,7 +107,7 @@ MgmtHttpServer::MgmtHttpServer(MgmtService& service) : m_service(service) {
                                                 response.status == 404 ? "unknown request" : "bad request"));
     });
 
-    m_server.set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
+    server.set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
         response.status = 500;
         SetJson(response, MgmtService::Envelope(false, MgmtService::kBadRequest, "internal error"));
     });
@@ -85,14 +121,15 @@ void MgmtHttpServer::Serve(const httplib::Request& request, httplib::Response& r
 }
 
 int MgmtHttpServer::Bind(const std::string& host, int port) {
-    if (port == 0) return m_server.bind_to_any_port(host);
-    return m_server.bind_to_port(host, port) ? port : -1;
+    if (port == 0) return m_server->bind_to_any_port(host);
+    return m_server->bind_to_port(host, port) ? port : -1;
 }
 
 bool MgmtHttpServer::Run() {
-    return m_server.listen_after_bind();
+    return m_server->listen_after_bind();
 }
 
 void MgmtHttpServer::Stop() {
-    m_server.stop();
+    m_server->stop();
+    ShutdownReads();
 }

@@ -123,6 +123,19 @@ bool MgmtOptions::Parse(const std::vector<std::string>& args, const EnvLookup& e
             }
         } else if (name == "--seed") {
             if (!takeValue(opt.seedPath)) return false;
+        } else if (name == "--tls-cert") {
+            if (!takeValue(opt.tlsCertPath)) return false;
+        } else if (name == "--tls-key") {
+            if (!takeValue(opt.tlsKeyPath)) return false;
+        } else if (name == "--keep-alive") {
+            std::string text;
+            if (!takeValue(text)) return false;
+            const auto seconds = TextRules::ParseInt32(text);
+            if (!seconds || *seconds < 1 || *seconds > 3600) {
+                error = "--keep-alive needs a number of seconds between 1 and 3600";
+                return false;
+            }
+            opt.keepAliveSeconds = *seconds;
         } else {
             error = "unknown option " + name;
             return false;
@@ -146,6 +159,10 @@ bool MgmtOptions::Parse(const std::vector<std::string>& args, const EnvLookup& e
         error = "--db FILE is required";
         return false;
     }
+    if (opt.tlsCertPath.empty() != opt.tlsKeyPath.empty()) {
+        error = "--tls-cert and --tls-key go together";
+        return false;
+    }
     if (opt.vpnServerHost.empty()) opt.vpnServerHost = opt.listenHost;
     if (!TextRules::IsPlainText(opt.vpnServerHost, 253, false)) {
         error = "--vpn-server address is not valid";
@@ -163,7 +180,7 @@ std::string MgmtOptions::HelpText() {
     return R"(Usage: tarvo-mgmt-server --listen ADDR:PORT --db FILE [options]
 
 The management server of TarvoClient: sign-in, accounts, boxes, associations and box networking
-over HTTP with JSON replies, stored in an SQLite file.
+over HTTP or HTTPS with JSON replies, stored in an SQLite file.
 
   --listen ADDR:PORT         address to listen on (only this one); PORT 0 picks a free port.
                              Once bound, stdout gets the line "listening on ADDR:PORT".
@@ -185,6 +202,11 @@ over HTTP with JSON replies, stored in an SQLite file.
   --max-users N              most ordinary users the server holds (default 2000).
   --hash-cost interactive|min  cost of the password hash (default interactive; min for tests).
   --seed FILE                JSON file of demo users, boxes and associations to add at start.
+  --tls-cert FILE            serve HTTPS with this certificate (PEM, the server's first, then
+                             any intermediates); needs --tls-key.
+  --tls-key FILE             the certificate's private key (PEM, not encrypted).
+  --keep-alive SECONDS       how long an idle connection stays open (default 1 on HTTP, 30 on
+                             HTTPS, so that heartbeats reuse the connection).
   --help                     this text.
 
 Boxes report themselves with GET or POST /box/report?sn=SN[&online=true|false][&password=MD5]

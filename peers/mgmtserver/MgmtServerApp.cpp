@@ -77,7 +77,12 @@ int MgmtServerApp::Main(int argc, char** argv) {
         return 1;
     }
 
-    MgmtHttpServer http(*service);
+    MgmtHttpServer http(*service, options);
+    if (!http.IsValid()) {
+        ServerLog::Line("cannot load the TLS certificate or key (" + options.tlsCertPath + ", " + options.tlsKeyPath +
+                        ")");
+        return 1;
+    }
     const int port = http.Bind(options.listenHost, options.listenPort);
     if (port <= 0) {
         ServerLog::Line("cannot listen on " + HostForUrl(options.listenHost) + ":" +
@@ -87,7 +92,7 @@ int MgmtServerApp::Main(int argc, char** argv) {
     const std::string address = HostForUrl(options.listenHost) + ":" + std::to_string(port);
     std::printf("listening on %s\n", address.c_str());
     std::fflush(stdout);
-    ServerLog::Line("listening on " + address + ", VPN server " + HostForUrl(options.vpnServerHost) + ":" +
+    ServerLog::Line("listening on " + address + (http.IsTls() ? " (HTTPS)" : " (HTTP)") + ", VPN server " + HostForUrl(options.vpnServerHost) + ":" +
                     std::to_string(options.vpnServerPort));
 
     bool served = true;

@@ -10,6 +10,8 @@
 #include <QNetworkRequest>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
@@ -50,7 +52,10 @@ bool MgmtServerProcess::Start(const QStringList& extraArgs, const QByteArray& ad
         m_process.setStandardErrorFile(m_errorLogFile, QIODevice::Append);
     }
     m_process.setProgram(Program());
-    m_process.setArguments(QStringList{"--listen", "127.0.0.1:0", "--db", m_dbPath, "--hash-cost", "min"} + extraArgs);
+    QStringList tls;
+    if (!m_tlsCert.isEmpty()) tls = QStringList{"--tls-cert", m_tlsCert, "--tls-key", m_tlsKey};
+    m_process.setArguments(QStringList{"--listen", "127.0.0.1:0", "--db", m_dbPath, "--hash-cost", "min"} + tls +
+                           extraArgs);
     m_process.start();
     if (!m_process.waitForStarted(10000)) return false;
 
@@ -69,6 +74,17 @@ bool MgmtServerProcess::Start(const QStringList& extraArgs, const QByteArray& ad
         if (m_process.state() == QProcess::NotRunning) return false;
     }
     return false;
+}
+
+void MgmtServerProcess::SetTls(const QString& certFile, const QString& keyFile, const QString& caFile) {
+    m_tlsCert = certFile;
+    m_tlsKey = keyFile;
+    m_tlsCa = caFile;
+}
+
+QString MgmtServerProcess::Address() const {
+    const QString hostPort = QStringLiteral("127.0.0.1:%1").arg(m_port);
+    return m_tlsCert.isEmpty() ? hostPort : QStringLiteral("https://") + hostPort;
 }
 
 int MgmtServerProcess::Stop() {
@@ -144,9 +160,15 @@ HttpReply MgmtServerProcess::Raw(const QByteArray& request) {
 
 HttpReply MgmtServerProcess::Send(const QByteArray& verb, const QByteArray& pathAndQuery, const QByteArray& body,
                                   const QList<QPair<QByteArray, QByteArray>>& headers) {
+    const QByteArray scheme = m_tlsCert.isEmpty() ? "http" : "https";
     const QUrl url =
-        QUrl::fromEncoded("http://127.0.0.1:" + QByteArray::number(m_port) + pathAndQuery, QUrl::StrictMode);
+        QUrl::fromEncoded(scheme + "://127.0.0.1:" + QByteArray::number(m_port) + pathAndQuery, QUrl::StrictMode);
     QNetworkRequest request(url);
+    if (!m_tlsCert.isEmpty()) {
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.setCaCertificates(QSslCertificate::fromPath(m_tlsCa));
+        request.setSslConfiguration(ssl);
+    }
     if (verb == "POST") request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json;charset=UTF-8");
     for (const auto& header : headers) request.setRawHeader(header.first, header.second);
     QNetworkReply* reply = verb == "POST" ? m_network.post(request, body) : m_network.get(request);

@@ -55,6 +55,11 @@ public:
     QString Log() const { return m_output; }
     // Sends the server's log (its stderr) to this file instead of the test's stderr; set before Start.
     void SetErrorLogFile(const QString& path) { m_errorLogFile = path; }
+    // Serves HTTPS with this certificate and key from the next Start on; the test's own requests trust the
+    // certificates in caFile. Empty paths go back to plain HTTP.
+    void SetTls(const QString& certFile, const QString& keyFile, const QString& caFile);
+    // The server as the client's setting names it: "https://127.0.0.1:PORT", or "127.0.0.1:PORT" on HTTP.
+    QString Address() const;
 
     quint16 Port() const { return m_port; }
     QString DbPath() const { return m_dbPath; }
@@ -86,6 +91,9 @@ private:
     QString m_dbPath;
     QString m_output;
     QString m_errorLogFile;
+    QString m_tlsCert;
+    QString m_tlsKey;
+    QString m_tlsCa;
     quint16 m_port = 0;
     QNetworkAccessManager m_network;
 };
