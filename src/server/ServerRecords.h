@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMetaType>
+#include <QSslConfiguration>
 #include <QString>
 #include <QVector>
 
@@ -14,7 +15,8 @@ struct stLoginData {
     QString strVersion;
     QString strUsrName;
     QString strUsrPasswd;  // clear text; leaves the program only as its hash
-    QString strServer;     // host or host:port
+    QString strServer;     // https://host:port, http://host:port, or host[:port] for plain HTTP
+    QString strCaFile;     // PEM file of CA certificates trusted besides the system's (HTTPS only)
     QString strVpnDir;
     QString strConfFile;
 };
@@ -71,6 +73,8 @@ struct stVpnClientData {
     bool bLogin = false;
     QString strToken;
     stLoginData loginData;
+    // Built from loginData at sign-in; every request of that sign-in to an https server uses it.
+    QSslConfiguration sslConfiguration;
     stBoxData boxData;
 };
 

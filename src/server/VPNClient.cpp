@@ -111,6 +111,16 @@ void VPNClient::Login(stLoginData data) {
     }
     m_tunnel.Stop();
     m_data.loginData = data;
+    // The server setting and the CA file are taken once per sign-in, and every request of it goes there.
+    QString error;
+    const QString base = VPNHttpProtocol::ServerBase(data.strServer, &error);
+    m_data.sslConfiguration = QSslConfiguration();
+    if (base.isEmpty() || (base.startsWith(QLatin1String("https:")) &&
+                           !VPNHttpProtocol::MakeSslConfiguration(data.strCaFile, m_data.sslConfiguration, error))) {
+        emit LoginSignal(false, 0, 0, error);
+        return;
+    }
+    m_protocol.SetSslConfiguration(m_data.sslConfiguration);
     m_protocol.Login(Network(), data);
 }
 

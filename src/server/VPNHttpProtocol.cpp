@@ -1,11 +1,16 @@
 #include "VPNHttpProtocol.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslError>
+#include <QSslSocket>
 #include <QUrl>
 #include <QUrlQuery>
+#include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
 #include <utility>
@@ -337,19 +342,125 @@ QString VPNHttpProtocol::Md5Upper(const QString& strPasswd) {
 
 // ---------------------------------------------------------------- transport
 
+QString VPNHttpProtocol::ServerBase(const QString& strServer, QString* error) {
+    if (!strServer.contains(QLatin1String("://"))) return QStringLiteral("http://") + strServer;
+    const QUrl url(strServer, QUrl::StrictMode);
+    const QString scheme = url.scheme();
+    const bool bOk = url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+                     !url.host().isEmpty() && url.userInfo().isEmpty() && !url.hasQuery() && !url.hasFragment() &&
+                     (url.path().isEmpty() || url.path() == QLatin1String("/"));
+    if (!bOk) {
+        if (error) *error = QStringLiteral("登录服务器地址无效：%1").arg(strServer);
+        return QString();
+    }
+    return scheme + QStringLiteral("://") + url.authority(QUrl::FullyEncoded);
+}
+
+bool VPNHttpProtocol::MakeSslConfiguration(const QString& caFile, QSslConfiguration& out, QString& error) {
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    config.setProtocol(QSsl::TlsV1_2OrLater);
+    if (!caFile.isEmpty()) {
+        // A CA file far larger than any bundle is not read whole.
+        constexpr qint64 kMaxCaFileSize = 4 * 1024 * 1024;
+        QFile file(caFile);
+        if (!file.exists()) {
+            error = QStringLiteral("服务器CA证书文件不存在：%1").arg(caFile);
+            return false;
+        }
+        if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxCaFileSize) {
+            error = QStringLiteral("服务器CA证书文件无法读取：%1").arg(caFile);
+            return false;
+        }
+        QList<QSslCertificate> certificates = QSslCertificate::fromData(file.read(kMaxCaFileSize), QSsl::Pem);
+        certificates.erase(std::remove_if(certificates.begin(), certificates.end(),
+                                          [](const QSslCertificate& c) { return c.isNull(); }),
+                           certificates.end());
+        if (certificates.isEmpty()) {
+            error = QStringLiteral("服务器CA证书文件中没有证书：%1").arg(caFile);
+            return false;
+        }
+        // Naming CA certificates ends Qt's loading of the system's on demand, so they are named too (read
+        // once: the system's store does not change while the client runs).
+        static const QList<QSslCertificate> systemCertificates = QSslConfiguration::systemCaCertificates();
+        config.setCaCertificates(systemCertificates + certificates);
+    }
+    out = config;
+    return true;
+}
+
+namespace {
+
+QString CertificateFault(const QSslError& fault) {
+    switch (fault.error()) {
+        case QSslError::HostNameMismatch:
+            return QStringLiteral("证书上的名称与服务器地址不符");
+        case QSslError::CertificateExpired:
+            return QStringLiteral("证书已过期");
+        case QSslError::CertificateNotYetValid:
+            return QStringLiteral("证书尚未生效");
+        case QSslError::CertificateRevoked:
+            return QStringLiteral("证书已被吊销");
+        case QSslError::SelfSignedCertificate:
+        case QSslError::SelfSignedCertificateInChain:
+        case QSslError::UnableToGetLocalIssuerCertificate:
+        case QSslError::UnableToGetIssuerCertificate:
+        case QSslError::UnableToVerifyFirstCertificate:
+        case QSslError::CertificateUntrusted:
+        case QSslError::CertificateRejected:
+            return QStringLiteral("证书的签发者不受信任");
+        default:
+            return fault.errorString();
+    }
+}
+
+constexpr char kTlsErrorsProperty[] = "tarvoTlsErrors";
+
+}  // namespace
+
+void VPNHttpProtocol::KeepTlsErrors(QNetworkReply* reply) {
+    // Nothing ignores the faults, so the handshake fails and the request is never sent.
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [reply](const QList<QSslError>& faults) {
+        QStringList texts = reply->property(kTlsErrorsProperty).toStringList();
+        for (const QSslError& fault : faults) {
+            const QString text = CertificateFault(fault);
+            if (!texts.contains(text)) texts << text;
+        }
+        reply->setProperty(kTlsErrorsProperty, texts);
+    });
+}
+
+QString VPNHttpProtocol::TlsFailureText(QNetworkReply* reply) {
+    if (!reply) return QString();
+    const QStringList faults = reply->property(kTlsErrorsProperty).toStringList();
+    if (!faults.isEmpty()) return QStringLiteral("服务器证书无效：") + faults.join(QStringLiteral("；"));
+    if (reply->error() == QNetworkReply::SslHandshakeFailedError)
+        return QStringLiteral("无法与服务器建立加密连接：") + reply->errorString();
+    return QString();
+}
+
+QNetworkRequest VPNHttpProtocol::Request(const QString& strServer, const QByteArray& pathAndQuery) const {
+    QNetworkRequest request(QUrl(ServerBase(strServer) + QString::fromLatin1(pathAndQuery)));
+    // A redirect could take the request, token and all, to another server or to plain HTTP.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (!m_ssl.isNull()) request.setSslConfiguration(m_ssl);
+    return request;
+}
+
 QNetworkReply* VPNHttpProtocol::Get(QNetworkAccessManager* manager, const QString& strServer,
                                     const QByteArray& pathAndQuery) const {
-    const QNetworkRequest request(QUrl(QStringLiteral("http://") + strServer + QString::fromLatin1(pathAndQuery)));
-    QNetworkReply* reply = manager->get(request);
+    QNetworkReply* reply = manager->get(Request(strServer, pathAndQuery));
+    KeepTlsErrors(reply);
     LimitReplySize(reply);
     return reply;
 }
 
 QNetworkReply* VPNHttpProtocol::Post(QNetworkAccessManager* manager, const QString& strServer,
                                      const QByteArray& pathAndQuery, const QByteArray& body) const {
-    QNetworkRequest request(QUrl(QStringLiteral("http://") + strServer + QString::fromLatin1(pathAndQuery)));
+    QNetworkRequest request = Request(strServer, pathAndQuery);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json;charset=UTF-8"));
     QNetworkReply* reply = manager->post(request, body);
+    KeepTlsErrors(reply);
     LimitReplySize(reply);
     return reply;
 }
@@ -818,85 +929,98 @@ bool VPNHttpProtocol::ParseSetBoxVpn(const QByteArray& body, const QUrl& url, st
 
 // ---------------------------------------------------------------- replies on a finished QNetworkReply
 
+namespace {
+
+// A request refused in the TLS handshake has no body; the parser's text would only say "unknown error".
+bool WithTlsText(QNetworkReply* reply, QString& strErrMsg, bool bOk) {
+    if (!bOk) {
+        const QString tls = VPNHttpProtocol::TlsFailureText(reply);
+        if (!tls.isEmpty()) strErrMsg = tls;
+    }
+    return bOk;
+}
+
+}  // namespace
+
 bool VPNHttpProtocol::ParseLogin(QNetworkReply* reply, stLoginResult& result, QString& strErrMsg,
                                  bool& bDropLine) const {
-    return ParseLogin(ReadReplyBody(reply), result, strErrMsg, bDropLine);
+    return WithTlsText(reply, strErrMsg, ParseLogin(ReadReplyBody(reply), result, strErrMsg, bDropLine));
 }
 
 bool VPNHttpProtocol::ParseLogout(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
-    return ParseLogout(ReadReplyBody(reply), strErrMsg, bDropLine);
+    return WithTlsText(reply, strErrMsg, ParseLogout(ReadReplyBody(reply), strErrMsg, bDropLine));
 }
 
 bool VPNHttpProtocol::ParseHeartBeats(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
-    return ParseHeartBeats(ReadReplyBody(reply), strErrMsg, bDropLine);
+    return WithTlsText(reply, strErrMsg, ParseHeartBeats(ReadReplyBody(reply), strErrMsg, bDropLine));
 }
 
 bool VPNHttpProtocol::ParseQueryAllUsrs(QNetworkReply* reply, QVector<stUsrInfoData>& usrs, QString& strErrMsg,
                                         bool& bDropLine) const {
-    return ParseQueryAllUsrs(ReadReplyBody(reply), usrs, strErrMsg, bDropLine);
+    return WithTlsText(reply, strErrMsg, ParseQueryAllUsrs(ReadReplyBody(reply), usrs, strErrMsg, bDropLine));
 }
 
 bool VPNHttpProtocol::ParseQuerySingleUsr(QNetworkReply* reply, stUsrInfoData& usr, QString& strErrMsg,
                                           bool& bDropLine) const {
-    return ParseQuerySingleUsr(ReadReplyBody(reply), usr, strErrMsg, bDropLine);
+    return WithTlsText(reply, strErrMsg, ParseQuerySingleUsr(ReadReplyBody(reply), usr, strErrMsg, bDropLine));
 }
 
 bool VPNHttpProtocol::ParseRegisterUsr(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
-    return ParseRegisterUsr(ReadReplyBody(reply), strErrMsg, bDropLine);
+    return WithTlsText(reply, strErrMsg, ParseRegisterUsr(ReadReplyBody(reply), strErrMsg, bDropLine));
 }
 
 bool VPNHttpProtocol::ParseDropUsr(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
-    return ParseDropUsr(ReadReplyBody(reply), strErrMsg, bDropLine);
+    return WithTlsText(reply, strErrMsg, ParseDropUsr(ReadReplyBody(reply), strErrMsg, bDropLine));
 }
 
 bool VPNHttpProtocol::ParseModifyUsrPasswd(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
-    return ParseModifyUsrPasswd(ReadReplyBody(reply), strErrMsg, bDropLine);
+    return WithTlsText(reply, strErrMsg, ParseModifyUsrPasswd(ReadReplyBody(reply), strErrMsg, bDropLine));
 }
 
 bool VPNHttpProtocol::ParseModifyUsrComment(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
-    return ParseModifyUsrComment(ReadReplyBody(reply), strErrMsg, bDropLine);
+    return WithTlsText(reply, strErrMsg, ParseModifyUsrComment(ReadReplyBody(reply), strErrMsg, bDropLine));
 }
 
 bool VPNHttpProtocol::ParseQueryUsrDeviceAssocInfo(QNetworkReply* reply, QVector<stBoxAssocData>& data,
                                                    QString& strErrMsg, bool& bDropLine) const {
-    return ParseQueryUsrDeviceAssocInfo(ReadReplyBody(reply), data, strErrMsg, bDropLine);
+    return WithTlsText(reply, strErrMsg, ParseQueryUsrDeviceAssocInfo(ReadReplyBody(reply), data, strErrMsg, bDropLine));
 }
 
 bool VPNHttpProtocol::ParseSetUsrDeviceAssocInfo(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
-    return ParseSetUsrDeviceAssocInfo(ReadReplyBody(reply), strErrMsg, bDropLine);
+    return WithTlsText(reply, strErrMsg, ParseSetUsrDeviceAssocInfo(ReadReplyBody(reply), strErrMsg, bDropLine));
 }
 
 bool VPNHttpProtocol::ParseQueryDeviceAssocUsrInfo(QNetworkReply* reply, QVector<stUsrAssocData>& data,
                                                    QString& strErrMsg, bool& bDropLine) const {
-    return ParseQueryDeviceAssocUsrInfo(ReadReplyBody(reply), data, strErrMsg, bDropLine);
+    return WithTlsText(reply, strErrMsg, ParseQueryDeviceAssocUsrInfo(ReadReplyBody(reply), data, strErrMsg, bDropLine));
 }
 
 bool VPNHttpProtocol::ParseSetDeviceAssocUsrInfo(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
-    return ParseSetDeviceAssocUsrInfo(ReadReplyBody(reply), strErrMsg, bDropLine);
+    return WithTlsText(reply, strErrMsg, ParseSetDeviceAssocUsrInfo(ReadReplyBody(reply), strErrMsg, bDropLine));
 }
 
 bool VPNHttpProtocol::ParseAddDevice(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
-    return ParseAddDevice(ReadReplyBody(reply), strErrMsg, bDropLine);
+    return WithTlsText(reply, strErrMsg, ParseAddDevice(ReadReplyBody(reply), strErrMsg, bDropLine));
 }
 
 bool VPNHttpProtocol::ParseRemoveDevice(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
-    return ParseRemoveDevice(ReadReplyBody(reply), strErrMsg, bDropLine);
+    return WithTlsText(reply, strErrMsg, ParseRemoveDevice(ReadReplyBody(reply), strErrMsg, bDropLine));
 }
 
 bool VPNHttpProtocol::ParseModifyDevice(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
-    return ParseModifyDevice(ReadReplyBody(reply), strErrMsg, bDropLine);
+    return WithTlsText(reply, strErrMsg, ParseModifyDevice(ReadReplyBody(reply), strErrMsg, bDropLine));
 }
 
 bool VPNHttpProtocol::ParseQueryBoxList(QNetworkReply* reply, QVector<stBoxData>& boxes, QString& strErrMsg,
                                         bool& bDropLine) const {
-    return ParseQueryBoxList(ReadReplyBody(reply), boxes, strErrMsg, bDropLine);
+    return WithTlsText(reply, strErrMsg, ParseQueryBoxList(ReadReplyBody(reply), boxes, strErrMsg, bDropLine));
 }
 
 bool VPNHttpProtocol::ParseQueryBoxInfo(QNetworkReply* reply, stBoxData& box, QString& strErrMsg,
                                         bool& bDropLine) const {
-    return ParseQueryBoxInfo(ReadReplyBody(reply), reply ? reply->url() : QUrl(), box, strErrMsg, bDropLine);
+    return WithTlsText(reply, strErrMsg, ParseQueryBoxInfo(ReadReplyBody(reply), reply ? reply->url() : QUrl(), box, strErrMsg, bDropLine));
 }
 
 bool VPNHttpProtocol::ParseSetBoxVpn(QNetworkReply* reply, stBoxData& box, QString& strErrMsg, bool& bDropLine) const {
-    return ParseSetBoxVpn(ReadReplyBody(reply), reply ? reply->url() : QUrl(), box, strErrMsg, bDropLine);
+    return WithTlsText(reply, strErrMsg, ParseSetBoxVpn(ReadReplyBody(reply), reply ? reply->url() : QUrl(), box, strErrMsg, bDropLine));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSslConfiguration>
 #include <QString>
 #include <QVector>
 
@@ -8,11 +9,13 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QNetworkRequest;
 class QUrl;
 
 // The management server protocol: builds and sends every request, and parses every reply into a success
 // flag, a result text for the user, a lost-sign-in flag (the server no longer accepts the token) and the
-// records of the reply. Stateless; each owner keeps one next to its own QNetworkAccessManager.
+// records of the reply. Its one state is the TLS configuration its requests to an https server carry; each
+// owner keeps one next to its own QNetworkAccessManager.
 //
 // Each parser exists twice: on a finished QNetworkReply (what the clients call) and on a body (plus the
 // request URL where the reply depends on it), which is what the reply overload ends in. Parsers never throw;
@@ -52,7 +55,23 @@ public:
     // MD5 of the UTF-8 bytes (up to a first zero byte) as 32 upper-case hexadecimal digits.
     static QString Md5Upper(const QString& strPasswd);
 
-    // --- transport: "http://" + server + pathAndQuery (already encoded) ---
+    // --- transport: ServerBase(server) + pathAndQuery (already encoded) ---
+
+    // The start of every request URL for a server setting: "https://host[:port]" or "http://host[:port]"
+    // when the setting names that scheme (in any case, with at most a final "/" behind), else "http://" +
+    // the setting as it is. Empty, with the user's text in *error, for another scheme, or a user, path,
+    // query or fragment beside host and port.
+    static QString ServerBase(const QString& strServer, QString* error = nullptr);
+    // The TLS settings of a sign-in to an https server: the system's CA certificates, plus those in caFile
+    // (PEM) when it is named; the server's certificate and host name are always checked; TLS 1.2 or later.
+    // False, with the user's text in error, when caFile is missing, unreadable or holds no certificate.
+    static bool MakeSslConfiguration(const QString& caFile, QSslConfiguration& out, QString& error);
+    // Requests to an https server carry this configuration (Qt's default when none is set).
+    void SetSslConfiguration(const QSslConfiguration& config) { m_ssl = config; }
+    // The user's text for a reply that failed in the TLS handshake (with the certificate's faults when it
+    // was refused); empty for any other reply. The reply parsers give it in place of their own text.
+    static QString TlsFailureText(QNetworkReply* reply);
+
     QNetworkReply* Get(QNetworkAccessManager* manager, const QString& strServer, const QByteArray& pathAndQuery) const;
     QNetworkReply* Post(QNetworkAccessManager* manager, const QString& strServer, const QByteArray& pathAndQuery,
                         const QByteArray& body) const;
@@ -160,4 +179,11 @@ public:
     // network thread holds more than the bound. ReadReplyBody hands that body over (once). Get and Post do
     // this for every request they send.
     static void LimitReplySize(QNetworkReply* reply);
+
+private:
+    QNetworkRequest Request(const QString& strServer, const QByteArray& pathAndQuery) const;
+    // Records the certificate faults of reply for TlsFailureText.
+    static void KeepTlsErrors(QNetworkReply* reply);
+
+    QSslConfiguration m_ssl;
 };

@@ -18,6 +18,7 @@ void VPNStepMsg::RunStep(int step) {
         Finish(false, QStringLiteral("未知错误"));
         return;
     }
+    m_protocol.SetSslConfiguration(m_data.sslConfiguration);
     it.value()();
 }
 

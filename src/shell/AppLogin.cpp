@@ -16,6 +16,7 @@ namespace {
 const QString kUsrName = QStringLiteral("usrName");
 const QString kUsrPasswd = QStringLiteral("usrPasswd");
 const QString kServer = QStringLiteral("vpnConfServer");
+const QString kCaFile = QStringLiteral("serverCaFile");
 
 void ShowMessage(const QString& text, const QString& title) {
     QPointer<ErrMsgBox> box = new ErrMsgBox(text, nullptr);
@@ -77,7 +78,11 @@ void AppLogin::LoginServer() {
     data.strUsrName = m_ui->usrLineEdit->text();
     data.strUsrPasswd = m_ui->passwdLineEdit->text();
     data.strVpnDir = Platform::GetVpnDir();
-    data.strServer = Platform::OpenSettings()->value(kServer).toString();
+    {
+        const auto settings = Platform::OpenSettings();
+        data.strServer = settings->value(kServer).toString();
+        data.strCaFile = settings->value(kCaFile).toString();
+    }
 
     bool focusUser = true;
     const QString invalid = Validate(data, &focusUser);
