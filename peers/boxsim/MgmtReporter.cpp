@@ -31,6 +31,13 @@ bool MgmtReporter::SplitHostPort(const std::string& text, std::string& host, uns
     return true;
 }
 
+bool MgmtReporter::SplitServer(const std::string& text, std::string& host, unsigned& port, bool& tls) {
+    tls = text.rfind("https://", 0) == 0;
+    const bool plain = text.rfind("http://", 0) == 0;
+    const std::size_t skip = tls ? 8 : plain ? 7 : 0;
+    return SplitHostPort(text.substr(skip), host, port);
+}
+
 void MgmtReporter::Start(const Options& options) {
     Stop();
     m_options = options;
@@ -71,7 +78,12 @@ void MgmtReporter::Run() {
 }
 
 bool MgmtReporter::Report(bool online, unsigned& intervalMs) {
-    httplib::Client http(m_options.host, static_cast<int>(m_options.port));
+    httplib::Client http((m_options.tls ? "https://" : "http://") + m_options.host + ":" +
+                         std::to_string(m_options.port));
+    if (m_options.tls) {
+        http.enable_server_certificate_verification(true);
+        if (!m_options.caFile.empty()) http.set_ca_cert_path(m_options.caFile);
+    }
     http.set_connection_timeout(2, 0);
     http.set_read_timeout(3, 0);
     http.set_write_timeout(3, 0);

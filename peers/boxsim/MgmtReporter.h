@@ -13,6 +13,8 @@ public:
     struct Options {
         std::string host;  // the management server
         unsigned port = 0;
+        bool tls = false;    // HTTPS, with the server's certificate and name checked
+        std::string caFile;  // CA certificates (PEM) for that check; empty: the system's
         std::string sn;
         std::string vpnIp;                // the box's address as the client reaches it
         std::string boxPasswordMd5;       // empty: the server's default box password applies
@@ -30,6 +32,8 @@ public:
 
     // "HOST:PORT" into its parts; false when it is not that.
     static bool SplitHostPort(const std::string& text, std::string& host, unsigned& port);
+    // The same, after an optional "http://" or "https://" (which sets tls).
+    static bool SplitServer(const std::string& text, std::string& host, unsigned& port, bool& tls);
 
 private:
     void Run();

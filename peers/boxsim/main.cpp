@@ -58,14 +58,18 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption sn("sn", "Serial number of the box.", "SN");
     const QCommandLineOption projectPassword("project-password", "Project password of the box.", "PW");
     const QCommandLineOption vpnPassword("vpn-password", "Password of the VPN service.", "PW");
-    const QCommandLineOption mgmtServer("mgmt-server", "Management server to report this box online to.", "ADDR:PORT");
+    const QCommandLineOption mgmtServer("mgmt-server",
+                                        "Management server to report this box online to (https:// for HTTPS).",
+                                        "[https://]ADDR:PORT");
+    const QCommandLineOption mgmtCa("mgmt-ca", "CA certificates (PEM) to check an HTTPS management server with.",
+                                    "FILE");
     const QCommandLineOption boxPassword("box-password",
                                          "Box password sent with the reports (default: the server's default).", "PW");
     const QCommandLineOption mgmtKey("mgmt-key", "Key the management server wants with box reports.", "KEY");
     const QCommandLineOption vpnIp("vpn-ip", "Address reported as the box's VPN address (default: --address).", "ADDR");
     const QCommandLineOption slow("slow", "Answer calls of a configuration method MS milliseconds late.", "METHOD:MS");
     parser.addOptions({address, configPort, vpnPort, state, sn, projectPassword, vpnPassword, mgmtServer, boxPassword,
-                       mgmtKey, vpnIp, slow});
+                       mgmtKey, vpnIp, slow, mgmtCa});
     parser.process(app);
 
     BoxSimulator::Options options;
@@ -96,10 +100,11 @@ int main(int argc, char* argv[]) {
     options.vpnPasswordMd5 = PasswordDigest(parser, vpnPassword, "TARVO_BOX_VPN_PASSWORD");
     MgmtReporter::Options report;
     if (parser.isSet(mgmtServer) &&
-        !MgmtReporter::SplitHostPort(parser.value(mgmtServer).toStdString(), report.host, report.port)) {
-        std::fprintf(stderr, "tarvo-boxsim: --mgmt-server needs HOST:PORT\n");
+        !MgmtReporter::SplitServer(parser.value(mgmtServer).toStdString(), report.host, report.port, report.tls)) {
+        std::fprintf(stderr, "tarvo-boxsim: --mgmt-server needs HOST:PORT or https://HOST:PORT\n");
         return 2;
     }
+    report.caFile = parser.value(mgmtCa).toStdString();
     report.vpnIp = parser.isSet(vpnIp) ? parser.value(vpnIp).toStdString() : options.address;
     if (!BoxState::IsDottedIPv4(report.vpnIp)) {
         std::fprintf(stderr, "tarvo-boxsim: --vpn-ip needs a dotted IPv4 address\n");
