@@ -31,9 +31,11 @@ openvpn=$(command -v openvpn || echo /usr/sbin/openvpn)
 pids+=($!)
 for arch in x64 x86; do ln -sfn "$openvpn" "$demo/vpn/$arch/openvpn"; done
 
+# The management server speaks HTTPS with a certificate from the same throw-away CA, which the client's
+# demo profile and the boxes trust through their CA file settings.
 "$build/peers/mgmtserver/tarvo-mgmt-server" --listen "127.0.0.1:$mgmt_port" --db "$demo/mgmt.db" \
   --seed "$root/scripts/demo/seed.json" --vpn-config "$demo/pki/client.ovpn" --vpn-server "127.0.0.1:$vpn_port" \
-  >"$demo/mgmt.out" 2>"$demo/mgmt.log" &
+  --tls-cert "$demo/pki/mgmt.crt" --tls-key "$demo/pki/mgmt.key" >"$demo/mgmt.out" 2>"$demo/mgmt.log" &
 pids+=($!)
 for _ in $(seq 100); do grep -q '^listening on' "$demo/mgmt.out" 2>/dev/null && break; sleep 0.1; done
 if ! grep -q '^listening on' "$demo/mgmt.out"; then
@@ -44,21 +46,26 @@ fi
 # The boxes listen on the configuration port 127, which needs root.
 if [ "$(id -u)" -eq 0 ]; then
   "$build/peers/boxsim/tarvo-boxsim" --address 127.0.0.21 --sn TB1001 --state "$demo/box1.json" \
-    --mgmt-server "127.0.0.1:$mgmt_port" >/dev/null 2>"$demo/box1.log" &
+    --mgmt-server "https://127.0.0.1:$mgmt_port" --mgmt-ca "$demo/pki/ca.crt" >/dev/null 2>"$demo/box1.log" &
   pids+=($!)
   TARVO_BOX_PROJECT_PASSWORD=1234 "$build/peers/boxsim/tarvo-boxsim" --address 127.0.0.22 --sn TB1002 \
-    --state "$demo/box2.json" --mgmt-server "127.0.0.1:$mgmt_port" >/dev/null 2>"$demo/box2.log" &
+    --state "$demo/box2.json" --mgmt-server "https://127.0.0.1:$mgmt_port" --mgmt-ca "$demo/pki/ca.crt" \
+    >/dev/null 2>"$demo/box2.log" &
   pids+=($!)
 else
   echo "run: not root, so the simulated boxes (port 127) are not started" >&2
 fi
 
-# The client's demo profile: its own settings, pointed at the demo server.
+# The client's demo profile: its own settings, pointed at the demo server over HTTPS with the demo CA
+# (set again on every run, in case the port changed or the profile predates HTTPS).
 conf="$demo/config/TarvoClient/TarvoClient.conf"
-[ -f "$conf" ] || printf '[General]\nusrName=demo\nvpnConfServer=127.0.0.1:%s\n' "$mgmt_port" >"$conf"
+[ -f "$conf" ] || printf '[General]\nusrName=demo\n' >"$conf"
+sed -i '/^vpnConfServer=/d; /^serverCaFile=/d' "$conf"
+grep -q '^\[General\]' "$conf" || printf '[General]\n' >>"$conf"
+sed -i "/^\[General\]/a vpnConfServer=https://127.0.0.1:$mgmt_port\nserverCaFile=$demo/pki/ca.crt" "$conf"
 
 cat <<MSG
-run: management server on 127.0.0.1:$mgmt_port
+run: management server on https://127.0.0.1:$mgmt_port (CA $demo/pki/ca.crt)
      sign in as "demo" / "demo1234" (user with boxes TB1001, TB1002) or "admin" / "$TARVO_ADMIN_PASSWORD"
      box TB1001 at 127.0.0.21, box TB1002 at 127.0.0.22 (project password 1234)
      connecting a box starts OpenVPN: watch $demo/openvpn-client.log for "Initialization Sequence Completed"

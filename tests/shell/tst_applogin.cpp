@@ -9,6 +9,7 @@
 #include <QStackedWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
 
@@ -21,6 +22,7 @@
 #include "MgmtServerProcess.h"
 #include "PixmapLineEdit.h"
 #include "SecretStore.h"
+#include "TestPki.h"
 #include "VPNClient.h"
 #include "WidgetTestMain.h"
 
@@ -170,6 +172,44 @@ private slots:
         QCOMPARE(success.size(), 0);
         // Nothing is remembered after a failure.
         QVERIFY(!Platform::OpenSettings()->contains(QStringLiteral("usrName")));
+    }
+
+    // The server setting and the CA file setting are what an https sign-in uses; a certificate the CA file
+    // does not vouch for is a sign-in error with its reason.
+    void httpsSignInFromSettings() {
+        QTemporaryDir dir;
+        TestPki pki(dir.path());
+        QVERIFY2(pki.MakeCa(QStringLiteral("ca")) && pki.MakeCa(QStringLiteral("other-ca")) &&
+                     pki.MakeServer(QStringLiteral("server"), QStringLiteral("ca"), QStringLiteral("IP:127.0.0.1")),
+                 qPrintable(pki.Error()));
+        MgmtServerProcess server;
+        server.SetTls(pki.Cert(QStringLiteral("server")), pki.Key(QStringLiteral("server")),
+                      pki.Cert(QStringLiteral("ca")));
+        QVERIFY(server.Start());
+        const QByteArray admin = server.AdminToken();
+        QVERIFY(server.AddUser(admin, "alice", "alice-pw", 5));
+        QVERIFY(server.Get("/user/logout", {{"token", admin}}).Succeeded());
+        SetServer(server.Address());
+        QVERIFY(server.Address().startsWith(QLatin1String("https://")));
+
+        for (const QString& ca : {QStringLiteral("ca"), QStringLiteral("other-ca")}) {
+            Platform::OpenSettings()->setValue(QStringLiteral("serverCaFile"), pki.Cert(ca));
+            auto* shown = RecordMessages();
+            Page page;
+            page.user()->setText(QStringLiteral("alice"));
+            page.password()->setText(QStringLiteral("alice-pw"));
+            QSignalSpy success(&page.login, &AppLogin::LoginSucess);
+            SignIn(page);
+            if (ca == QLatin1String("ca")) {
+                QCOMPARE(success.size(), 1);
+                QVERIFY(shown->isEmpty());
+            } else {
+                QCOMPARE(success.size(), 0);
+                QCOMPARE(shown->size(), 1);
+                QCOMPARE(shown->first().title, QStringLiteral("登录错误"));
+                QCOMPARE(shown->first().text, QStringLiteral("服务器证书无效：证书的签发者不受信任"));
+            }
+        }
     }
 
     void serverThatNeverAnswersTimesOut() {
