@@ -62,7 +62,7 @@ MgmtHttpServer::MgmtHttpServer(MgmtService& service, const MgmtOptions& options)
     // the idle connections of a few clients (each keeps up to three) beside the requests under way.
     const int keepAlive = options.keepAliveSeconds > 0 ? options.keepAliveSeconds : (m_tls ? 30 : 1);
     server.set_keep_alive_timeout(keepAlive);
-    if (m_tls) server.set_keep_alive_max_count(10000);
+    server.set_keep_alive_max_count(10000);
     server.new_task_queue = [] { return new httplib::ThreadPool(32); };
     // Headers and body leave in separate writes: without this the body waits for the client's delayed ACK.
     server.set_tcp_nodelay(true);
