@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
     }
     MgmtServerProcess plain;
     MgmtServerProcess secure;
-    secure.SetTls(pki.Cert(QStringLiteral("server")), pki.Key(QStringLiteral("server")), pki.Cert(QStringLiteral("ca")));
+    secure.SetTls(pki.Cert(QStringLiteral("server")), pki.Key(QStringLiteral("server")),
+                  pki.Cert(QStringLiteral("ca")));
     if (!Prepare(plain) || !Prepare(secure)) {
         std::fprintf(stderr, "cannot start the management servers\n");
         return 1;
@@ -146,11 +147,11 @@ int main(int argc, char** argv) {
     }
     const double http = Median(figures[0].warm);
     const double https = Median(figures[1].warm);
-    std::printf("RESULT warm request to the management server over HTTPS vs HTTP: %.3f ms vs %.3f ms, ratio %.2f "
-                "(goal <= 1.50) %s\n",
-                https, http, https / http, https / http <= 1.5 ? "met" : "NOT MET");
-    std::printf("sign-in over HTTPS vs HTTP: %.2f ms vs %.2f ms, ratio %.2f\n",
-                Median(figures[1].signIn), Median(figures[0].signIn),
-                Median(figures[1].signIn) / Median(figures[0].signIn));
+    std::printf(
+        "RESULT warm request to the management server over HTTPS vs HTTP: %.3f ms vs %.3f ms, ratio %.2f "
+        "(goal <= 1.50) %s\n",
+        https, http, https / http, https / http <= 1.5 ? "met" : "NOT MET");
+    std::printf("sign-in over HTTPS vs HTTP: %.2f ms vs %.2f ms, ratio %.2f\n", Median(figures[1].signIn),
+                Median(figures[0].signIn), Median(figures[1].signIn) / Median(figures[0].signIn));
     return 0;
 }

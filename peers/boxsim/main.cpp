@@ -58,9 +58,8 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption sn("sn", "Serial number of the box.", "SN");
     const QCommandLineOption projectPassword("project-password", "Project password of the box.", "PW");
     const QCommandLineOption vpnPassword("vpn-password", "Password of the VPN service.", "PW");
-    const QCommandLineOption mgmtServer("mgmt-server",
-                                        "Management server to report this box online to (https:// for HTTPS).",
-                                        "[https://]ADDR:PORT");
+    const QCommandLineOption mgmtServer(
+        "mgmt-server", "Management server to report this box online to (https:// for HTTPS).", "[https://]ADDR:PORT");
     const QCommandLineOption mgmtCa("mgmt-ca", "CA certificates (PEM) to check an HTTPS management server with.",
                                     "FILE");
     const QCommandLineOption boxPassword("box-password",

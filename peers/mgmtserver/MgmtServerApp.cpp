@@ -92,8 +92,8 @@ int MgmtServerApp::Main(int argc, char** argv) {
     const std::string address = HostForUrl(options.listenHost) + ":" + std::to_string(port);
     std::printf("listening on %s\n", address.c_str());
     std::fflush(stdout);
-    ServerLog::Line("listening on " + address + (http.IsTls() ? " (HTTPS)" : " (HTTP)") + ", VPN server " + HostForUrl(options.vpnServerHost) + ":" +
-                    std::to_string(options.vpnServerPort));
+    ServerLog::Line("listening on " + address + (http.IsTls() ? " (HTTPS)" : " (HTTP)") + ", VPN server " +
+                    HostForUrl(options.vpnServerHost) + ":" + std::to_string(options.vpnServerPort));
 
     bool served = true;
     std::thread server([&] {

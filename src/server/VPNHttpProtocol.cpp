@@ -983,7 +983,8 @@ bool VPNHttpProtocol::ParseModifyUsrComment(QNetworkReply* reply, QString& strEr
 
 bool VPNHttpProtocol::ParseQueryUsrDeviceAssocInfo(QNetworkReply* reply, QVector<stBoxAssocData>& data,
                                                    QString& strErrMsg, bool& bDropLine) const {
-    return WithTlsText(reply, strErrMsg, ParseQueryUsrDeviceAssocInfo(ReadReplyBody(reply), data, strErrMsg, bDropLine));
+    return WithTlsText(reply, strErrMsg,
+                       ParseQueryUsrDeviceAssocInfo(ReadReplyBody(reply), data, strErrMsg, bDropLine));
 }
 
 bool VPNHttpProtocol::ParseSetUsrDeviceAssocInfo(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
@@ -992,7 +993,8 @@ bool VPNHttpProtocol::ParseSetUsrDeviceAssocInfo(QNetworkReply* reply, QString& 
 
 bool VPNHttpProtocol::ParseQueryDeviceAssocUsrInfo(QNetworkReply* reply, QVector<stUsrAssocData>& data,
                                                    QString& strErrMsg, bool& bDropLine) const {
-    return WithTlsText(reply, strErrMsg, ParseQueryDeviceAssocUsrInfo(ReadReplyBody(reply), data, strErrMsg, bDropLine));
+    return WithTlsText(reply, strErrMsg,
+                       ParseQueryDeviceAssocUsrInfo(ReadReplyBody(reply), data, strErrMsg, bDropLine));
 }
 
 bool VPNHttpProtocol::ParseSetDeviceAssocUsrInfo(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
@@ -1018,9 +1020,12 @@ bool VPNHttpProtocol::ParseQueryBoxList(QNetworkReply* reply, QVector<stBoxData>
 
 bool VPNHttpProtocol::ParseQueryBoxInfo(QNetworkReply* reply, stBoxData& box, QString& strErrMsg,
                                         bool& bDropLine) const {
-    return WithTlsText(reply, strErrMsg, ParseQueryBoxInfo(ReadReplyBody(reply), reply ? reply->url() : QUrl(), box, strErrMsg, bDropLine));
+    return WithTlsText(
+        reply, strErrMsg,
+        ParseQueryBoxInfo(ReadReplyBody(reply), reply ? reply->url() : QUrl(), box, strErrMsg, bDropLine));
 }
 
 bool VPNHttpProtocol::ParseSetBoxVpn(QNetworkReply* reply, stBoxData& box, QString& strErrMsg, bool& bDropLine) const {
-    return WithTlsText(reply, strErrMsg, ParseSetBoxVpn(ReadReplyBody(reply), reply ? reply->url() : QUrl(), box, strErrMsg, bDropLine));
+    return WithTlsText(reply, strErrMsg,
+                       ParseSetBoxVpn(ReadReplyBody(reply), reply ? reply->url() : QUrl(), box, strErrMsg, bDropLine));
 }

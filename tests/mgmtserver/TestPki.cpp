@@ -20,8 +20,9 @@ bool TestPki::Run(const QStringList& args) {
 }
 
 bool TestPki::MakeCa(const QString& name) {
-    return Run(QStringList{"req", "-x509"} + kEcKey +
-               QStringList{"-keyout", Key(name), "-out", Cert(name), "-days", "30", "-subj", "/CN=" + name + " test CA"});
+    return Run(
+        QStringList{"req", "-x509"} + kEcKey +
+        QStringList{"-keyout", Key(name), "-out", Cert(name), "-days", "30", "-subj", "/CN=" + name + " test CA"});
 }
 
 bool TestPki::MakeServer(const QString& name, const QString& ca, const QString& altNames, int days) {
@@ -29,11 +30,13 @@ bool TestPki::MakeServer(const QString& name, const QString& ca, const QString& 
     const QString extensions = m_dir + QLatin1Char('/') + name + QStringLiteral(".ext");
     QFile ext(extensions);
     if (!ext.open(QIODevice::WriteOnly)) return false;
-    ext.write("basicConstraints=CA:FALSE\nkeyUsage=digitalSignature,keyAgreement\nextendedKeyUsage=serverAuth\n"
-              "subjectAltName=" +
-              altNames.toUtf8() + "\n");
+    ext.write(
+        "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature,keyAgreement\nextendedKeyUsage=serverAuth\n"
+        "subjectAltName=" +
+        altNames.toUtf8() + "\n");
     ext.close();
-    return Run(QStringList{"req"} + kEcKey + QStringList{"-keyout", Key(name), "-out", request, "-subj", "/CN=" + name}) &&
+    return Run(QStringList{"req"} + kEcKey +
+               QStringList{"-keyout", Key(name), "-out", request, "-subj", "/CN=" + name}) &&
            Run({"x509", "-req", "-in", request, "-CA", Cert(ca), "-CAkey", Key(ca), "-CAcreateserial", "-out",
                 Cert(name), "-days", QString::number(days), "-extfile", extensions});
 }

@@ -214,11 +214,14 @@ private slots:
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("reason");
         const QString ca = QStringLiteral("ca");
-        QTest::newRow("issued by another CA") << "untrusted" << ca << "127.0.0.1" << "证书的签发者不受信任";
+        QTest::newRow("issued by another CA") << "untrusted" << ca << "127.0.0.1"
+                                              << "证书的签发者不受信任";
         QTest::newRow("no CA file: the system's CAs alone") << "good" << QString() << "127.0.0.1"
-                                                           << "证书的签发者不受信任";
-        QTest::newRow("wrong host name") << "wrong-host" << ca << "127.0.0.1" << "证书上的名称与服务器地址不符";
-        QTest::newRow("expired") << "expired" << ca << "127.0.0.1" << "证书已过期";
+                                                            << "证书的签发者不受信任";
+        QTest::newRow("wrong host name") << "wrong-host" << ca << "127.0.0.1"
+                                         << "证书上的名称与服务器地址不符";
+        QTest::newRow("expired") << "expired" << ca << "127.0.0.1"
+                                 << "证书已过期";
     }
     void certificateRefused() {
         QFETCH(QString, cert);
@@ -275,8 +278,8 @@ private slots:
         MgmtServerProcess plain;
         QVERIFY(StartServer(plain, QString(), Path(QStringLiteral("plain.log"))));
         VPNClient client;
-        const QList<QVariant> args = SignIn(
-            client, LoginData(QStringLiteral("https://127.0.0.1:%1").arg(plain.Port()), m_pki.Cert("ca")));
+        const QList<QVariant> args =
+            SignIn(client, LoginData(QStringLiteral("https://127.0.0.1:%1").arg(plain.Port()), m_pki.Cert("ca")));
         QCOMPARE(args.size(), 4);
         QCOMPARE(args.at(0).toBool(), false);
         QVERIFY2(args.at(3).toString().startsWith(QStringLiteral("无法与服务器建立加密连接")),
