@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "DeviceAssociateDlg.h"
+#include "ShownText.h"
 #include "UsrAssociateDlg.h"
 #include "UsrDeleteDlg.h"
 #include "UsrInfoMgrDlg.h"
@@ -203,6 +204,10 @@ void TestAdminDialogs::usrDelete() {
     UsrDeleteDlg dialog(QStringLiteral("张三%2"));
     QCOMPARE(Child<QLabel>(&dialog, "promptLabel")->text(), QStringLiteral("确定要删除用户：张三%2？"));
     QCOMPARE(Child<QLabel>(&dialog, "dropAssociationLabel")->text(), QStringLiteral("删除将同时解除用户下的设备列表"));
+    // A user name from the server is shown as it is, tags and all.
+    const QString tagged = QStringLiteral("<s>bob</s><br>alice");
+    UsrDeleteDlg markup(tagged);
+    QCOMPARE(ShownText(Child<QLabel>(&markup, "promptLabel")), QStringLiteral("确定要删除用户：%1？").arg(tagged));
     dialog.show();
     QTest::mouseClick(Child<QPushButton>(&dialog, "cancelBtn"), Qt::LeftButton);
     QCOMPARE(dialog.result(), int(QDialog::Rejected));

@@ -9,6 +9,7 @@
 #include "DeviceDelDlg.h"
 #include "DeviceEditDlg.h"
 #include "PasswdModifyDlg.h"
+#include "ShownText.h"
 #include "UsrPortraitLabel.h"
 #include "WidgetTestMain.h"
 
@@ -235,6 +236,13 @@ private slots:
             QVERIFY(!other.isVisible());
             QCOMPARE(other.result(), int(QDialog::Rejected));
         }
+    }
+
+    // A box name from the server is shown as it is: tags in it must not restyle or reword the question.
+    void deleteShowsNameAsPlainText() {
+        const QString name = QStringLiteral("<b>泵房</b><br>全部设备");
+        DeviceDelDlg dialog(name);
+        QCOMPARE(ShownText(Child<QLabel>(&dialog, "deleteInfoLabel")), QStringLiteral("确定要删除设备：%1?").arg(name));
     }
 
     void passwordRules_data() {

@@ -4,6 +4,7 @@
 
 #include "ErrMsgBox.h"
 #include "MouseEvents.h"
+#include "ShownText.h"
 #include "WidgetTestMain.h"
 
 // A dialog of the pattern with an OK button, as the program's input dialogs are.
@@ -54,6 +55,15 @@ private slots:
         QCOMPARE(box.exec(), result);
         QCOMPARE(box.Text(), QStringLiteral("用户名不能为空"));
         QCOMPARE(box.Title(), QStringLiteral("登录失败"));
+    }
+
+    // Message texts may carry what the server or a box sent: shown as they are, never as markup.
+    void errMsgBoxShowsPlainText() {
+        const QString text = QStringLiteral("<font color=red>设备 <b>TB1</b></font>");
+        ErrMsgBox box(text);
+        box.SetTitle(text);
+        QCOMPARE(ShownText(box.findChild<QLabel*>(QStringLiteral("msgLabel"))), text);
+        QCOMPARE(ShownText(box.findChild<QLabel*>(QStringLiteral("titleLabel"))), text);
     }
 
     void errMsgBoxLookAndCancelHiding() {
