@@ -379,7 +379,10 @@ void AdminController::DeviceAssociate() {
     m_client->QueryUsrDeviceAssocInfo(m_assocUsrName);
 }
 
-void AdminController::QueryUsrDeviceAssocInfoComplete(bool bSuc, QVector<stBoxAssocData> data, QString strErrMsg) {
+void AdminController::QueryUsrDeviceAssocInfoComplete(bool bSuc, QVector<stBoxAssocData> data, QString strErrMsg,
+                                                      QString strUsrName) {
+    if (strUsrName.isEmpty() || strUsrName != m_assocUsrName) return;
+    m_assocUsrName.clear();
     CloseBusyWidget();
     if (!bSuc) {
         ShowResultMsg(false, strErrMsg);
@@ -389,14 +392,13 @@ void AdminController::QueryUsrDeviceAssocInfoComplete(bool bSuc, QVector<stBoxAs
         ShowResultMsg(false, QStringLiteral("没有可以关联的设备"));
         return;
     }
-    // The user asked about, not whatever row is current now: a refresh may have moved the rows meanwhile.
-    const QString name = m_assocUsrName;
+    // The user the answer is about, not whatever row is current now: a refresh may have moved the rows.
     auto* dialog = new DeviceAssociateDlg(data, this);
     if (PageModal::Exec(this, dialog) != Answer::Accepted) return;
     const QVector<stBoxAssocData> changed = dialog->GetAssocData();
-    if (changed.isEmpty() || name.isEmpty()) return;
+    if (changed.isEmpty()) return;
     ShowBusyWidget(QStringLiteral("正在保存中，请稍等"), kBusyDelayMs);
-    m_client->SetUsrDeviceAssocInfo(name, changed);
+    m_client->SetUsrDeviceAssocInfo(strUsrName, changed);
 }
 
 void AdminController::UsrAssociate() {
@@ -411,15 +413,16 @@ void AdminController::UsrAssociate() {
     m_client->QueryDeviceAssocUsrInfo(m_assocBoxSN);
 }
 
-void AdminController::QueryDeviceUsrAssocInfoComplete(bool bSuc, QVector<stUsrAssocData> data, QString strErrMsg) {
+void AdminController::QueryDeviceUsrAssocInfoComplete(bool bSuc, QVector<stUsrAssocData> data, QString strErrMsg,
+                                                      QString strBoxSN) {
+    if (strBoxSN.isEmpty() || strBoxSN != m_assocBoxSN) return;
+    m_assocBoxSN.clear();
     CloseBusyWidget();
     if (!ShowResultMsg(bSuc, strErrMsg) || !bSuc) return;
-    const QString sn = m_assocBoxSN;
     auto* dialog = new UsrAssociateDlg(data, this);
     if (PageModal::Exec(this, dialog) != Answer::Accepted) return;
-    if (sn.isEmpty()) return;
     ShowBusyWidget(QStringLiteral("保存中，请稍等"), kBusyDelayMs);
-    m_client->SetDeviceAssocUsrInfo(sn, dialog->GetAssocData());
+    m_client->SetDeviceAssocUsrInfo(strBoxSN, dialog->GetAssocData());
 }
 
 void AdminController::SetUsrDeviceAssocInfoComplete(bool bSuc, QString strErrMsg) {

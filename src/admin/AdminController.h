@@ -75,9 +75,10 @@ protected slots:
     void AddDeviceComplete(bool bSuc, QString strErrMsg);
     void RemoveDeviceComplete(bool bSuc, QString strErrMsg);
     void ModifyDeviceComplete(bool bSuc, QString strErrMsg);
-    void QueryUsrDeviceAssocInfoComplete(bool bSuc, QVector<stBoxAssocData> data, QString strErrMsg);
+    void QueryUsrDeviceAssocInfoComplete(bool bSuc, QVector<stBoxAssocData> data, QString strErrMsg,
+                                         QString strUsrName);
     void SetUsrDeviceAssocInfoComplete(bool bSuc, QString strErrMsg);
-    void QueryDeviceUsrAssocInfoComplete(bool bSuc, QVector<stUsrAssocData> data, QString strErrMsg);
+    void QueryDeviceUsrAssocInfoComplete(bool bSuc, QVector<stUsrAssocData> data, QString strErrMsg, QString strBoxSN);
     void SetDeviceUsrAssocInfoComplete(bool bSuc, QString strErrMsg);
 
 protected:
@@ -122,7 +123,8 @@ private:
     FilteredTable* m_boxTable;
 
     int m_refreshMs = kRefreshMs;
-    // Whose bindings the open association request is about; the table may change before the reply.
+    // Whose bindings the last association request asked about, until its answer comes; the table may change
+    // before it does, and an answer about anyone else is to an earlier request.
     QString m_assocUsrName;
     QString m_assocBoxSN;
     QMetaObject::Connection m_relogin;

@@ -11,6 +11,10 @@ namespace {
 QString Path(const char* path) {
     return QString::fromLatin1(path);
 }
+
+QString QueryItem(const QNetworkReply* reply, const char* key) {
+    return QUrlQuery(reply->url()).queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded);
+}
 }  // namespace
 
 template <typename Data>
@@ -23,7 +27,21 @@ void VPNClient::AddDataResult(const char* path,
         bool bDropLine = false;
         const bool ok = (m_protocol.*parse)(r, data, text, bDropLine);
         emit(this->*signal)(ok, data, text);
-        DropIfLost(bDropLine);
+        DropIfLost(r, bDropLine);
+    });
+}
+
+template <typename Data>
+void VPNClient::AddKeyedResult(const char* path, const char* key,
+                               bool (VPNHttpProtocol::*parse)(QNetworkReply*, Data&, QString&, bool&) const,
+                               void (VPNClient::*signal)(bool, Data, QString, QString)) {
+    m_router.Add(Path(path), [this, key, parse, signal](QNetworkReply* r) {
+        Data data{};
+        QString text;
+        bool bDropLine = false;
+        const bool ok = (m_protocol.*parse)(r, data, text, bDropLine);
+        emit(this->*signal)(ok, data, text, QueryItem(r, key));
+        DropIfLost(r, bDropLine);
     });
 }
 
@@ -46,10 +64,10 @@ VPNClient::VPNClient() : m_heartBeat(new QTimer(this)) {
 
     AddDataResult(VPNHttpProtocol::PathUsrList, &VPNHttpProtocol::ParseQueryAllUsrs, &VPNClient::QueryUsrListSignal);
     AddDataResult(VPNHttpProtocol::PathUsrInfo, &VPNHttpProtocol::ParseQuerySingleUsr, &VPNClient::QueryUsrInfoSignal);
-    AddDataResult(VPNHttpProtocol::PathUsrDeviceContactList, &VPNHttpProtocol::ParseQueryUsrDeviceAssocInfo,
-                  &VPNClient::QueryUsrDeviceAssocInfoSignal);
-    AddDataResult(VPNHttpProtocol::PathDeviceUsrContactList, &VPNHttpProtocol::ParseQueryDeviceAssocUsrInfo,
-                  &VPNClient::QueryDeviceUsrAssocInfoSignal);
+    AddKeyedResult(VPNHttpProtocol::PathUsrDeviceContactList, "user", &VPNHttpProtocol::ParseQueryUsrDeviceAssocInfo,
+                   &VPNClient::QueryUsrDeviceAssocInfoSignal);
+    AddKeyedResult(VPNHttpProtocol::PathDeviceUsrContactList, "sn", &VPNHttpProtocol::ParseQueryDeviceAssocUsrInfo,
+                   &VPNClient::QueryDeviceUsrAssocInfoSignal);
     AddDataResult(VPNHttpProtocol::PathDeviceList, &VPNHttpProtocol::ParseQueryBoxList, &VPNClient::QueryBoxListSignal);
     AddDataResult(VPNHttpProtocol::PathDeviceStatus, &VPNHttpProtocol::ParseQueryBoxInfo, &VPNClient::QueryBoxInfoSignal);
     AddPlainResult(VPNHttpProtocol::PathUsrAdd, &VPNHttpProtocol::ParseRegisterUsr, &VPNClient::RegisterUsrSignal);
@@ -82,14 +100,19 @@ void VPNClient::AddPlainResult(const char* path, PlainParse parse, PlainSignal s
         bool bDropLine = false;
         const bool ok = (m_protocol.*parse)(r, text, bDropLine);
         emit(this->*signal)(ok, text);
-        DropIfLost(bDropLine);
+        DropIfLost(r, bDropLine);
     });
 }
 
-void VPNClient::DropIfLost(bool bDropLine) {
-    if (!bDropLine) return;
+void VPNClient::DropIfLost(QNetworkReply* reply, bool bDropLine) {
+    if (!bDropLine || !SentWithCurrentToken(reply)) return;
     m_data.bLogin = false;
     emit DropLineSignal();
+}
+
+bool VPNClient::SentWithCurrentToken(QNetworkReply* reply) const {
+    // Every request but the sign-in carries its token in the URL.
+    return QueryItem(reply, "token") == m_data.strToken;
 }
 
 bool VPNClient::CheckLogin() {
@@ -128,7 +151,11 @@ void VPNClient::OnLoginReply(QNetworkReply* reply) {
     stLoginResult result;
     QString text;
     bool bDropLine = false;
-    if (!m_protocol.ParseLogin(reply, result, text, bDropLine)) {
+    const bool ok = m_protocol.ParseLogin(reply, result, text, bDropLine);
+    // Login() sends nothing while signed in: a reply now answers an earlier attempt that was given up on
+    // (the server refuses it, as the account is signed in), and the sign-in made since stays.
+    if (m_data.bLogin) return;
+    if (!ok) {
         m_data.bLogin = false;
         emit LoginSignal(false, 0, 0, text);
         return;
@@ -154,10 +181,8 @@ void VPNClient::Logout() {
 }
 
 void VPNClient::OnLogoutReply(QNetworkReply* reply) {
-    // The reply names the token it signed out. After a reconnect the old sign-out may be answered after
-    // the new sign-in: it must not end the new sign-in.
-    const QString token = QUrlQuery(reply->url()).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
-    if (token != m_data.strToken) return;
+    // After a reconnect the old sign-out may be answered after the new sign-in: it must not end the new one.
+    if (!SentWithCurrentToken(reply)) return;
 
     QString text;
     bool bDropLine = false;
@@ -193,6 +218,7 @@ void VPNClient::SendHeartBeats() {
 }
 
 void VPNClient::OnHeartBeatReply(QNetworkReply* reply) {
+    if (!SentWithCurrentToken(reply)) return;
     QString text;
     bool bDropLine = false;
     const bool ok = m_protocol.ParseHeartBeats(reply, text, bDropLine);
@@ -285,9 +311,17 @@ void VPNClient::Disconnect(stBoxData data) {
     m_disconnMsg.Start(m_data);
 }
 
+bool VPNClient::TakeBoxData(const stVpnClientData& data) {
+    // The rest of the snapshot is the sign-in as it was when the sequence started: copied back after a
+    // sign-out or a reconnect it would bring back a revoked token.
+    m_data.boxData = data.boxData;
+    return data.strToken == m_data.strToken;
+}
+
 void VPNClient::ConnectComplete(bool bSuc, stVpnClientData data, QString strErrMsg) {
-    m_data = data;
-    if (!m_data.bLogin) {
+    if (!TakeBoxData(data)) return;
+    if (!data.bLogin || !m_data.bLogin) {
+        m_data.bLogin = false;
         emit DropLineSignal();
         return;
     }
@@ -306,7 +340,8 @@ void VPNClient::ConnectComplete(bool bSuc, stVpnClientData data, QString strErrM
 }
 
 void VPNClient::DisconnectComplete(bool bSuc, stVpnClientData data, QString strErrMsg) {
-    m_data = data;
+    if (!TakeBoxData(data)) return;
+    if (!data.bLogin) m_data.bLogin = false;
     m_tunnel.Stop();
     emit DisconnectSignal(bSuc, m_data.boxData.strSN, strErrMsg);
 }

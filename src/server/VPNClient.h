@@ -42,7 +42,8 @@ signals:
     void DropUsrSignal(bool bSuc, QString strErrMsg);
     void ModifyUsrPasswdSignal(bool bSuc, QString strErrMsg);
     void ModifyUsrCommentSignal(bool bSuc, QString strErrMsg);
-    void QueryUsrDeviceAssocInfoSignal(bool bSuc, QVector<stBoxAssocData> data, QString strErrMsg);
+    // The last argument names the user (or box) the answered request asked about.
+    void QueryUsrDeviceAssocInfoSignal(bool bSuc, QVector<stBoxAssocData> data, QString strErrMsg, QString strUsrName);
     void SetUsrDeviceAssocInfoSignal(bool bSuc, QString strErrMsg);
     void AddDeviceSignal(bool bSuc, QString strErrMsg);
     void RemoveDeviceSignal(bool bSuc, QString strErrMsg);
@@ -51,7 +52,7 @@ signals:
     void DisconnectSignal(bool bSuc, QString strSN, QString strErrMsg);
     void QueryBoxListSignal(bool bSuc, QVector<stBoxData> boxes, QString strErrMsg);
     void QueryBoxInfoSignal(bool bSuc, stBoxData data, QString strErrMsg);
-    void QueryDeviceUsrAssocInfoSignal(bool bSuc, QVector<stUsrAssocData> data, QString strErrMsg);
+    void QueryDeviceUsrAssocInfoSignal(bool bSuc, QVector<stUsrAssocData> data, QString strErrMsg, QString strBoxSN);
     void SetDeviceUsrAssocInfoSignal(bool bSuc, QString strErrMsg);
 
 public slots:
@@ -94,8 +95,18 @@ private:
     template <typename Data>
     void AddDataResult(const char* path, bool (VPNHttpProtocol::*parse)(QNetworkReply*, Data&, QString&, bool&) const,
                        void (VPNClient::*signal)(bool, Data, QString));
-    // The tail of every result: the sign-in is lost when the server no longer knows the token.
-    void DropIfLost(bool bDropLine);
+    // The same for a result whose signal also names what the request asked about (its query item `key`).
+    template <typename Data>
+    void AddKeyedResult(const char* path, const char* key,
+                        bool (VPNHttpProtocol::*parse)(QNetworkReply*, Data&, QString&, bool&) const,
+                        void (VPNClient::*signal)(bool, Data, QString, QString));
+    // The tail of every result: the sign-in is lost when the server no longer knows the token. Only a reply
+    // sent with the current token can tell that: one for a sign-in already ended must not end the next.
+    void DropIfLost(QNetworkReply* reply, bool bDropLine);
+    bool SentWithCurrentToken(QNetworkReply* reply) const;
+    // Takes what a networking sequence learnt about the box; true when the sequence ran for the current
+    // sign-in, whose sign-in state it may then speak for.
+    bool TakeBoxData(const stVpnClientData& data);
 
     void OnLoginReply(QNetworkReply* reply);
     void OnLogoutReply(QNetworkReply* reply);

@@ -9,6 +9,7 @@
 #include "AppFrmWnd.h"
 #include "AppLogin.h"
 #include "AppSettings.h"
+#include "DelayingProxy.h"
 #include "DeviceAddDlg.h"
 #include "DeviceAssociateDlg.h"
 #include "DeviceDelDlg.h"
@@ -442,6 +443,52 @@ private slots:
         const HttpReply bound = m_server->Get("/user/device/contact/list", {{"token", s.Token()}, {"user", "tom"}});
         QCOMPARE(bound.json.value("devices").toArray().first().toObject().value("contact").toBool(), true);
         QVERIFY(s.page->IsListening());
+    }
+
+    // Asked for the boxes of one user, then of another, the first answer coming last (a slow server): the
+    // late answer is about the first user and must not open a dialog whose choice goes to the second.
+    void lateAssociationReplyKeepsItsUser() {
+        QVERIFY(StartServer());
+        BoxRecorder boxes;
+        DelayingProxy proxy(m_server->Port(), [](const QByteArray& line) {
+            return line.startsWith("GET /user/device/contact/list?") && line.contains("&user=ann ");
+        });
+        Session s(*m_server);
+        QVERIFY(Open(s, proxy.Port()));
+        QVERIFY(m_server->AddBox(s.Token(), "TB01"));
+        QVERIFY(StillUsable(s, "ann"));
+        QVERIFY(StillUsable(s, "ben"));
+        QSignalSpy answered(&s.client, &VPNClient::QueryUsrDeviceAssocInfoSignal);
+        QSignalSpy saved(&s.client, &VPNClient::SetUsrDeviceAssocInfoSignal);
+
+        s.Select(s.Users(), "ann");
+        s.Press("deviceAssociateBtn");
+        QTRY_COMPARE_WITH_TIMEOUT(proxy.HeldConnections(), 1, kLong);
+        int dialogs = 0;
+        AnswerDialog<DeviceAssociateDlg>([&](DeviceAssociateDlg* d) {  // ben's: left as it is
+            ++dialogs;
+            Click(d, "cancelButton");
+        });
+        s.Select(s.Users(), "ben");
+        s.Press("deviceAssociateBtn");
+        QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 1, kLong);
+        QCOMPARE(dialogs, 1);
+
+        AnswerDialog<DeviceAssociateDlg>([&](DeviceAssociateDlg* d) {
+            ++dialogs;
+            SetBound(Child<QTableWidget>(d, "boxTableWidget"), 2, "TB01", true);
+            Click(d, "okButton");
+        });
+        proxy.Release();
+        QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 2, kLong);
+        QVERIFY(!saved.wait(2000));
+        CancelAnswers();
+        QCOMPARE(dialogs, 1);
+        for (const QByteArray user : {"ann", "ben"}) {
+            const HttpReply bound = m_server->Get("/user/device/contact/list", {{"token", s.Token()}, {"user", user}});
+            QCOMPARE(bound.json.value("devices").toArray().first().toObject().value("contact").toBool(), false);
+        }
+        QCOMPARE(boxes.Count(), 0);
     }
 
     // The sign-in expired while another administrator session signed in: the reconnect is refused with

@@ -5,17 +5,26 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <functional>
 
 // A TCP relay in front of a real server that holds back the answers on connections whose request starts
-// with `heldPrefix` until Release(): lets a test deliver replies in an order the network could produce.
+// with `heldPrefix` (or whose request line `held` picks) until Release(): lets a test deliver replies in an
+// order the network could produce.
 class DelayingProxy : public QObject {
-    Q_OBJECT
 public:
-    DelayingProxy(quint16 targetPort, QByteArray heldPrefix) : m_target(targetPort), m_prefix(std::move(heldPrefix)) {
+    using Pick = std::function<bool(const QByteArray& requestLine)>;
+
+    DelayingProxy(quint16 targetPort, QByteArray heldPrefix)
+        : DelayingProxy(targetPort, [heldPrefix](const QByteArray& line) { return line.startsWith(heldPrefix); }) {}
+    DelayingProxy(quint16 targetPort, Pick held) : m_target(targetPort), m_pick(std::move(held)) {
         connect(&m_server, &QTcpServer::newConnection, this, &DelayingProxy::Accept);
         m_server.listen(QHostAddress::LocalHost, 0);
     }
-    ~DelayingProxy() override { qDeleteAll(m_pipes); }
+    ~DelayingProxy() override {
+        // The sockets' last signals still look at their pipes.
+        for (Pipe* pipe : qAsConst(m_pipes)) delete pipe->client;
+        qDeleteAll(m_pipes);
+    }
     quint16 Port() const { return m_server.serverPort(); }
     int HeldConnections() const { return m_held; }
 
@@ -26,6 +35,7 @@ public:
                 p->client->write(p->pending);
                 p->pending.clear();
                 p->held = false;
+                if (p->upstreamClosed) p->client->disconnectFromHost();
             }
     }
 
@@ -34,6 +44,7 @@ private:
         QPointer<QTcpSocket> client;
         QPointer<QTcpSocket> upstream;
         bool held = false;
+        bool upstreamClosed = false;
         QByteArray pending;
     };
 
@@ -46,7 +57,7 @@ private:
             pipe->upstream->connectToHost(QHostAddress::LocalHost, m_target);
             connect(client, &QTcpSocket::readyRead, this, [this, pipe] {
                 const QByteArray data = pipe->client->readAll();
-                if (!m_released && data.startsWith(m_prefix) && !pipe->held) {
+                if (!m_released && m_pick(data.left(data.indexOf('\n'))) && !pipe->held) {
                     pipe->held = true;
                     ++m_held;
                 }
@@ -59,13 +70,19 @@ private:
                 else if (pipe->client)
                     pipe->client->write(data);
             });
+            // The server closes idle connections (after its keep-alive time): the client must see that too,
+            // or it sends its next request into a connection nobody reads.
+            connect(pipe->upstream, &QTcpSocket::disconnected, this, [pipe] {
+                pipe->upstreamClosed = true;
+                if (!pipe->held && pipe->client) pipe->client->disconnectFromHost();
+            });
             connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
         }
     }
 
     QTcpServer m_server;
     quint16 m_target;
-    QByteArray m_prefix;
+    Pick m_pick;
     bool m_released = false;
     int m_held = 0;
     QList<Pipe*> m_pipes;

@@ -10,6 +10,7 @@
 #include "AppSettings.h"
 #include "DelayingProxy.h"
 #include "MgmtServerProcess.h"
+#include "StallRelay.h"
 #include "TestSupport.h"
 #include "VPNClient.h"
 #include "VpnDir.h"
@@ -227,6 +228,122 @@ private slots:
         QVERIFY(client.IsLogin());
         QCOMPARE(client.State().strToken, newToken);
         QCOMPARE(logout.size(), 0);
+    }
+
+    // A reply that would end the sign-in, answered for the token of a sign-in that is already gone: after
+    // the drop and the reconnect it must leave the new sign-in alone.
+    void staleLostReplyKeepsNewSignIn_data() {
+        QTest::addColumn<QByteArray>("held");
+        QTest::addColumn<QByteArray>("send");
+        QTest::newRow("heartbeat") << QByteArray("GET /user/beats") << QByteArray("SendHeartBeats");
+        QTest::newRow("box list") << QByteArray("GET /user/device/list") << QByteArray("QueryBoxList");
+    }
+    void staleLostReplyKeepsNewSignIn() {
+        QFETCH(QByteArray, held);
+        QFETCH(QByteArray, send);
+        DelayingProxy proxy(m_server.Port(), held);
+        VPNClient client;
+        const auto signOut = qScopeGuard([&] { SignOut(client); });
+        client.SetHeartBeatInterval(3600 * 1000);
+        QCOMPARE(SignIn(client, LoginData("bob", "bob-pw", proxy.Port())).value(0), QVariant(true));
+        const QString oldToken = client.State().strToken;
+        ForgetSignIn(client);
+        // Sent with the old token; the server answers "not signed in", the proxy holds the answer back.
+        QVERIFY(QMetaObject::invokeMethod(&client, send.constData()));
+        QTRY_COMPARE_WITH_TIMEOUT(proxy.HeldConnections(), 1, 30000);
+        QSignalSpy drops(&client, &VPNClient::DropLineSignal);
+        client.QuerySingleUsr(QStringLiteral("bob"));  // not held: the loss shows here
+        QVERIFY(drops.wait(30000));
+        QSignalSpy login(&client, &VPNClient::LoginSignal);
+        client.Reconnect();
+        QVERIFY(login.wait(30000));
+        QCOMPARE(login.takeFirst().value(0), QVariant(true));
+        const QString newToken = client.State().strToken;
+        QVERIFY(newToken != oldToken);
+
+        drops.clear();
+        proxy.Release();
+        QVERIFY(!drops.wait(2000));
+        QVERIFY(client.IsLogin());
+        QCOMPARE(client.State().strToken, newToken);
+    }
+
+    // A sign-in given up on and answered late, refused as the account signed in meanwhile: the sign-in
+    // made since stays.
+    void lateRefusedSignInKeepsNewSignIn() {
+        StallRelay relay(m_server.Port());
+        VPNClient client;
+        const auto signOut = qScopeGuard([&] { SignOut(client); });
+        client.SetHeartBeatInterval(3600 * 1000);
+        QSignalSpy login(&client, &VPNClient::LoginSignal);
+        relay.Stall();
+        client.Login(LoginData("bob", "bob-pw", relay.Port()));
+        QTRY_VERIFY_WITH_TIMEOUT(relay.HoldsRequests(), 30000);
+        client.Login(LoginData("bob", "bob-pw"));
+        QVERIFY(login.wait(30000));
+        QCOMPARE(login.takeFirst().value(0), QVariant(true));
+        const QString token = client.State().strToken;
+
+        relay.Release();
+        QVERIFY(!login.wait(2000));
+        QVERIFY(client.IsLogin());
+        QCOMPARE(client.State().strToken, token);
+    }
+
+    // A connect or disconnect still running when its sign-in ends (signed out, or dropped and signed in
+    // again) completes for a token that is no longer the client's: the client keeps its own sign-in state,
+    // starts no tunnel and tells nobody.
+    void completionForAnotherTokenChangesOnlyTheBox_data() {
+        QTest::addColumn<bool>("disconnect");
+        QTest::addColumn<bool>("reconnect");
+        QTest::newRow("connect, signed out") << false << false;
+        QTest::newRow("connect, dropped and signed in again") << false << true;
+        QTest::newRow("disconnect, signed out") << true << false;
+    }
+    void completionForAnotherTokenChangesOnlyTheBox() {
+        QFETCH(bool, disconnect);
+        QFETCH(bool, reconnect);
+        // The last step of each sequence is held back.
+        DelayingProxy proxy(m_server.Port(), disconnect ? "GET /user/device/instruct/vpn" : "GET /user/device/status");
+        VPNClient client;
+        const auto signOut = qScopeGuard([&] { SignOut(client); });
+        client.SetHeartBeatInterval(3600 * 1000);
+        QCOMPARE(SignIn(client, LoginData("alice", "alice-pw", proxy.Port())).value(0), QVariant(true));
+        QSignalSpy connected(&client, &VPNClient::ConnectSignal);
+        QSignalSpy disconnected(&client, &VPNClient::DisconnectSignal);
+        QSignalSpy drops(&client, &VPNClient::DropLineSignal);
+        stBoxData box;
+        box.strSN = QStringLiteral("TB1");
+        box.nServerPort = 12345;  // a disconnect's end clears it, a connect's end sets the server's
+        if (disconnect)
+            client.Disconnect(box);
+        else
+            client.Connect(box);
+        QTRY_COMPARE_WITH_TIMEOUT(proxy.HeldConnections(), 1, 30000);
+
+        QString token;
+        if (reconnect) {
+            ForgetSignIn(client);
+            client.QuerySingleUsr(QStringLiteral("alice"));
+            QVERIFY(drops.wait(30000));
+            QSignalSpy login(&client, &VPNClient::LoginSignal);
+            client.Reconnect();
+            QVERIFY(login.wait(30000));
+            QCOMPARE(login.takeFirst().value(0), QVariant(true));
+            token = client.State().strToken;
+        } else {
+            SignOut(client);
+            QVERIFY(client.IsLogout());
+        }
+        drops.clear();
+
+        proxy.Release();
+        QTRY_COMPARE_WITH_TIMEOUT(client.State().boxData.nServerPort, disconnect ? 0 : 11940, 30000);
+        QCOMPARE(connected.size() + disconnected.size() + drops.size(), 0);
+        QCOMPARE(client.State().strToken, token);
+        QCOMPARE(client.IsLogin(), reconnect);
+        QVERIFY(!client.TunnelProcess().IsRunning());
+        if (!reconnect) QCOMPARE(SignIn(client, LoginData("alice", "alice-pw")).value(0), QVariant(true));
     }
 
     void connectAndDisconnect() {
