@@ -23,6 +23,12 @@ namespace {
 
 using Col = DeviceTableModel::Column;
 
+// What the connect button offers.
+const QString kConnectText = QStringLiteral("联机设备");
+const QString kDisconnectText = QStringLiteral("断开联机");
+// Offered right after a connect, before the next list shows the box connected.
+const QString kJustConnectedText = QStringLiteral("断开链接");
+
 QPixmap StateIcon(const char* path) {
     return QPixmap(QString::fromLatin1(path)).scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
@@ -139,11 +145,11 @@ void UsrController::UpdateConnectButton() {
     if (row < 0) return;
     const QString state = CellText(row, Col::ColState);
     if (state == DeviceTableModel::StateText(DeviceTableModel::StateConnected))
-        SetConnectButton(QStringLiteral("断开联机"), true);
+        SetConnectButton(kDisconnectText, true);
     else if (state == DeviceTableModel::StateText(DeviceTableModel::StateOnline))
-        SetConnectButton(QStringLiteral("联机设备"), true);
+        SetConnectButton(kConnectText, true);
     else
-        SetConnectButton(QStringLiteral("联机设备"), false);
+        SetConnectButton(kConnectText, false);
 }
 
 // --- table -----------------------------------------------------------------------------------------------
@@ -163,7 +169,14 @@ QString UsrController::SelectedVpnIp() const {
 
 void UsrController::QueryDeviceListComplete(bool bSuc, QVector<stBoxData> data, QString strErrMsg) {
     if (!bSuc) {
+        // Refreshes go on while the box is up: one box says it, however many ticks fail meanwhile.
+        if (m_listErrorOpen) {
+            CloseBusyWidget();
+            return;
+        }
+        m_listErrorOpen = true;
         if (!ShowResult(false, strErrMsg)) return;
+        m_listErrorOpen = false;
         CloseBusyWidget();
         return;
     }
@@ -187,15 +200,17 @@ void UsrController::ConnectDevice() {
         ShowResult(false, QStringLiteral("没有选择任何设备"));
         return;
     }
-    const QString state = CellText(row, Col::ColState);
+    // What the button offers decides (a disabled one offers nothing): right after a connect the state cell
+    // still says online until the next list reply.
+    const QPushButton* button = m_ui->connectDeviceBtn;
+    if (!button->isEnabled()) return;
     stBoxData record;
     record.strSN = CellText(row, Col::ColSN);
-    if (state == DeviceTableModel::StateText(DeviceTableModel::StateOnline)) {
+    if (button->text() == kConnectText) {
         ShowBusyWidget(QStringLiteral("设备联机中"), kBusyLifetimeMs);
         m_client->Connect(record);  // the client puts in the default box password
         return;
     }
-    if (state != DeviceTableModel::StateText(DeviceTableModel::StateConnected)) return;
 
     record.strPasswd = Platform::DefaultBoxPassword();
     ShowBusyWidget(QStringLiteral("设备联机断开中"), kBusyLifetimeMs);
@@ -208,7 +223,7 @@ void UsrController::ConnectDevice() {
     const auto& [ok, sn, text] = result;
     if (ok) {
         if (sn == record.strSN) {
-            SetConnectButton(QStringLiteral("联机设备"), true);
+            SetConnectButton(kConnectText, true);
             m_client->QueryBoxList();
         }
         return;
@@ -220,7 +235,7 @@ void UsrController::ConnectDeviceComplete(bool bSuc, stBoxData, QString strErrMs
     CloseBusyWidget();
     if (!ShowResult(bSuc, strErrMsg)) return;
     if (!bSuc) return;
-    SetConnectButton(QStringLiteral("断开链接"), true);
+    SetConnectButton(kJustConnectedText, true);
     m_client->QueryBoxList();
 }
 

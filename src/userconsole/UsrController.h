@@ -94,6 +94,7 @@ private:
     QPixmap m_occupiedIcon;
     QPixmap m_connectedIcon;
     int m_refreshTimer = 0;
+    bool m_listErrorOpen = false;
 
     int m_refreshMs = kRefreshMs;
     DeviceTableModel* m_model;

@@ -230,6 +230,42 @@ private slots:
         QCOMPARE(boxes.All().size(), 0);
     }
 
+    // "断开链接" pressed right after the connect result, before the list reply shows the box connected:
+    // the button's offer counts, not the stale state cell.
+    void disconnectPressedBeforeTheListReply() {
+        QVERIFY(m_peer.AddUserWithBoxes("dia", 0, {"DI1"}));
+        BoxRecorder boxes;
+        Session s(m_peer);
+        QVERIFY(s.SignIn("dia"));
+        QVERIFY(s.OpenWithRows(0, 1));
+        s.page->SetRefreshInterval(3600 * 1000);
+        QPushButton* button = s.Button("connectDeviceBtn");
+        QSignalSpy connected(&s.client, &VPNClient::ConnectSignal);
+        QSignalSpy disconnected(&s.client, &VPNClient::DisconnectSignal);
+        QString offered;
+        QString state;
+        // Runs after the page's own handler of the result, which asked for the list but has no reply yet.
+        QObject::connect(&s.client, &VPNClient::ConnectSignal, s.page, [&] {
+            if (!offered.isEmpty()) return;
+            offered = button->text();
+            state = s.StateOf("DI1");
+            button->click();
+        });
+        button->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!offered.isEmpty(), kLong);
+        QCOMPARE(offered, QStringLiteral("断开链接"));
+        QCOMPARE(state, kOnline);
+        QTRY_COMPARE_WITH_TIMEOUT(disconnected.size() + connected.size(), 2, kLong);
+        QCOMPARE(disconnected.size(), 1);
+        QCOMPARE(disconnected.first().at(0).toBool(), true);
+        QVERIFY(!s.client.TunnelProcess().IsRunning());
+        QCOMPARE(m_peer.Status(s.Token(), "DI1").json.value("vpn").toBool(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(s.StateOf("DI1"), kOnline, kLong);
+        QCOMPARE(button->text(), QStringLiteral("联机设备"));
+        QCOMPARE(connected.size(), 1);
+        QCOMPARE(boxes.All().size(), 0);
+    }
+
     void connectRefusedShowsServerText() {
         QVERIFY(m_peer.AddUserWithBoxes("eve", 0, {"EV1"}));
         BoxRecorder boxes;

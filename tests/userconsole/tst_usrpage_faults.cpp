@@ -113,18 +113,26 @@ private slots:
         QCOMPARE(boxes.All().size(), 1);  // the late result goes to nobody
     }
 
-    // With the server gone, every refresh tick's failure opens its own box, also while earlier ones are
-    // still open; the table stays as it was.
-    void failingRefreshOpensBoxPerTick() {
+    // With the server gone, every refresh tick fails; while its error box is open the next failures add
+    // no box inside it, and once it is closed the next failure opens one again. The table stays as it was.
+    void failingRefreshKeepsOneBox() {
         BoxRecorder boxes;
         Session s(*m_peer);
         QVERIFY(OpenPage(s, "dot"));
         QCOMPARE(m_peer->server.Stop(), 0);
-        boxes.HoldUntil(3);
+        // The boxes stay open for several ticks each: the user is slow to answer.
+        boxes.HoldUntil(1000);
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, [&] { boxes.CloseHeld(); });
+        answer.start(1500);
+        int failures = 0;
+        connect(&s.client, &VPNClient::QueryBoxListSignal, this, [&](bool ok) { failures += !ok; });
         s.page->SetRefreshInterval(200);
-        QTRY_VERIFY_WITH_TIMEOUT(boxes.MaxOpen() >= 3 && boxes.OpenCount() == 0, kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(failures >= 8 && boxes.Count(kError) >= 2, kLong);
         s.page->SetRefreshInterval(3600 * 1000);
-        QVERIFY(boxes.All().size() >= 3);
+        answer.stop();
+        boxes.HoldUntil(0);
+        QCOMPARE(boxes.MaxOpen(), 1);
         for (const auto& shown : boxes.All()) {
             QCOMPARE(shown.title, kError);
             QCOMPARE(shown.text, QStringLiteral("拉取设备列表状态相关信息失败，未知错误"));
