@@ -16,6 +16,7 @@ CXX=x86_64-w64-mingw32-g++-posix
 AR=x86_64-w64-mingw32-ar
 WINE=/usr/lib/wine/wine64
 QT_INC=/usr/include/x86_64-linux-gnu/qt5
+UIC=/usr/lib/qt5/bin/uic
 JOBS=$(nproc)
 # As Qt's own Windows builds: Windows 10 API level, wide-character Windows calls.
 DEFINES=(-D_WIN32_WINNT=0x0A00 -DWINVER=0x0A00 -DUNICODE -D_UNICODE -DASIO_STANDALONE -DASIO_NO_DEPRECATED)
@@ -57,9 +58,25 @@ generate_ui() {
   mkdir -p "$work/ui"
   local form
   while IFS= read -r form; do
-    uic "$form" -o "$work/ui/ui_$(basename "${form%.ui}").h"
+    "$UIC" "$form" -o "$work/ui/ui_$(basename "${form%.ui}").h"
   done < <(find src -name '*.ui')
 }
+
+# One compiler run per file, in parallel (xargs -P runs these as exported functions); a failing one prints
+# its messages and the file's name.
+compile_syntax() {
+  local log="$work/syntax/${1//\//_}.log"
+  "$CXX" @"$work/syntax.flags" "$1" > "$log" 2>&1 || { cat "$log"; echo "FAILED $1"; return 1; }
+}
+compile_object() {
+  "$CXX" @"$work/native.flags" -c "$1" -o "$2/$(basename "${1%.cpp}").o" || { echo "FAILED $1"; return 1; }
+}
+link_test() {
+  "$CXX" @"$work/native.flags" "$1" -o "$work/bin/$(basename "${1%.cpp}").exe" @"$work/link.flags" ||
+    { echo "FAILED $1"; return 1; }
+}
+export -f compile_syntax compile_object link_test
+export CXX work
 
 syntax_pass() {
   local flags=(-std=gnu++17 -fsyntax-only -Wall "${DEFINES[@]}" -isystem "$QT_INC" -isystem "$work/include"
@@ -70,44 +87,38 @@ syntax_pass() {
   while IFS= read -r dir; do flags+=(-I "$dir"); done < <(find src -name '*.h' -printf '%h\n' | sort -u)
   printf '%s\n' "${flags[@]}" > "$work/syntax.flags"
   mkdir -p "$work/syntax"
-  # One file per compiler run, both cores; a failing file leaves its messages in syntax/<file>.log.
   find src -name '*.cpp' ! -name '*_posix.cpp' | sort > "$work/syntax.files"
-  local count
-  count=$(wc -l < "$work/syntax.files")
-  echo "windows-check: compiling $count files of src/ for Windows (syntax only)"
-  if ! CXX=$CXX work=$work xargs -P "$JOBS" -I{} sh -c \
-      'log="$work/syntax/$(echo "$1" | tr / _).log"; "$CXX" @"$work/syntax.flags" "$1" > "$log" 2>&1 || { cat "$log"; echo "FAILED $1"; exit 1; }' \
-      _ {} < "$work/syntax.files"; then
+  echo "windows-check: compiling $(wc -l < "$work/syntax.files") files of src/ for Windows (syntax only)"
+  if ! xargs -P "$JOBS" -I{} bash -c 'compile_syntax "$1"' _ {} < "$work/syntax.files"; then
     echo "windows-check: src/ does not compile for Windows"
     return 1
   fi
 }
 
 # The Qt-free layer as static libraries, by the same rule as their CMakeLists (src/platform/native: every
-# .cpp but *_posix.cpp), then one static .exe per test.
+# .cpp but *_posix.cpp), then one static .exe per test, so that wine needs no DLLs of ours or of mingw's.
 build_native() {
   local flags=(-std=gnu++17 -O1 -Wall "${DEFINES[@]}" -isystem "$work/include" -I src -I src/lumo
                -I src/platform/native -I tests/native)
-  mkdir -p "$work/obj/lumo" "$work/obj/native" "$work/bin"
   printf '%s\n' "${flags[@]}" > "$work/native.flags"
-  {
-    find src/lumo -maxdepth 1 -name '*.cpp' | sed "s|\$| $work/obj/lumo|"
-    find src/platform/native -maxdepth 1 -name '*.cpp' ! -name '*_posix.cpp' | sed "s|\$| $work/obj/native|"
-  } | sort > "$work/native.objects"
-  echo "windows-check: building src/lumo, src/platform/native and tests/native with mingw-w64"
-  CXX=$CXX work=$work xargs -P "$JOBS" -L1 sh -c \
-    '"$CXX" @"$work/native.flags" -c "$1" -o "$2/$(basename "${1%.cpp}").o"' _ < "$work/native.objects"
-  rm -f "$work/obj/libtarvo_lumo.a" "$work/obj/libtarvo_native.a"
-  "$AR" rcs "$work/obj/libtarvo_lumo.a" "$work"/obj/lumo/*.o
-  if compgen -G "$work/obj/native/*.o" > /dev/null; then
-    "$AR" rcs "$work/obj/libtarvo_native.a" "$work"/obj/native/*.o
-  else
-    "$AR" rcs "$work/obj/libtarvo_native.a"
-  fi
   printf '%s\n' -static -L"$work/obj" -ltarvo_lumo -ltarvo_native "${WIN_LIBS[@]}" > "$work/link.flags"
-  find tests/native -maxdepth 1 -name 'tst_*.cpp' | sort |
-    CXX=$CXX work=$work xargs -P "$JOBS" -I{} sh -c \
-      '"$CXX" @"$work/native.flags" "$1" -o "$work/bin/$(basename "${1%.cpp}").exe" @"$work/link.flags"' _ {}
+  rm -rf "${work:?}/obj" "${work:?}/bin"
+  mkdir -p "$work/obj/lumo" "$work/obj/native" "$work/bin"
+  echo "windows-check: building src/lumo, src/platform/native and tests/native with mingw-w64"
+  if ! { find src/lumo -maxdepth 1 -name '*.cpp' -printf "%p $work/obj/lumo\n"
+         find src/platform/native -maxdepth 1 -name '*.cpp' ! -name '*_posix.cpp' -printf "%p $work/obj/native\n"
+       } | xargs -P "$JOBS" -L1 bash -c 'compile_object "$1" "$2"' _; then
+    echo "windows-check: the Qt-free layer does not build for Windows"
+    return 1
+  fi
+  local lib
+  for lib in lumo native; do
+    "$AR" rcs "$work/obj/libtarvo_$lib.a" "$work/obj/$lib"/*.o
+  done
+  if ! find tests/native -maxdepth 1 -name 'tst_*.cpp' | sort | xargs -P "$JOBS" -I{} bash -c 'link_test "$1"' _ {}; then
+    echo "windows-check: a test in tests/native does not build for Windows"
+    return 1
+  fi
 }
 
 # Under wine64, in a fresh prefix. As root, in a network namespace of its own: loopback plus one Ethernet
