@@ -1,11 +1,5 @@
 #include "MgmtHttpServer.h"
 
-#include <dirent.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-
-#include <cstdlib>
-
 #include "MgmtOptions.h"
 #include "MgmtService.h"
 #include "QueryItems.h"
@@ -26,23 +20,6 @@ std::string Printable(const std::string& text) {
     return text.size() > 80 ? out + "..." : out;
 }
 
-// Ends the reading side of every socket of this process. A worker waiting on an idle kept-alive
-// connection then sees the end at once instead of at the keep-alive time-out, while a reply being
-// written still goes out whole.
-void ShutdownReads() {
-    DIR* fds = opendir("/proc/self/fd");
-    if (!fds) return;
-    const int own = dirfd(fds);
-    while (const dirent* entry = readdir(fds)) {
-        char* end = nullptr;
-        const long fd = std::strtol(entry->d_name, &end, 10);
-        struct stat info {};
-        if (end == entry->d_name || *end != '\0' || fd == own || fstat(static_cast<int>(fd), &info) != 0) continue;
-        if (S_ISSOCK(info.st_mode)) shutdown(static_cast<int>(fd), SHUT_RD);
-    }
-    closedir(fds);
-}
-
 }  // namespace
 
 MgmtHttpServer::MgmtHttpServer(MgmtService& service, const MgmtOptions& options)
@@ -56,11 +33,11 @@ MgmtHttpServer::MgmtHttpServer(MgmtService& service, const MgmtOptions& options)
     server.set_payload_max_length(MgmtService::kMaxBodyBytes);
     server.set_read_timeout(5, 0);
     server.set_write_timeout(5, 0);
-    // An idle connection holds a worker until it times out (a stop ends the wait, see ShutdownReads).
-    // Over plain HTTP a new connection costs next to nothing, so it is kept only briefly; over HTTPS
-    // it costs a handshake, so it outlives the 10 s between heartbeats. The pool is large enough for
-    // the idle connections of a few clients (each keeps up to three) beside the requests under way.
-    const int keepAlive = options.keepAliveSeconds > 0 ? options.keepAliveSeconds : (m_tls ? 30 : 1);
+    // An idle connection holds a worker until it times out, and a stop waits for it. Over plain HTTP a
+    // new connection costs next to nothing, so it is kept only briefly; over HTTPS it costs a handshake,
+    // so it outlives the 10 s between heartbeats. The pool is large enough for the idle connections of a
+    // few clients (each keeps up to three) beside the requests under way.
+    const int keepAlive = options.keepAliveSeconds > 0 ? options.keepAliveSeconds : (m_tls ? 15 : 1);
     server.set_keep_alive_timeout(keepAlive);
     server.set_keep_alive_max_count(10000);
     server.new_task_queue = [] { return new httplib::ThreadPool(32); };
@@ -131,5 +108,4 @@ bool MgmtHttpServer::Run() {
 
 void MgmtHttpServer::Stop() {
     m_server->stop();
-    ShutdownReads();
 }

@@ -205,7 +205,7 @@ over HTTP or HTTPS with JSON replies, stored in an SQLite file.
   --tls-cert FILE            serve HTTPS with this certificate (PEM, the server's first, then
                              any intermediates); needs --tls-key.
   --tls-key FILE             the certificate's private key (PEM, not encrypted).
-  --keep-alive SECONDS       how long an idle connection stays open (default 1 on HTTP, 30 on
+  --keep-alive SECONDS       how long an idle connection stays open (default 1 on HTTP, 15 on
                              HTTPS, so that heartbeats reuse the connection).
   --help                     this text.
 

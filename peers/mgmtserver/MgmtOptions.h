@@ -27,7 +27,7 @@ struct MgmtOptions {
     // HTTPS when both are set: the server's certificate chain and its private key (PEM files).
     std::string tlsCertPath;
     std::string tlsKeyPath;
-    // How long an idle connection is kept open; -1: 1 s on plain HTTP, 30 s on HTTPS, where a new
+    // How long an idle connection is kept open; -1: 1 s on plain HTTP, 15 s on HTTPS, where a new
     // connection costs a handshake and heartbeats come every 10 s.
     int keepAliveSeconds = -1;
     bool help = false;

@@ -189,23 +189,6 @@ private slots:
         QCOMPARE(handshakes.size(), 1);
     }
 
-    // A connection kept open by a client does not hold up the server's stop for the keep-alive time.
-    void stopEndsIdleConnections() {
-        MgmtServerProcess server;
-        QVERIFY(StartServer(server, QStringLiteral("good"), Path(QStringLiteral("stop.log"))));
-        VPNHttpProtocol protocol;
-        QSslConfiguration ssl;
-        QString error;
-        QVERIFY(VPNHttpProtocol::MakeSslConfiguration(m_pki.Cert(QStringLiteral("ca")), ssl, error));
-        protocol.SetSslConfiguration(ssl);
-        QNetworkAccessManager network;
-        QNetworkReply* reply = protocol.Get(&network, server.Address(), "/user/beats?token=none");
-        QSignalSpy done(reply, &QNetworkReply::finished);
-        QVERIFY(done.wait(30000));
-        reply->deleteLater();
-        QCOMPARE(server.Stop(), 0);  // -1 when it had not stopped after 20 s
-    }
-
     // A certificate the client cannot accept ends the sign-in in the handshake: the server never sees the
     // request (it logs every one), and the user reads why.
     void certificateRefused_data() {
