@@ -22,6 +22,12 @@ QString DefaultBoxPassword() {
     return OpenSettings()->value(QStringLiteral("defaultBoxPasswd"), QString::fromLatin1(kDefaultBoxPassword)).toString();
 }
 
+int TunnelTimeoutSeconds() {
+    bool ok = false;
+    const int seconds = OpenSettings()->value(QStringLiteral("tunnelTimeout"), 30).toInt(&ok);
+    return ok && seconds > 0 ? seconds : 30;
+}
+
 QString DefaultHotspotPassword() {
     return OpenSettings()
         ->value(QStringLiteral("defaultHotspotPasswd"), QString::fromLatin1(kDefaultHotspotPassword))

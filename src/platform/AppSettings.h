@@ -12,6 +12,9 @@ std::unique_ptr<QSettings> OpenSettings();
 // Password the client sends for a box whose record carries none (setting "defaultBoxPasswd").
 QString DefaultBoxPassword();
 
+// Seconds a tunnel has to come up, at its start or after a lost connection (setting "tunnelTimeout", 30).
+int TunnelTimeoutSeconds();
+
 // Password the hotspot page offers for a box's hotspot (setting "defaultHotspotPasswd").
 QString DefaultHotspotPassword();
 

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QNetworkReply>
+#include <QStandardPaths>
 #include <QUrlQuery>
 
 #include "AppSettings.h"
@@ -87,10 +88,11 @@ VPNClient::VPNClient() : m_heartBeat(new QTimer(this)) {
 
     connect(&m_disconnMsg, &VPNStepMsg::Complete, this, &VPNClient::DisconnectComplete);
     connect(&m_connMsg, &VPNStepMsg::Complete, this, &VPNClient::ConnectComplete);
+    connect(&m_watch, &TunnelWatch::Failed, this, &VPNClient::TunnelFailed);
 }
 
 VPNClient::~VPNClient() {
-    m_tunnel.Stop();
+    StopTunnel();
     qDebug() << "VPNClient::~VPNClient()";
 }
 
@@ -132,7 +134,7 @@ void VPNClient::Login(stLoginData data) {
         emit LoginSignal(false, 0, 0, QStringLiteral("VPN服务器已经登录，重新登录前必须退出登录"));
         return;
     }
-    m_tunnel.Stop();
+    StopTunnel();
     m_data.loginData = data;
     // The server setting and the CA file are taken once per sign-in, and every request of it goes there.
     QString error;
@@ -170,7 +172,7 @@ void VPNClient::OnLoginReply(QNetworkReply* reply) {
 }
 
 void VPNClient::Logout() {
-    m_tunnel.Stop();
+    StopTunnel();
     if (!m_data.strToken.isEmpty()) {
         StopHeartBeats();
         m_protocol.Logout(Network(), m_data.loginData.strServer, m_data.strToken);
@@ -191,7 +193,7 @@ void VPNClient::OnLogoutReply(QNetworkReply* reply) {
         m_data.bLogin = false;
         m_data.strToken.clear();
         text = QStringLiteral("退出登录成功");
-        m_tunnel.Stop();
+        StopTunnel();
     }
     emit LogoutSignal(ok, text);
 }
@@ -326,7 +328,7 @@ void VPNClient::ConnectComplete(bool bSuc, stVpnClientData data, QString strErrM
         return;
     }
     if (bSuc) {
-        m_tunnel.Stop();
+        StopTunnel();
         // A server address or configuration name that could add options to the tunnel's command line
         // starts no tunnel: the connect fails.
         if (Tunnel::MayStart(m_data.loginData.strConfFile, m_data.boxData.strServerIP)) {
@@ -342,10 +344,27 @@ void VPNClient::ConnectComplete(bool bSuc, stVpnClientData data, QString strErrM
 void VPNClient::DisconnectComplete(bool bSuc, stVpnClientData data, QString strErrMsg) {
     if (!TakeBoxData(data)) return;
     if (!data.bLogin) m_data.bLogin = false;
-    m_tunnel.Stop();
+    StopTunnel();
     emit DisconnectSignal(bSuc, m_data.boxData.strSN, strErrMsg);
 }
 
 void VPNClient::StartTunnel(const QString& remote, int port) {
-    Tunnel::StartTunnel(m_tunnel, m_data.loginData.strVpnDir, m_data.loginData.strConfFile, remote, port);
+    m_watch.SetTimeoutSeconds(Platform::TunnelTimeoutSeconds());
+    const QStringList watch = m_watch.Prepare(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    const bool started =
+        Tunnel::StartTunnel(m_tunnel, m_data.loginData.strVpnDir, m_data.loginData.strConfFile, remote, port, watch);
+    if (!watch.isEmpty()) m_watch.Begin(started);
+}
+
+void VPNClient::StopTunnel() {
+    m_watch.Stop();
+    m_tunnel.Stop();
+}
+
+void VPNClient::TunnelFailed(const QString& reason) {
+    m_tunnel.Stop();
+    const stBoxData box = m_data.boxData;
+    // The box stays networked at the server otherwise, and its button would keep offering to disconnect.
+    if (m_data.bLogin && !box.strSN.isEmpty()) m_disconnMsg.Start(m_data);
+    emit TunnelErrorSignal(box, reason);
 }

@@ -12,6 +12,7 @@
 #include "VPNConnMsg.h"
 #include "VPNDisconnMsg.h"
 #include "VPNHttpProtocol.h"
+#include "TunnelWatch.h"
 #include "Win32Process.h"
 
 // The program's single connection to the management server: the sign-in state, one slot per operation
@@ -31,6 +32,8 @@ public:
     // Heartbeat period; the default is the protocol's. Tests shorten it.
     void SetHeartBeatInterval(int ms) { m_heartBeatMs = ms; }
     const Win32Process& TunnelProcess() const { return m_tunnel; }
+    // What the tunnel is doing; the pages show it.
+    TunnelWatch* Watch() { return &m_watch; }
 
 signals:
     void LoginSignal(bool bSuc, int usrType, int accessFlags, QString strErrMsg);
@@ -52,6 +55,9 @@ signals:
     void DisconnectSignal(bool bSuc, QString strSN, QString strErrMsg);
     void QueryBoxListSignal(bool bSuc, QVector<stBoxData> boxes, QString strErrMsg);
     void QueryBoxInfoSignal(bool bSuc, stBoxData data, QString strErrMsg);
+    // The tunnel to this box did not come up in time, or failed or ended by itself; it is stopped and the
+    // box is released at the server.
+    void TunnelErrorSignal(stBoxData data, QString strErrMsg);
     void QueryDeviceUsrAssocInfoSignal(bool bSuc, QVector<stUsrAssocData> data, QString strErrMsg, QString strBoxSN);
     void SetDeviceUsrAssocInfoSignal(bool bSuc, QString strErrMsg);
 
@@ -114,6 +120,8 @@ private:
     void StartHeartBeats();
     void StopHeartBeats();
     void StartTunnel(const QString& remote, int port);
+    void StopTunnel();
+    void TunnelFailed(const QString& reason);
 
     stVpnClientData m_data;
     VPNConnMsg m_connMsg;
@@ -127,5 +135,6 @@ private:
     QMetaObject::Connection m_heartBeatConnection;
     int m_heartBeatMs = kHeartBeatMs;
     Win32Process m_tunnel;
+    TunnelWatch m_watch{m_tunnel};
     ReplyRouter m_router;
 };

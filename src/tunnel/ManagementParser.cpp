@@ -53,6 +53,30 @@ bool IsStateName(const std::string& s) {
 
 }  // namespace
 
+std::string PickErrorLine(const std::string& output) {
+    std::string last, lastError;
+    std::size_t from = 0;
+    while (from < output.size()) {
+        std::size_t end = output.find('\n', from);
+        if (end == std::string::npos) end = output.size();
+        std::string line = output.substr(from, end - from);
+        from = end + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        // "2026-12-15 19:03:45 " in front when the program stamps its lines
+        if (line.size() > 20 && line[4] == '-' && line[7] == '-' && line[10] == ' ' && line[13] == ':' &&
+            line[16] == ':' && line[19] == ' ')
+            line.erase(0, 20);
+        if (line.empty() || StartsWith(line, "Use --help") || StartsWith(line, "Exiting due to")) continue;
+        last = line;
+        std::string lower = line;
+        for (char& c : lower) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (lower.find("error") != std::string::npos || lower.find("fatal") != std::string::npos ||
+            lower.find("cannot") != std::string::npos || lower.find("failed") != std::string::npos)
+            lastError = line;
+    }
+    return CleanText(lastError.empty() ? last : lastError);
+}
+
 MgmtEvent ParseManagementLine(const std::string& line) {
     MgmtEvent event;
     if (StartsWith(line, ">STATE:")) {

@@ -21,6 +21,10 @@ struct MgmtEvent {
     uint64_t bytesOut = 0;
 };
 
+// The line of the program's own output (what it printed before its management interface was up) that best
+// says why it stopped: the last that speaks of an error, else the last one; without its time stamp.
+std::string PickErrorLine(const std::string& output);
+
 // One line without its end; anything it cannot read is Kind::Other.
 MgmtEvent ParseManagementLine(const std::string& line);
 

@@ -75,11 +75,11 @@ Command BuildCommand(const QString& vpnDir, const QString& confFile, const QStri
 }
 
 bool StartTunnel(Win32Process& process, const QString& vpnDir, const QString& confFile, const QString& remote,
-                 int port) {
+                 int port, const QStringList& extra) {
     if (!MayStart(confFile, remote)) return false;
     PutDependsOnPath(vpnDir);
     const Command command = BuildCommand(vpnDir, confFile, remote, port);
-    return process.StartArgumentVector(command.program, command.arguments);
+    return process.StartArgumentVector(command.program, command.arguments + extra);
 }
 
 }  // namespace Tunnel

@@ -39,9 +39,9 @@ Command BuildCommand(const QString& vpnDir, const QString& confFile, const QStri
 // server address (IsSafeRemote).
 bool MayStart(const QString& confFile, const QString& remote);
 
-// PATH, then the command, then the start. False, starting nothing, when MayStart() is false, and when the
-// start fails.
+// PATH, then the command with `extra` after its own arguments, then the start. False, starting nothing,
+// when MayStart() is false, and when the start fails.
 bool StartTunnel(Win32Process& process, const QString& vpnDir, const QString& confFile, const QString& remote,
-                 int port);
+                 int port, const QStringList& extra = {});
 
 }  // namespace Tunnel

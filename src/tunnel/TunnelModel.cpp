@@ -94,7 +94,7 @@ bool Model::Exited(const ExitInfo& exit) {
     m_status.exitCode = exit.code;
     if (!m_fatal.empty()) return Fail(exit.killed ? FailCause::Killed : FailCause::Exited, m_fatal);
     if (exit.killed) return Fail(FailCause::Killed, std::string());
-    return Fail(FailCause::Exited, m_lastError);
+    return Fail(FailCause::Exited, !m_lastError.empty() ? m_lastError : exit.outputLine);
 }
 
 bool Model::Tick(int64_t nowMs) {

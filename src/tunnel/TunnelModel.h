@@ -31,6 +31,7 @@ struct Status {
 struct ExitInfo {
     bool killed = false;  // ended by a signal (POSIX); code is the signal
     int code = 0;
+    std::string outputLine;  // the program's own line for it, when its management interface said nothing
 };
 
 class Model {

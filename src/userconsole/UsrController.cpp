@@ -16,6 +16,7 @@
 #include "FilteredTable.h"
 #include "PasswdModifyDlg.h"
 #include "SignalWait.h"
+#include "TunnelWatch.h"
 #include "VPNClient.h"
 #include "ui_UsrController.h"
 
@@ -67,6 +68,10 @@ UsrController::UsrController(QString strUsrName, VPNClient* client, int accessFl
     m_occupiedIcon = StateIcon(":/pics/img/using.png");
     m_connectedIcon = StateIcon(":/pics/img/connected.png");
     m_model->SetStateIcons(QIcon(m_offlineIcon), QIcon(m_onlineIcon), QIcon(m_occupiedIcon), QIcon(m_connectedIcon));
+
+    connect(m_client->Watch(), &TunnelWatch::StatusChanged, this, &UsrController::UpdateTunnelStatus);
+    connect(m_client, &VPNClient::TunnelErrorSignal, this, &UsrController::TunnelError);
+    UpdateTunnelStatus();
 
     StartListening();
     connect(m_client, &VPNClient::DropLineSignal, this, &UsrController::DropLineAlert, Qt::UniqueConnection);
@@ -236,6 +241,24 @@ void UsrController::ConnectDeviceComplete(bool bSuc, stBoxData, QString strErrMs
     if (!ShowResult(bSuc, strErrMsg)) return;
     if (!bSuc) return;
     SetConnectButton(kJustConnectedText, true);
+    m_client->QueryBoxList();
+}
+
+// --- the tunnel ------------------------------------------------------------------------------------------
+
+void UsrController::UpdateTunnelStatus() {
+    m_ui->tunnelStatusLabel->setText(m_client->Watch()->StatusText());
+}
+
+void UsrController::TunnelError(stBoxData data, QString strErrMsg) {
+    QString name = data.strName;
+    for (int row = 0; row < m_model->rowCount() && name.isEmpty(); ++row)
+        if (CellText(row, Col::ColSN) == data.strSN) name = CellText(row, Col::ColName);
+    if (name.isEmpty()) name = data.strSN;
+    const int row = CurrentRow();
+    if (row >= 0 && CellText(row, Col::ColSN) == data.strSN) SetConnectButton(QStringLiteral("联机设备"), true);
+    const QString text = QStringLiteral("设备“%1”的隧道出错：%2").arg(name, strErrMsg);
+    if (PageModal::Message(this, text, QStringLiteral("隧道错误"), false) == Answer::PageGone) return;
     m_client->QueryBoxList();
 }
 

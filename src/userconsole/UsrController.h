@@ -60,6 +60,8 @@ protected slots:
     void DropLineAlert();
     void LoginComplete(bool bSuc, int usrType, QString strErrMsg);
     void UpdateConnectButton();
+    void UpdateTunnelStatus();
+    void TunnelError(stBoxData data, QString strErrMsg);
 
 protected:
     void timerEvent(QTimerEvent* event) override;

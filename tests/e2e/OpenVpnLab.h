@@ -26,7 +26,8 @@ public:
     void Stop();
     QString Error() const { return m_error; }
 
-    // The client configuration the management server hands out: inline certificates, and a log file the
+    // The client configuration the management server hands out: inline certificates, the address 10.8.0.6,
+    // a ping that notices a lost server within seconds, and a log file the
     // test reads to see the handshake complete.
     QString ClientConfig() const;
     QString ClientLogPath() const { return m_dir.filePath(QStringLiteral("client.log")); }

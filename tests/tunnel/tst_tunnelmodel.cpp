@@ -210,6 +210,23 @@ private slots:
         QCOMPARE(Line(model, 200), QStringLiteral("隧道失败：") + reason);
     }
 
+    void exitBeforeTheInterfaceUsesTheProgramsOutput() {
+        const std::string refused =
+            "Options error: Unrecognized option or missing or extra parameter(s) in c.ovpn:2: bogus (2.6.14)";
+        QCOMPARE(PickErrorLine(refused + "\nUse --help for more information.\n"), refused);
+        QCOMPARE(PickErrorLine("2026-12-15 19:03:47 Linux can't set mtu\r\n2026-12-15 19:03:47 Exiting due to fatal "
+                               "error\r\n"),
+                 std::string("Linux can't set mtu"));
+        QCOMPARE(PickErrorLine("one\ntwo\n\n"), std::string("two"));
+        QCOMPARE(PickErrorLine(std::string("\0\x01", 2)), std::string("  "));
+        QCOMPARE(PickErrorLine(""), std::string());
+
+        Model model(5000);
+        model.Start(0);
+        QVERIFY(model.Exited({false, 1, refused}));
+        QCOMPARE(FailureReason(model.Current(), 5), QString::fromStdString(refused));
+    }
+
     void stoppedByTheUserIsNoFailure() {
         Model model(5000);
         model.Start(0);

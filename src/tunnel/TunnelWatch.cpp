@@ -1,0 +1,215 @@
+#include "TunnelWatch.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#ifdef Q_OS_WIN
+#include <QTcpServer>
+#include <QTcpSocket>
+#else
+#include <QLocalSocket>
+#endif
+
+#include "TunnelText.h"
+#include "Win32Process.h"
+
+namespace {
+// Fast while the interface is not up (start, or an exit the socket announced), slow once it talks.
+constexpr int kFastTickMs = 200;
+constexpr int kSlowTickMs = 1000;
+// Of the program's own output only its end is read: the line that says why it stopped.
+constexpr qint64 kOutputTail = 8192;
+
+#ifdef Q_OS_WIN
+QByteArray RandomPassword() {
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray out;
+    for (int i = 0; i < 32; ++i) out += kChars[QRandomGenerator::system()->bounded(int(sizeof(kChars) - 1))];
+    return out;
+}
+
+bool WriteOwnerOnly(const QString& path, const QByteArray& data) {
+    QFile::remove(path);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return file.write(data) == data.size();
+}
+#endif
+
+std::string OutputLine(const QString& path) {
+    if (path.isEmpty()) return std::string();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::string();
+    if (file.size() > kOutputTail) file.seek(file.size() - kOutputTail);
+    return Tunnel::PickErrorLine(file.read(kOutputTail).toStdString());
+}
+}  // namespace
+
+TunnelWatch::TunnelWatch(Win32Process& process, QObject* parent) : QObject(parent), m_process(process) {
+    m_clock.start();
+    m_model.SetTimeout(qint64(m_timeoutSeconds) * 1000);
+    m_tick.setTimerType(Qt::CoarseTimer);
+    connect(&m_tick, &QTimer::timeout, this, &TunnelWatch::Tick);
+}
+
+TunnelWatch::~TunnelWatch() {
+    CloseSocket();
+    RemoveFiles();
+}
+
+void TunnelWatch::SetTimeoutSeconds(int seconds) {
+    m_timeoutSeconds = seconds > 0 ? seconds : kDefaultTimeoutSeconds;
+    m_model.SetTimeout(qint64(m_timeoutSeconds) * 1000);
+}
+
+QStringList TunnelWatch::Prepare(const QString& runtimeDir) {
+    CloseSocket();
+    RemoveFiles();
+    if (runtimeDir.isEmpty()) return {};
+    const QString base = runtimeDir + QStringLiteral("/tunnel");
+    m_outputFile = base + QStringLiteral(".out");
+    m_process.SetOutputFile(m_outputFile);
+    QStringList args;
+#ifdef Q_OS_WIN
+    // A free loopback port: taken and let go again just before the program binds it.
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0)) return {};
+    m_port = probe.serverPort();
+    probe.close();
+    m_password = RandomPassword();
+    m_passwordFile = base + QStringLiteral(".pw");
+    if (!WriteOwnerOnly(m_passwordFile, m_password + '\n')) {
+        RemoveFiles();
+        return {};
+    }
+    args << QStringLiteral("--management") << QStringLiteral("127.0.0.1") << QString::number(m_port)
+         << m_passwordFile;
+#else
+    m_socketPath = base + QStringLiteral(".sock");
+    QFile::remove(m_socketPath);
+    args << QStringLiteral("--management") << m_socketPath << QStringLiteral("unix");
+#endif
+    args << QStringLiteral("--management-hold");
+    return args;
+}
+
+void TunnelWatch::Begin(bool started) {
+    m_parser = Tunnel::ManagementParser();
+    Apply(m_model.Start(Now()));
+    if (!started) {
+        Apply(m_model.Exited({false, -1, QStringLiteral("隧道程序无法启动").toStdString()}));
+        return;
+    }
+    m_tick.start(kFastTickMs);
+    TryConnect();
+}
+
+void TunnelWatch::Stop() {
+    m_tick.stop();
+    CloseSocket();
+    RemoveFiles();
+    if (m_model.Stop()) emit StatusChanged();
+}
+
+QString TunnelWatch::StatusText() const { return Tunnel::StatusLine(m_model.Current(), Now(), m_timeoutSeconds); }
+
+QString TunnelWatch::FailureText() const { return Tunnel::FailureReason(m_model.Current(), m_timeoutSeconds); }
+
+void TunnelWatch::Tick() {
+    PollExit();
+    if (!m_model.IsActive()) return;
+    if (!m_socket && (!m_socketPath.isEmpty() || m_port != 0)) TryConnect();
+    Apply(m_model.Tick(Now()));
+}
+
+void TunnelWatch::TryConnect() {
+    if (m_socket || !m_model.IsActive()) return;
+#ifdef Q_OS_WIN
+    if (m_port == 0) return;
+    m_socket = new QTcpSocket(this);
+    connect(m_socket, &QTcpSocket::connected, this, &TunnelWatch::OnConnected);
+    connect(m_socket, &QTcpSocket::disconnected, this, &TunnelWatch::OnDisconnected);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &TunnelWatch::OnDisconnected);
+    m_socket->connectToHost(QHostAddress::LocalHost, m_port);
+#else
+    if (m_socketPath.isEmpty() || !QFile::exists(m_socketPath)) return;
+    m_socket = new QLocalSocket(this);
+    connect(m_socket, &QLocalSocket::connected, this, &TunnelWatch::OnConnected);
+    connect(m_socket, &QLocalSocket::disconnected, this, &TunnelWatch::OnDisconnected);
+    connect(m_socket, &QLocalSocket::errorOccurred, this, &TunnelWatch::OnDisconnected);
+    m_socket->connectToServer(m_socketPath);
+#endif
+    connect(m_socket, &QIODevice::readyRead, this, &TunnelWatch::OnReadyRead);
+}
+
+void TunnelWatch::OnConnected() {
+    m_socketUp = true;
+    m_tick.start(kSlowTickMs);
+    QByteArray hello;
+    if (!m_password.isEmpty()) hello += m_password + '\n';
+    hello += "state on\nbytecount 1\nlog on\nhold release\n";
+    m_socket->write(hello);
+}
+
+void TunnelWatch::OnReadyRead() {
+    if (!m_socket) return;
+    const QByteArray bytes = m_socket->readAll();
+    bool changed = false;
+    for (const Tunnel::MgmtEvent& event : m_parser.Feed(bytes.constData(), std::size_t(bytes.size())))
+        changed = m_model.Feed(event, Now()) || changed;
+    Apply(changed);
+}
+
+void TunnelWatch::OnDisconnected() {
+    if (!m_socket) return;
+    // Not yet there (connect refused while the program starts): try again on the next tick.
+    const bool wasUp = m_socketUp;
+    OnReadyRead();
+    CloseSocket();
+    if (!wasUp) return;
+    // Gone: the program is ending. Look closely for its exit.
+    m_tick.start(kFastTickMs);
+    PollExit();
+}
+
+void TunnelWatch::PollExit() {
+    if (!m_model.IsActive()) return;
+    Win32Process::ExitStatus exit;
+    if (!m_process.PollExit(&exit)) return;
+    Apply(m_model.Exited({exit.killed, exit.code, OutputLine(m_outputFile)}));
+}
+
+void TunnelWatch::Apply(bool changed) {
+    if (!changed) return;
+    const Tunnel::Phase phase = m_model.Current().phase;
+    if (phase == Tunnel::Phase::Connected && m_lastPhase != phase && !m_outputFile.isEmpty()) {
+        // Up: from here on the interface tells why, and the output file must not grow for days.
+        QFile::resize(m_outputFile, 0);
+    }
+    m_lastPhase = phase;
+    if (phase == Tunnel::Phase::Failed) {
+        m_tick.stop();
+        CloseSocket();
+        RemoveFiles();
+    }
+    emit StatusChanged();
+    if (phase == Tunnel::Phase::Failed) emit Failed(FailureText());
+}
+
+void TunnelWatch::CloseSocket() {
+    m_socketUp = false;
+    if (!m_socket) return;
+    m_socket->disconnect(this);
+    m_socket->abort();
+    m_socket->deleteLater();
+    m_socket = nullptr;
+}
+
+void TunnelWatch::RemoveFiles() {
+    for (QString* path : {&m_socketPath, &m_passwordFile, &m_outputFile}) {
+        if (!path->isEmpty()) QFile::remove(*path);
+        path->clear();
+    }
+    m_password.clear();
+    m_port = 0;
+}

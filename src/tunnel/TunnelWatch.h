@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include "ManagementParser.h"
+#include "TunnelModel.h"
+
+class QLocalSocket;
+class QTcpSocket;
+class QIODevice;
+class Win32Process;
+
+// Watches the tunnel program the client started, through the program's management interface: the program
+// waits for us (--management-hold), we ask for states, byte counts and log lines, and feed them to the model.
+// Only we can reach the interface: a socket in our private runtime folder, or on Windows a loopback port
+// with a random password in an owner-only file. The child's exit is polled, so that it is noticed whether
+// or not the socket said goodbye.
+class TunnelWatch : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kDefaultTimeoutSeconds = 30;
+
+    explicit TunnelWatch(Win32Process& process, QObject* parent = nullptr);
+    ~TunnelWatch() override;
+
+    // Seconds a tunnel has to come up after its start or after a lost connection (setting "tunnelTimeout").
+    void SetTimeoutSeconds(int seconds);
+    int TimeoutSeconds() const { return m_timeoutSeconds; }
+
+    // Makes the control files in `runtimeDir` and gives the arguments that open the interface; the process
+    // is told where its output goes. Empty when the folder is unusable: the tunnel then runs unwatched.
+    QStringList Prepare(const QString& runtimeDir);
+    // The program runs (or did not start): watching begins.
+    void Begin(bool started);
+    // The user ended the tunnel; the caller stops the process. Not a failure.
+    void Stop();
+
+    const Tunnel::Status& Current() const { return m_model.Current(); }
+    QString StatusText() const;
+    QString FailureText() const;
+
+signals:
+    void StatusChanged();
+    // The tunnel did not come up in time, or failed or ended without being stopped.
+    void Failed(QString reason);
+
+private:
+    void Tick();
+    void TryConnect();
+    void OnConnected();
+    void OnReadyRead();
+    void OnDisconnected();
+    void PollExit();
+    void Apply(bool changed);
+    void CloseSocket();
+    void RemoveFiles();
+    qint64 Now() const { return m_clock.elapsed(); }
+
+    Win32Process& m_process;
+    Tunnel::Model m_model;
+    Tunnel::ManagementParser m_parser;
+    QElapsedTimer m_clock;
+    QTimer m_tick;
+    int m_timeoutSeconds = kDefaultTimeoutSeconds;
+    bool m_socketUp = false;
+    Tunnel::Phase m_lastPhase = Tunnel::Phase::Stopped;
+    QString m_socketPath;
+    QString m_passwordFile;
+    QString m_outputFile;
+    QByteArray m_password;
+    quint16 m_port = 0;
+#ifdef Q_OS_WIN
+    QTcpSocket* m_socket = nullptr;
+#else
+    QLocalSocket* m_socket = nullptr;
+#endif
+};

@@ -1,0 +1,202 @@
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUdpSocket>
+
+#include <memory>
+#include <signal.h>
+
+#include "AppSettings.h"
+#include "MgmtServerProcess.h"
+#include "OpenVpnLab.h"
+#include "TestSupport.h"
+#include "TunnelWatch.h"
+#include "VPNClient.h"
+#include "VpnDir.h"
+
+// The client watching the real OpenVPN program it started: states, address and byte counts through the
+// program's management interface, and every way the tunnel fails reported with the program's reason.
+class TestTunnelWatch : public QObject {
+    Q_OBJECT
+
+    // Short, so that the time-out cases take seconds; the cases that must be reported "at once" give
+    // themselves a longer time-out and require the report well before it.
+    static constexpr int kTimeoutSeconds = 6;
+    static constexpr int kLongTimeoutSeconds = 60;
+
+    OpenVpnLab m_vpn;
+    MgmtServerProcess m_server;
+    QTemporaryDir m_work;
+    int m_users = 0;
+
+    // A user with one reported box on `server`, signed in; null when that failed.
+    std::unique_ptr<VPNClient> SignIn(MgmtServerProcess& server) {
+        const QByteArray admin = server.AdminToken();
+        const QByteArray user = "w" + QByteArray::number(++m_users), box = "WB" + QByteArray::number(m_users);
+        if (!server.AddUser(admin, user, "pw-" + user, 0) || !server.AddBox(admin, box) ||
+            !server.Associate(admin, user, {box}) || !server.Report(box).Succeeded())
+            return nullptr;
+        auto client = std::make_unique<VPNClient>();
+        QSignalSpy login(client.get(), &VPNClient::LoginSignal);
+        stLoginData data;
+        data.strServer = QStringLiteral("127.0.0.1:%1").arg(server.Port());
+        data.strUsrName = QString::fromLatin1(user);
+        data.strUsrPasswd = QStringLiteral("pw-") + data.strUsrName;
+        data.strVersion = QString::fromLatin1(kClientProtocolVersion);
+        data.strVpnDir = Platform::GetVpnDir();
+        client->Login(data);
+        if (!login.wait(30000) || !login.first().at(0).toBool()) return nullptr;
+        m_box.strSN = QString::fromLatin1(box);
+        return client;
+    }
+
+    bool Connect(VPNClient& client) {
+        QSignalSpy connected(&client, &VPNClient::ConnectSignal);
+        client.Connect(m_box);
+        return connected.wait(30000) && connected.first().at(0).toBool();
+    }
+
+    static Tunnel::Phase Phase(VPNClient& client) { return client.Watch()->Current().phase; }
+
+    static void SetTimeout(int seconds) { Platform::OpenSettings()->setValue(QStringLiteral("tunnelTimeout"), seconds); }
+
+    static quint16 FreeUdpPort() {
+        QUdpSocket probe;
+        return probe.bind(QHostAddress(QHostAddress::LocalHost), 0) ? probe.localPort() : 0;
+    }
+
+    stBoxData m_box;
+
+private slots:
+    void initTestCase() {
+        const QString missing = OpenVpnLab::Missing();
+        if (!missing.isEmpty()) QSKIP(qPrintable(missing));
+        QVERIFY2(m_vpn.Start(), qPrintable(m_vpn.Error()));
+        QVERIFY(m_work.isValid());
+        const QStringList vpnOptions = m_vpn.WriteServerOptions(m_work.filePath(QStringLiteral("client.ovpn")));
+        QVERIFY(!vpnOptions.isEmpty());
+        QVERIFY(m_server.Start(vpnOptions + QStringList{"--box-timeout", "3600"}));
+        QVERIFY(QDir::setCurrent(m_work.path()));
+        const QString dir = Platform::GetVpnDir();
+        QVERIFY(QDir().mkpath(dir + QStringLiteral("config")));
+        QVERIFY(QFile::link(OpenVpnLab::OpenVpnProgram(), dir + Platform::TunnelProgramName()));
+    }
+
+    void connectedWithAddressAndByteCounts() {
+        SetTimeout(kTimeoutSeconds);
+        auto client = SignIn(m_server);
+        QVERIFY(client);
+        QSignalSpy errors(client.get(), &VPNClient::TunnelErrorSignal);
+        QVERIFY(Connect(*client));
+        QVERIFY(Phase(*client) != Tunnel::Phase::Stopped);
+        QTRY_VERIFY2_WITH_TIMEOUT(Phase(*client) == Tunnel::Phase::Connected, qPrintable(client->Watch()->StatusText()),
+                                  60000);
+        QCOMPARE(QString::fromStdString(client->Watch()->Current().localIp), QStringLiteral("10.8.0.6"));
+        QTRY_VERIFY_WITH_TIMEOUT(client->Watch()->Current().bytesIn > 0 && client->Watch()->Current().bytesOut > 0,
+                                 30000);
+        QVERIFY2(client->Watch()->StatusText().startsWith(QStringLiteral("隧道已建立 10.8.0.6 · 00:00:")),
+                 qPrintable(client->Watch()->StatusText()));
+        // Up for longer than the time-out: still up, no failure.
+        QTest::qWait((kTimeoutSeconds + 1) * 1000);
+        QCOMPARE(Phase(*client), Tunnel::Phase::Connected);
+        QCOMPARE(errors.count(), 0);
+
+        // Ended by the user: no error, and the control socket is gone with it.
+        const qint64 tunnel = client->TunnelProcess().ProcessId();
+        QSignalSpy disconnected(client.get(), &VPNClient::DisconnectSignal);
+        client->Disconnect(m_box);
+        QVERIFY(disconnected.wait(30000));
+        QCOMPARE(Phase(*client), Tunnel::Phase::Stopped);
+        QVERIFY(!TestSupport::IsAlive(tunnel));
+        QTest::qWait(1500);
+        QCOMPARE(errors.count(), 0);
+        QCOMPARE(client->Watch()->StatusText(), QString());
+    }
+
+    void noServerFailsWithinTheTimeOut() {
+        MgmtServerProcess server;
+        const QStringList vpnOptions = m_vpn.WriteServerOptions(m_work.filePath(QStringLiteral("noserver.ovpn")));
+        QVERIFY(server.Start({"--vpn-config", vpnOptions.at(1), "--vpn-server",
+                              QStringLiteral("127.0.0.1:%1").arg(FreeUdpPort()), "--box-timeout", "3600"}));
+        SetTimeout(kTimeoutSeconds);
+        auto client = SignIn(server);
+        QVERIFY(client);
+        QSignalSpy errors(client.get(), &VPNClient::TunnelErrorSignal);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(Connect(*client));
+        QTRY_VERIFY_WITH_TIMEOUT(Phase(*client) == Tunnel::Phase::Connecting, 30000);
+        QVERIFY(errors.wait(60000));
+        // Not before the time-out, and with the program's own words.
+        QVERIFY2(clock.elapsed() >= kTimeoutSeconds * 1000 - 100, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(errors.first().at(0).value<stBoxData>().strSN, m_box.strSN);
+        const QString reason = errors.first().at(1).toString();
+        QVERIFY2(reason.contains(QStringLiteral("Connection refused")), qPrintable(reason));
+        QCOMPARE(Phase(*client), Tunnel::Phase::Failed);
+        QTRY_VERIFY_WITH_TIMEOUT(!client->TunnelProcess().IsRunning(), 30000);
+    }
+
+    void programKilledIsReportedAtOnce() {
+        SetTimeout(kLongTimeoutSeconds);
+        auto client = SignIn(m_server);
+        QVERIFY(client);
+        QSignalSpy errors(client.get(), &VPNClient::TunnelErrorSignal);
+        QVERIFY(Connect(*client));
+        QTRY_VERIFY_WITH_TIMEOUT(Phase(*client) == Tunnel::Phase::Connected, 60000);
+        QElapsedTimer clock;
+        clock.start();
+        ::kill(pid_t(client->TunnelProcess().ProcessId()), SIGKILL);
+        QVERIFY(errors.wait(30000));
+        QVERIFY2(clock.elapsed() < kLongTimeoutSeconds * 1000 / 2, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(errors.first().at(1).toString(), QStringLiteral("隧道程序被终止（信号 9）"));
+        QVERIFY(client->Watch()->Current().wasUp);
+    }
+
+    void refusedConfigurationIsReportedAtOnce() {
+        MgmtServerProcess server;
+        const QString config = m_work.filePath(QStringLiteral("refused.ovpn"));
+        QFile file(config);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("tls-client\ndev null\nno-such-option 1\n");
+        file.close();
+        QVERIFY(server.Start({"--vpn-config", config, "--vpn-server", QStringLiteral("127.0.0.1:%1").arg(m_vpn.Port()),
+                              "--box-timeout", "3600"}));
+        SetTimeout(kLongTimeoutSeconds);
+        auto client = SignIn(server);
+        QVERIFY(client);
+        QSignalSpy errors(client.get(), &VPNClient::TunnelErrorSignal);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(Connect(*client));
+        QVERIFY(errors.wait(30000));
+        QVERIFY(clock.elapsed() < kLongTimeoutSeconds * 1000 / 2);
+        const QString reason = errors.first().at(1).toString();
+        QVERIFY2(reason.startsWith(QStringLiteral("Options error:")) && reason.contains(QStringLiteral("no-such-option")),
+                 qPrintable(reason));
+    }
+
+    // Last: it stops the OpenVPN server.
+    void lostServerReconnectsThenFails() {
+        SetTimeout(kTimeoutSeconds);
+        auto client = SignIn(m_server);
+        QVERIFY(client);
+        QSignalSpy errors(client.get(), &VPNClient::TunnelErrorSignal);
+        QVERIFY(Connect(*client));
+        QTRY_VERIFY_WITH_TIMEOUT(Phase(*client) == Tunnel::Phase::Connected, 60000);
+        m_vpn.Stop();
+        QTRY_VERIFY_WITH_TIMEOUT(Phase(*client) == Tunnel::Phase::Reconnecting, 60000);
+        QVERIFY2(client->Watch()->StatusText().startsWith(QStringLiteral("隧道重连中")),
+                 qPrintable(client->Watch()->StatusText()));
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(errors.wait(60000));
+        QVERIFY(clock.elapsed() < (kTimeoutSeconds + 10) * 1000);
+        QVERIFY(client->Watch()->Current().wasUp);
+        QVERIFY(!errors.first().at(1).toString().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!client->TunnelProcess().IsRunning(), 30000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTunnelWatch)
+#include "tst_tunnelwatch.moc"
