@@ -105,3 +105,16 @@ QString Win32Process::JoinCommandLine(const QStringList& arguments) {
     for (const QString& a : arguments) args.push_back(a.toStdString());
     return QString::fromStdString(Native::JoinCommandLine(args));
 }
+
+bool Win32Process::PollExit(ExitStatus* status) {
+    QMutexLocker lock(&m_mutex);
+    ExitStatus exit;
+    if (!m_child.PollExit(&exit.code, &exit.killed)) return false;
+    if (status) *status = exit;
+    return true;
+}
+
+void Win32Process::SetOutputFile(const QString& path) {
+    QMutexLocker lock(&m_mutex);
+    m_child.SetOutputFile(ToNative(path));
+}

@@ -32,6 +32,18 @@ public:
     // Process id of the recorded child, 0 when there is none.
     qint64 ProcessId() const;
 
+    // How a child ended.
+    struct ExitStatus {
+        bool killed = false;  // ended by a signal (POSIX); code is the signal
+        int code = 0;
+    };
+    // True once the recorded child has ended, with how; never blocks. The child stays recorded until
+    // Stop(), which then ends nothing.
+    bool PollExit(ExitStatus* status);
+    // The next start sends the child's standard output and error to this file (made anew, owner-only;
+    // POSIX only). Empty: nowhere.
+    void SetOutputFile(const QString& path);
+
     // The command line as the child sees it: `arguments` with one blank put in front unless empty or
     // already starting with a blank (the program-name slot stays empty).
     static QString CommandLine(const QString& arguments);

@@ -2,10 +2,10 @@
 
 #include <QDebug>
 #include <QNetworkReply>
-#include <QStandardPaths>
 #include <QUrlQuery>
 
 #include "AppSettings.h"
+#include "RuntimeDir.h"
 #include "Tunnel.h"
 
 namespace {
@@ -350,7 +350,7 @@ void VPNClient::DisconnectComplete(bool bSuc, stVpnClientData data, QString strE
 
 void VPNClient::StartTunnel(const QString& remote, int port) {
     m_watch.SetTimeoutSeconds(Platform::TunnelTimeoutSeconds());
-    const QStringList watch = m_watch.Prepare(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    const QStringList watch = m_watch.Prepare(Platform::PrivateRuntimeDir());
     const bool started =
         Tunnel::StartTunnel(m_tunnel, m_data.loginData.strVpnDir, m_data.loginData.strConfFile, remote, port, watch);
     if (!watch.isEmpty()) m_watch.Begin(started);

@@ -82,8 +82,7 @@ QStringList TunnelWatch::Prepare(const QString& runtimeDir) {
         RemoveFiles();
         return {};
     }
-    args << QStringLiteral("--management") << QStringLiteral("127.0.0.1") << QString::number(m_port)
-         << m_passwordFile;
+    args << QStringLiteral("--management") << QStringLiteral("127.0.0.1") << QString::number(m_port) << m_passwordFile;
 #else
     m_socketPath = base + QStringLiteral(".sock");
     QFile::remove(m_socketPath);
@@ -111,9 +110,13 @@ void TunnelWatch::Stop() {
     if (m_model.Stop()) emit StatusChanged();
 }
 
-QString TunnelWatch::StatusText() const { return Tunnel::StatusLine(m_model.Current(), Now(), m_timeoutSeconds); }
+QString TunnelWatch::StatusText() const {
+    return Tunnel::StatusLine(m_model.Current(), Now(), m_timeoutSeconds);
+}
 
-QString TunnelWatch::FailureText() const { return Tunnel::FailureReason(m_model.Current(), m_timeoutSeconds); }
+QString TunnelWatch::FailureText() const {
+    return Tunnel::FailureReason(m_model.Current(), m_timeoutSeconds);
+}
 
 void TunnelWatch::Tick() {
     PollExit();

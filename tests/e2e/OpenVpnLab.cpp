@@ -70,6 +70,16 @@ bool OpenVpnLab::Start(quint16 port) {
             return false;
     }
 
+    return StartServer();
+}
+
+bool OpenVpnLab::Restart() {
+    Stop();
+    return StartServer();
+}
+
+bool OpenVpnLab::StartServer() {
+    const quint16 port = m_port;
     m_server.setWorkingDirectory(m_dir.path());
     m_server.setProcessChannelMode(QProcess::MergedChannels);
     m_server.setStandardOutputFile(m_dir.filePath(QStringLiteral("server.log")));
@@ -103,7 +113,7 @@ QString OpenVpnLab::ClientConfig() const {
     QString text;
     QTextStream out(&text);
     out << "tls-client\ndev null\nproto udp\nnobind\nremote-cert-tls server\nverb 3\n"
-        << "ifconfig 10.8.0.6 10.8.0.5\nifconfig-noexec\nifconfig-nowarn\nping 1\nping-restart 3\n"
+        << "ifconfig 10.8.0.6 10.8.0.5\nifconfig-noexec\nifconfig-nowarn\nping 1\nping-restart 3\nhand-window 4\n"
         << "log-append " << ClientLogPath() << "\n"
         << "<ca>\n" << ReadFile(m_dir.filePath(QStringLiteral("ca.crt"))) << "</ca>\n"
         << "<cert>\n" << ReadFile(m_dir.filePath(QStringLiteral("client.crt"))) << "</cert>\n"

@@ -24,10 +24,13 @@ public:
     // with this server's address; empty when it cannot be written.
     QStringList WriteServerOptions(const QString& path) const;
     void Stop();
+    // Stops the server and starts it again on the same port, with no peer: a peer that vanished without a
+    // word would otherwise hold a point-to-point server until it times out.
+    bool Restart();
     QString Error() const { return m_error; }
 
     // The client configuration the management server hands out: inline certificates, the address 10.8.0.6,
-    // a ping that notices a lost server within seconds, and a log file the
+    // a ping and a handshake window that notice a lost or busy server within seconds, and a log file the
     // test reads to see the handshake complete.
     QString ClientConfig() const;
     QString ClientLogPath() const { return m_dir.filePath(QStringLiteral("client.log")); }
@@ -39,6 +42,7 @@ public:
 
 private:
     bool Run(const QStringList& args);
+    bool StartServer();
 
     QTemporaryDir m_dir;
     QProcess m_server;

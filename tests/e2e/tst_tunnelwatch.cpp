@@ -1,11 +1,11 @@
+#include <signal.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUdpSocket>
-
 #include <memory>
-#include <signal.h>
 
 #include "AppSettings.h"
 #include "MgmtServerProcess.h"
@@ -22,17 +22,18 @@ class TestTunnelWatch : public QObject {
 
     // Short, so that the time-out cases take seconds; the cases that must be reported "at once" give
     // themselves a longer time-out and require the report well before it.
-    static constexpr int kTimeoutSeconds = 6;
+    static constexpr int kTimeoutSeconds = 15;
     static constexpr int kLongTimeoutSeconds = 60;
 
     OpenVpnLab m_vpn;
     MgmtServerProcess m_server;
     QTemporaryDir m_work;
     int m_users = 0;
+    QByteArray m_admin;
 
     // A user with one reported box on `server`, signed in; null when that failed.
-    std::unique_ptr<VPNClient> SignIn(MgmtServerProcess& server) {
-        const QByteArray admin = server.AdminToken();
+    std::unique_ptr<VPNClient> SignIn(MgmtServerProcess& server, QByteArray admin = QByteArray()) {
+        if (admin.isEmpty()) admin = server.AdminToken();
         const QByteArray user = "w" + QByteArray::number(++m_users), box = "WB" + QByteArray::number(m_users);
         if (!server.AddUser(admin, user, "pw-" + user, 0) || !server.AddBox(admin, box) ||
             !server.Associate(admin, user, {box}) || !server.Report(box).Succeeded())
@@ -59,7 +60,9 @@ class TestTunnelWatch : public QObject {
 
     static Tunnel::Phase Phase(VPNClient& client) { return client.Watch()->Current().phase; }
 
-    static void SetTimeout(int seconds) { Platform::OpenSettings()->setValue(QStringLiteral("tunnelTimeout"), seconds); }
+    static void SetTimeout(int seconds) {
+        Platform::OpenSettings()->setValue(QStringLiteral("tunnelTimeout"), seconds);
+    }
 
     static quint16 FreeUdpPort() {
         QUdpSocket probe;
@@ -76,16 +79,19 @@ private slots:
         QVERIFY(m_work.isValid());
         const QStringList vpnOptions = m_vpn.WriteServerOptions(m_work.filePath(QStringLiteral("client.ovpn")));
         QVERIFY(!vpnOptions.isEmpty());
-        QVERIFY(m_server.Start(vpnOptions + QStringList{"--box-timeout", "3600"}));
+        QVERIFY(m_server.Start(vpnOptions + QStringList{"--box-timeout", "3600", "--session-timeout", "3600"}));
+        m_admin = m_server.AdminToken();
         QVERIFY(QDir::setCurrent(m_work.path()));
         const QString dir = Platform::GetVpnDir();
         QVERIFY(QDir().mkpath(dir + QStringLiteral("config")));
         QVERIFY(QFile::link(OpenVpnLab::OpenVpnProgram(), dir + Platform::TunnelProgramName()));
     }
 
+    void init() { QVERIFY2(m_vpn.Restart(), qPrintable(m_vpn.Error())); }
+
     void connectedWithAddressAndByteCounts() {
         SetTimeout(kTimeoutSeconds);
-        auto client = SignIn(m_server);
+        auto client = SignIn(m_server, m_admin);
         QVERIFY(client);
         QSignalSpy errors(client.get(), &VPNClient::TunnelErrorSignal);
         QVERIFY(Connect(*client));
@@ -139,11 +145,13 @@ private slots:
 
     void programKilledIsReportedAtOnce() {
         SetTimeout(kLongTimeoutSeconds);
-        auto client = SignIn(m_server);
+        auto client = SignIn(m_server, m_admin);
         QVERIFY(client);
         QSignalSpy errors(client.get(), &VPNClient::TunnelErrorSignal);
         QVERIFY(Connect(*client));
-        QTRY_VERIFY_WITH_TIMEOUT(Phase(*client) == Tunnel::Phase::Connected, 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            Phase(*client) == Tunnel::Phase::Connected,
+            qPrintable(client->Watch()->StatusText() + QStringLiteral(" | ") + m_vpn.ServerLog().right(3000)), 60000);
         QElapsedTimer clock;
         clock.start();
         ::kill(pid_t(client->TunnelProcess().ProcessId()), SIGKILL);
@@ -172,18 +180,21 @@ private slots:
         QVERIFY(errors.wait(30000));
         QVERIFY(clock.elapsed() < kLongTimeoutSeconds * 1000 / 2);
         const QString reason = errors.first().at(1).toString();
-        QVERIFY2(reason.startsWith(QStringLiteral("Options error:")) && reason.contains(QStringLiteral("no-such-option")),
-                 qPrintable(reason));
+        QVERIFY2(
+            reason.startsWith(QStringLiteral("Options error:")) && reason.contains(QStringLiteral("no-such-option")),
+            qPrintable(reason));
     }
 
     // Last: it stops the OpenVPN server.
     void lostServerReconnectsThenFails() {
         SetTimeout(kTimeoutSeconds);
-        auto client = SignIn(m_server);
+        auto client = SignIn(m_server, m_admin);
         QVERIFY(client);
         QSignalSpy errors(client.get(), &VPNClient::TunnelErrorSignal);
         QVERIFY(Connect(*client));
-        QTRY_VERIFY_WITH_TIMEOUT(Phase(*client) == Tunnel::Phase::Connected, 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            Phase(*client) == Tunnel::Phase::Connected,
+            qPrintable(client->Watch()->StatusText() + QStringLiteral(" | ") + m_vpn.ServerLog().right(3000)), 60000);
         m_vpn.Stop();
         QTRY_VERIFY_WITH_TIMEOUT(Phase(*client) == Tunnel::Phase::Reconnecting, 60000);
         QVERIFY2(client->Watch()->StatusText().startsWith(QStringLiteral("隧道重连中")),

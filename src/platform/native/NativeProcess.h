@@ -30,6 +30,14 @@ public:
     // child a crashed client left behind (EndStaleChild). Empty: none.
     void SetPidFile(const std::string& path) { m_pidFile = path; }
 
+    // The next start sends the child's standard output and error to this file, made anew and owner-only
+    // (POSIX; on Windows the child keeps none). Empty: nowhere.
+    void SetOutputFile(const std::string& path) { m_outputFile = path; }
+
+    // True once the child has ended, with its exit status, or with the signal that ended it (POSIX; then
+    // `killed`). Never blocks. The child stays recorded until Stop(), which then ends nothing.
+    bool PollExit(int* code, bool* killed);
+
 private:
     bool Launch(const std::string& program, const std::vector<std::string>& arguments, const std::string& commandLine);
 
@@ -37,6 +45,10 @@ private:
     void* m_job = nullptr;
     void* m_process = nullptr;
     std::string m_pidFile;
+    std::string m_outputFile;
+    bool m_exited = false;
+    bool m_killed = false;
+    int m_exitCode = 0;
 };
 
 // Splits a command line by the Windows rules (blanks, double quotes, backslashes) into arguments.

@@ -105,9 +105,16 @@ bool ChildProcess::Launch(const std::string& program, const std::vector<std::str
 
     const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (devNull < 0) return false;
+    int output = -1;
+    if (!m_outputFile.empty()) {
+        ::unlink(m_outputFile.c_str());
+        output = ::open(m_outputFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    }
+    const int childOut = output >= 0 ? output : devNull;
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
         ::close(devNull);
+        if (output >= 0) ::close(output);
         return false;
     }
     long maxFd = ::sysconf(_SC_OPEN_MAX);
@@ -117,6 +124,7 @@ bool ChildProcess::Launch(const std::string& program, const std::vector<std::str
     const pid_t pid = ::fork();
     if (pid < 0) {
         ::close(devNull);
+        if (output >= 0) ::close(output);
         ::close(report[0]);
         ::close(report[1]);
         return false;
@@ -126,8 +134,8 @@ bool ChildProcess::Launch(const std::string& program, const std::vector<std::str
         if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) ChildFail(report[1]);
         if (::getppid() != parent) ::_exit(127);  // the parent died before the request took hold
         ::dup2(devNull, 0);
-        ::dup2(devNull, 1);
-        ::dup2(devNull, 2);
+        ::dup2(childOut, 1);
+        ::dup2(childOut, 2);
         // The report pipe moves to descriptor 3; no other descriptor of the client leaks into the child,
         // whatever its close-on-exec flag.
         int reportFd = report[1];
@@ -141,6 +149,7 @@ bool ChildProcess::Launch(const std::string& program, const std::vector<std::str
     }
 
     ::close(devNull);
+    if (output >= 0) ::close(output);
     ::close(report[1]);
     int childErr = 0;
     ssize_t got;
@@ -155,6 +164,7 @@ bool ChildProcess::Launch(const std::string& program, const std::vector<std::str
     }
 
     m_pid = pid;
+    m_exited = false;
     WritePidFile(m_pidFile, pid);
     return true;
 }
@@ -162,12 +172,35 @@ bool ChildProcess::Launch(const std::string& program, const std::vector<std::str
 void ChildProcess::Stop() {
     if (m_pid == 0) return;
     const pid_t pid = pid_t(m_pid);
-    ::kill(-pid, SIGKILL);
-    ::kill(pid, SIGKILL);
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    if (!m_exited) {  // a reaped pid may belong to someone else by now
+        ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
     }
     if (!m_pidFile.empty()) ::unlink(m_pidFile.c_str());
     m_pid = 0;
+    m_exited = false;
+}
+
+bool ChildProcess::PollExit(int* code, bool* killed) {
+    if (m_pid == 0) return false;
+    if (!m_exited) {
+        int status = 0;
+        pid_t got;
+        do {
+            got = ::waitpid(pid_t(m_pid), &status, WNOHANG);
+        } while (got < 0 && errno == EINTR);
+        if (got != pid_t(m_pid)) return false;
+        // What the program left in its group goes with it; the group id is not free while members remain.
+        ::kill(-pid_t(m_pid), SIGKILL);
+        m_exited = true;
+        m_killed = WIFSIGNALED(status);
+        m_exitCode = m_killed ? WTERMSIG(status) : WEXITSTATUS(status);
+    }
+    if (code) *code = m_exitCode;
+    if (killed) *killed = m_killed;
+    return true;
 }
 
 }  // namespace Native

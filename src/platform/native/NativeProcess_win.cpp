@@ -71,6 +71,7 @@ bool ChildProcess::Launch(const std::string& program, const std::vector<std::str
     m_job = job;
     m_process = info.hProcess;
     m_pid = info.dwProcessId;
+    m_exited = false;
     return true;
 }
 
@@ -84,6 +85,22 @@ void ChildProcess::Stop() {
     }
     m_job = m_process = nullptr;
     m_pid = 0;
+    m_exited = false;
+}
+
+bool ChildProcess::PollExit(int* code, bool* killed) {
+    if (m_pid == 0 || !m_process) return false;
+    if (!m_exited) {
+        if (::WaitForSingleObject(static_cast<HANDLE>(m_process), 0) != WAIT_OBJECT_0) return false;
+        DWORD exitCode = 0;
+        ::GetExitCodeProcess(static_cast<HANDLE>(m_process), &exitCode);
+        m_exited = true;
+        m_killed = false;
+        m_exitCode = int(exitCode);
+    }
+    if (code) *code = m_exitCode;
+    if (killed) *killed = m_killed;
+    return true;
 }
 
 }  // namespace Native
