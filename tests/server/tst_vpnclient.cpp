@@ -12,6 +12,7 @@
 #include "MgmtServerProcess.h"
 #include "StallRelay.h"
 #include "TestSupport.h"
+#include "RuntimeDir.h"
 #include "VPNClient.h"
 #include "VpnDir.h"
 
@@ -371,9 +372,10 @@ private slots:
         const qint64 first = client.TunnelProcess().ProcessId();
         QVERIFY(TestSupport::IsAlive(first));
         // Passed one by one; the recorded text quotes only what needs it (this path has no blank).
+        // The management interface's options come after the tunnel's own, on a socket in the private folder.
         QCOMPARE(client.TunnelProcess().Arguments(),
-                 QStringLiteral("--config %1 --remote 127.0.0.1 11940")
-                     .arg(QDir().absoluteFilePath(client.State().loginData.strConfFile)));
+                 QStringLiteral("--config %1 --remote 127.0.0.1 11940 --management %2/tunnel.sock unix --management-hold")
+                     .arg(QDir().absoluteFilePath(client.State().loginData.strConfFile), Platform::PrivateRuntimeDir()));
 
         // Connecting again replaces the tunnel: exactly one child.
         client.Connect(box);
