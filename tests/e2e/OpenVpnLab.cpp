@@ -83,10 +83,12 @@ bool OpenVpnLab::StartServer() {
     m_server.setWorkingDirectory(m_dir.path());
     m_server.setProcessChannelMode(QProcess::MergedChannels);
     m_server.setStandardOutputFile(m_dir.filePath(QStringLiteral("server.log")));
-    m_server.start(OpenVpnProgram(), {"--tls-server", "--dev", "null", "--proto", "udp", "--local", "127.0.0.1",
+    QStringList args{"--tls-server", "--dev", "null", "--proto", "udp", "--local", "127.0.0.1",
                                       "--lport", QString::number(port), "--float", "--ca", "ca.crt", "--cert",
                                       "server.crt", "--key", "server.key", "--dh", "none", "--verb", "3", "--ifconfig",
-                                      "10.8.0.5", "10.8.0.6", "--ifconfig-noexec", "--ifconfig-nowarn", "--ping", "1"});
+                                      "10.8.0.5", "10.8.0.6", "--ifconfig-noexec", "--ifconfig-nowarn"};
+    if (m_keepAlive) args << "--ping" << "1";
+    m_server.start(OpenVpnProgram(), args);
     if (!m_server.waitForStarted(30000)) {
         m_error = m_server.errorString();
         return false;
@@ -113,7 +115,8 @@ QString OpenVpnLab::ClientConfig() const {
     QString text;
     QTextStream out(&text);
     out << "tls-client\ndev null\nproto udp\nnobind\nremote-cert-tls server\nverb 3\n"
-        << "ifconfig 10.8.0.6 10.8.0.5\nifconfig-noexec\nifconfig-nowarn\nping 1\nping-restart 3\nhand-window 4\n"
+        << "ifconfig 10.8.0.6 10.8.0.5\nifconfig-noexec\nifconfig-nowarn\n"
+        << (m_keepAlive ? "ping 1\nping-restart 3\nhand-window 4\n" : "")
         << "log-append " << ClientLogPath() << "\n"
         << "<ca>\n" << ReadFile(m_dir.filePath(QStringLiteral("ca.crt"))) << "</ca>\n"
         << "<cert>\n" << ReadFile(m_dir.filePath(QStringLiteral("client.crt"))) << "</cert>\n"

@@ -24,6 +24,8 @@ public:
     // with this server's address; empty when it cannot be written.
     QStringList WriteServerOptions(const QString& path) const;
     void Stop();
+    // Before Start: both ends ping each other, so that a lost server is noticed within seconds.
+    void SetKeepAlive(bool on) { m_keepAlive = on; }
     // Stops the server and starts it again on the same port, with no peer: a peer that vanished without a
     // word would otherwise hold a point-to-point server until it times out.
     bool Restart();
@@ -48,4 +50,5 @@ private:
     QProcess m_server;
     QString m_error;
     quint16 m_port = 0;
+    bool m_keepAlive = false;
 };

@@ -75,6 +75,7 @@ private slots:
     void initTestCase() {
         const QString missing = OpenVpnLab::Missing();
         if (!missing.isEmpty()) QSKIP(qPrintable(missing));
+        m_vpn.SetKeepAlive(true);
         QVERIFY2(m_vpn.Start(), qPrintable(m_vpn.Error()));
         QVERIFY(m_work.isValid());
         const QStringList vpnOptions = m_vpn.WriteServerOptions(m_work.filePath(QStringLiteral("client.ovpn")));
