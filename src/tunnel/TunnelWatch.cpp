@@ -122,7 +122,9 @@ void TunnelWatch::Tick() {
     PollExit();
     if (!m_model.IsActive()) return;
     if (!m_socket && (!m_socketPath.isEmpty() || m_port != 0)) TryConnect();
-    Apply(m_model.Tick(Now()));
+    const bool changed = m_model.Tick(Now());
+    // The connected line counts the time up: redraw it on every (1 s) tick, even when no bytes moved.
+    Apply(changed || m_model.Current().phase == Tunnel::Phase::Connected);
 }
 
 void TunnelWatch::TryConnect() {
