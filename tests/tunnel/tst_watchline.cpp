@@ -1,0 +1,45 @@
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "TunnelWatch.h"
+#include "Win32Process.h"
+
+// The status line of a tunnel that is up, against a scripted management interface that reports the
+// connection once and then stays silent, as a link with no traffic does.
+class TestWatchLine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void connectedLineCountsUpWithoutTraffic() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        Win32Process process;
+        TunnelWatch watch(process);
+        const QStringList args = watch.Prepare(dir.path());
+        QVERIFY(args.size() >= 2);
+        QLocalServer management;
+        QVERIFY(management.listen(args.at(1)));
+        connect(&management, &QLocalServer::newConnection, this, [&management] {
+            QLocalSocket* socket = management.nextPendingConnection();
+            socket->write(">STATE:1,CONNECTED,SUCCESS,10.8.0.6,127.0.0.1,1194,,\r\n>BYTECOUNT:100,200\r\n");
+        });
+        QVERIFY(process.StartArgumentVector(QStringLiteral("/bin/sleep"), {QStringLiteral("120")}));
+        watch.Begin(true);
+        QTRY_VERIFY_WITH_TIMEOUT(watch.Current().phase == Tunnel::Phase::Connected, 30000);
+
+        QStringList shown;
+        connect(&watch, &TunnelWatch::StatusChanged, this, [&] { shown << watch.StatusText(); });
+        QTRY_VERIFY2_WITH_TIMEOUT(shown.size() >= 2 && shown.last() != shown.first(), qPrintable(shown.join(" | ")),
+                                  20000);
+        QVERIFY2(shown.last().startsWith(QStringLiteral("隧道已建立 10.8.0.6 · 00:00:")), qPrintable(shown.last()));
+        disconnect(&watch, &TunnelWatch::StatusChanged, this, nullptr);
+        watch.Stop();
+        process.Stop();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWatchLine)
+#include "tst_watchline.moc"
