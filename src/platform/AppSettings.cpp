@@ -34,4 +34,6 @@ QString DefaultHotspotPassword() {
         .toString();
 }
 
+QString LanguageSetting() { return OpenSettings()->value(QStringLiteral("language")).toString().trimmed(); }
+
 }  // namespace Platform

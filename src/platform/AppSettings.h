@@ -18,4 +18,7 @@ int TunnelTimeoutSeconds();
 // Password the hotspot page offers for a box's hotspot (setting "defaultHotspotPasswd").
 QString DefaultHotspotPassword();
 
+// The interface language the user chose (setting "language": "zh" or "en"); empty when none was chosen.
+QString LanguageSetting();
+
 }  // namespace Platform

@@ -1,11 +1,13 @@
 #include "Startup.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QMessageBox>
 
 #include "AppFonts.h"
 #include "AppFrmWnd.h"
 #include "InstanceLock.h"
+#include "Language.h"
 #include "TarvoResources.h"
 
 namespace Startup {
@@ -17,15 +19,15 @@ QString TakeInstanceLock(Platform::InstanceLock& lock) {
         case Platform::InstanceLock::Acquired:
             return QString();
         case Platform::InstanceLock::CannotCreate:
-            return QStringLiteral("启动失败，请以管理员身份启动");
+            return QCoreApplication::translate("Startup", "启动失败，请以管理员身份启动");
         case Platform::InstanceLock::AlreadyRunning:
-            return QStringLiteral("启动失败，不能启动多个实例");
+            return QCoreApplication::translate("Startup", "启动失败，不能启动多个实例");
     }
-    return QStringLiteral("启动失败，请以管理员身份启动");
+    return QCoreApplication::translate("Startup", "启动失败，请以管理员身份启动");
 }
 
 void ShowRefusal(const QString& text) {
-    QMessageBox::critical(nullptr, QStringLiteral("错误"), text, QMessageBox::Ok, QMessageBox::NoButton);
+    QMessageBox::critical(nullptr, QCoreApplication::translate("Startup", "错误"), text, QMessageBox::Ok, QMessageBox::NoButton);
 }
 
 int Start() {
@@ -49,6 +51,7 @@ int Start() {
 int Run(int argc, char** argv) {
     QApplication app(argc, argv);
     TarvoResources::Init();
+    Language::Install(Language::ForUser());
     InstallFontSubstitutes();
     UseFontOwnHinting();
     return Start();
