@@ -34,6 +34,12 @@ class DeviceRpcDlg;
 // The "本地配置" dialog: lists the PC's adapters, scans one adapter's network for boxes, connects to a box with
 // its project password and shows its settings on three tabs. Every request to the box is a message posted to
 // the dialog's own dispatcher; the dialog reacts to each message's completion signal.
+//
+// Its code is split by what it does:
+//   DeviceRpcDlg.cpp         the frame: building the form, the status line, the busy cover, keys and closing;
+//   DeviceRpcConnection.cpp  the PC's adapters, the scan and its box list, connecting with the project password;
+//   DeviceRpcRefresh.cpp     the timers: watching that the box stays online and refreshing the page on show;
+//   DeviceRpcPages.cpp       the tabs' forms: reading each page from the box, saving it, the box's VPN server.
 class DeviceRpcDlg : public FramelessDialog {
     Q_OBJECT
 public:
@@ -64,42 +70,46 @@ signals:
     void MoveWidgetSignal(QPoint pos);
 
 public slots:
-    void ScanDevice();
-    void ConnectDevice();
+    // The frame.
     void ExitRpc();
-    void InitDeviceConf();
-    // Each refresh timer runs while its page is on show and the box is online; index only says what changed.
+    void DrawConnectStatePixmap(QPixmap& pixmap, QColor color);
+
+    // Finding and connecting a box.
+    void InitLocalAdapters();
+    void ScanDevice();
+    void UpdateDeviceTable(QVector<stDeviceInfo> infos);
+    void ConnectDevice();
+    void GetPasswd(DeviceOnlineMsg* msg);
+    void GetPasswd(VPNRpcObject* obj);
+    void ConnectComplete(bool bSuc, QString strIP, QString strErrMsg);
+
+    // The timers. Each refresh timer runs while its page is on show and the box is online; index only says
+    // what changed.
     void SetSpaceInfoTimer(int index);
     void SetWifiInfoTimer(int index);
     void SetHotspotInfoTimer(int index);
     void Set4GInfoTimer(int index);
     void Stop4GUpdate();
-    void SetBoxVpnServer();
+    void SpaceReadComplete(bool bSuc, stSpaceInfo info);
+    void _4GInfoReadComplete(bool bSuc, st4GConnectInfo info);
+    void WifiInfoUpdateComplete(bool bSuc, stWifiConnectInfo info);
+    void HotspotInfoUpdateComplete(bool bSuc, stWifiHotspotInfo info);
 
+    // The tabs' forms.
+    void InitDeviceConf();
     void GetAdapterList();
     void GetAdapterInfo();
     void GetWifiList();
     void SaveConf();
-
-    void InitLocalAdapters();
-    void DrawConnectStatePixmap(QPixmap& pixmap, QColor color);
-    void UpdateDeviceTable(QVector<stDeviceInfo> infos);
-    void GetPasswd(DeviceOnlineMsg* msg);
-    void GetPasswd(VPNRpcObject* obj);
-
-    void ConnectComplete(bool bSuc, QString strIP, QString strErrMsg);
+    void SetBoxVpnServer();
     void DeviceInfoComplete(bool bSuc, stConfInfo info);
-    void SpaceReadComplete(bool bSuc, stSpaceInfo info);
     void NetListComplete(bool bSuc, std::vector<std::pair<std::string, int> > info);
     void NetConfPageReadComplete(bool bSuc);
     void AdapterInfoReadComplete(bool bSuc, QString strAdapterName, stAdapterCommonInfo info);
     void _4GInfoReadComplete(bool bSuc, QString strAdapterName, st4GConnectInfo info);
-    void _4GInfoReadComplete(bool bSuc, st4GConnectInfo info);
     void WifiListComplete(bool bSuc, QString strAdapterName, std::vector<std::string> wifiList);
     void WifiConfReadComplete(bool bSuc, QString strAdapterName, QString strWifiName, stWifiConnectInfo info);
     void HotspotConfReadComplete(bool bSuc, QString strAdapterName, stWifiHotspotInfo info);
-    void WifiInfoUpdateComplete(bool bSuc, stWifiConnectInfo info);
-    void HotspotInfoUpdateComplete(bool bSuc, stWifiHotspotInfo info);
     void SaveNetConfComplete(bool bSuc, QString strErrMsg);
     void SetBoxVpnServerComplete(bool bSuc, QString strErrMsg);
     void GetBoxVpnServerComplete(bool bSuc, QString strServerIP);
@@ -109,40 +119,63 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The form's page indexes, as the .ui file orders them.
+    enum Tab { kSysTab = 0, kNetTab = 1, kVpnTab = 2 };
+    enum ConnectPage { kLanPage = 0, kWifiPage = 1, k4GPage = 2 };
+    enum WifiModePage { kWifiClientPage = 0, kHotspotPage = 1 };
+    enum AdapterType { kEthernet = 0, k4G = 1, kWifi = 2 };
+
+    // The frame.
     void ShowBusyWidget(int delay, const QString& text);
     void CloseBusyWidget();
     void SetConnectPixmap(bool bConnected);
     void SetStatus(const QString& text);
     void SetRefreshStatus(bool bSuc);
-    void CheckDeviceOnline();
-    void StartTimer(TimerKind kind, int ms);
-    void StopTimer(TimerKind kind);
-    void RunTimerWhile(TimerKind kind, bool condition);
-    void UpdateRefreshTimers();
-    // Which network page is on show: the tab, the connection area's page and the Wi-Fi mode page.
-    bool ShowsNetPage(int connectPage, int wifiPage = -1) const;
-    // The selected box adapter's number when the Wi-Fi or 4G refresh may read it, else -1.
-    int RefreshableAdapter() const;
-    QString SelectedAdapter(int* number) const;
-    void StopAllTimers();
     void Post(MsgBase* msg);
+
+    // Finding and connecting a box.
     // Runs the project password prompt; empty and false when it was cancelled or the dialog went away.
     bool AskPasswd(std::string* passwd);
 
+    // The timers.
+    void CheckDeviceOnline();
+    void StartTimer(TimerKind kind, int ms);
+    void StopTimer(TimerKind kind);
+    void StopAllTimers();
+    void RunTimerWhile(TimerKind kind, bool condition);
+    void UpdateRefreshTimers();
+    // The selected box adapter's number when the Wi-Fi or 4G refresh may read it, else -1.
+    int RefreshableAdapter() const;
+
+    // The tabs' forms.
+    // Which network page is on show: the tab, the connection area's page and the Wi-Fi mode page.
+    bool ShowsNetPage(int connectPage, int wifiPage = -1) const;
+    QString SelectedAdapter(int* number) const;
+
     Ui::DeviceRpcDlg* m_ui;
-    ScanThread* m_scanThread = nullptr;
     MsgDispatcher* m_dispatcher;
+
+    // Finding and connecting a box.
+    ScanThread* m_scanThread = nullptr;
     QList<QNetworkInterface> m_adapters;
     QVector<stDeviceInfo> m_devices;
     DeviceRpcClient m_client;
     QString m_strConnectedIP;
+    bool m_bFixedMode = false;
     QPixmap m_connectedPixmap;
     QPixmap m_disconnectedPixmap;
     bool m_bShowsConnected = false;
-    int m_timers[kTimerCount] = {};
-    bool m_bFixedMode = false;
-    bool m_bSaveResultShown = false;
+    // The prompt being shown, so that closing the dialog can answer it.
+    QPointer<PasswdInputDialog> m_prompt;
+
+    // The frame: the busy cover, and whether the status line shows a save's result.
     BusyOverlay m_busy;
+    bool m_bSaveResultShown = false;
+
+    // The timers.
+    int m_timers[kTimerCount] = {};
+
+    // The tabs' forms.
     SystemInfoWidget* m_sysPage;
     NetworkAdapterWidget* m_netPage;
     WifiWidget* m_wifiPage;
@@ -150,6 +183,4 @@ private:
     HotspotConfWidget* m_hotspotPage;
     _4GConfWidget* m_4GPage;
     VPNConfWidget* m_vpnPage;
-    // The prompt being shown, so that closing the dialog can answer it.
-    QPointer<PasswdInputDialog> m_prompt;
 };

@@ -1,0 +1,237 @@
+// The tabs' forms: each page read from the box, the network page saved, the box's VPN server read and set.
+
+#include "DeviceRpcDlg.h"
+
+#include <QSignalBlocker>
+
+#include "DeviceInfoReadMsg.h"
+#include "HotspotConfWidget.h"
+#include "NetConfPageReadMsg.h"
+#include "NetConfPageWriteMsg.h"
+#include "NetListMsg.h"
+#include "NetworkAdapterWidget.h"
+#include "SystemInfoWidget.h"
+#include "VPNRpcObject.h"
+#include "WifiConfWidget.h"
+#include "WifiListMsg.h"
+#include "WifiWidget.h"
+#include "_4GConfWidget.h"
+#include "ui_DeviceRpcDlg.h"
+
+void DeviceRpcDlg::InitDeviceConf() {
+    if (!m_client.IsOnline()) return;
+    switch (m_ui->deviceConfTabWidget->currentIndex()) {
+        case 0: {
+            ShowBusyWidget(-1, QString());
+            auto* msg = new DeviceInfoReadMsg(&m_client);
+            connect(msg, &DeviceInfoReadMsg::Complete, this, &DeviceRpcDlg::DeviceInfoComplete);
+            Post(msg);
+            break;
+        }
+        case 2: {
+            ShowBusyWidget(-1, QString());
+            auto* obj = new VPNRpcObject(QString(), m_strConnectedIP, VPNRpcObject::kRead);
+            connect(obj, &VPNRpcObject::Complete, this, &DeviceRpcDlg::GetBoxVpnServerComplete);
+            Post(obj);
+            break;
+        }
+        case kNetTab:
+            GetAdapterList();
+            break;
+        default:
+            break;
+    }
+}
+
+bool DeviceRpcDlg::ShowsNetPage(int connectPage, int wifiPage) const {
+    if (m_ui->deviceConfTabWidget->currentIndex() != kNetTab) return false;
+    if (m_ui->connectStackedWidget->currentIndex() != connectPage) return false;
+    return wifiPage < 0 || m_ui->wifiStackedWidget->currentIndex() == wifiPage;
+}
+
+QString DeviceRpcDlg::SelectedAdapter(int* number) const {
+    QString name;
+    *number = m_netPage->GetCurrentAdapter(name);
+    return name;
+}
+
+void DeviceRpcDlg::GetAdapterList() {
+    ShowBusyWidget(-1, QString());
+    auto* msg = new NetListMsg(&m_client);
+    connect(msg, &NetListMsg::Complete, this, &DeviceRpcDlg::NetListComplete);
+    Post(msg);
+}
+
+void DeviceRpcDlg::GetAdapterInfo() {
+    int number = -1;
+    const QString name = SelectedAdapter(&number);
+    if (name.isEmpty() || !m_client.IsOnline()) return;
+    auto* msg = new NetConfPageReadMsg(&m_client, name, m_ui->wifiSSIDComboBox->currentText(), number);
+    using Read = NetConfPageReadMsg;
+    connect(msg, qOverload<bool>(&Read::Complete), this, &DeviceRpcDlg::NetConfPageReadComplete);
+    connect(msg, qOverload<bool, AdapterList>(&Read::Complete), this, &DeviceRpcDlg::NetListComplete);
+    connect(msg, qOverload<bool, QString, stAdapterCommonInfo>(&Read::Complete), this,
+            &DeviceRpcDlg::AdapterInfoReadComplete);
+    connect(msg, qOverload<bool, QString, st4GConnectInfo>(&Read::Complete), this,
+            qOverload<bool, QString, st4GConnectInfo>(&DeviceRpcDlg::_4GInfoReadComplete));
+    connect(msg, qOverload<bool, QString, NetworkNameList>(&Read::Complete), this, &DeviceRpcDlg::WifiListComplete);
+    // A Wi-Fi adapter's read ends with its client or hotspot settings; without these the page would never
+    // show the box's mode, network or password.
+    connect(msg, qOverload<bool, QString, QString, stWifiConnectInfo>(&Read::Complete), this,
+            &DeviceRpcDlg::WifiConfReadComplete);
+    connect(msg, qOverload<bool, QString, stWifiHotspotInfo>(&Read::Complete), this,
+            &DeviceRpcDlg::HotspotConfReadComplete);
+    ShowBusyWidget(-1, QString());
+    Post(msg);
+}
+
+void DeviceRpcDlg::GetWifiList() {
+    int number = -1;
+    const QString name = SelectedAdapter(&number);
+    auto* msg = new WifiListMsg(&m_client, number);
+    connect(msg, &WifiListMsg::Complete, this,
+            [this, name](bool bSuc, NetworkNameList list) { WifiListComplete(bSuc, name, std::move(list)); });
+    ShowBusyWidget(-1, QString());
+    Post(msg);
+}
+
+void DeviceRpcDlg::NetListComplete(bool bSuc, std::vector<std::pair<std::string, int> > info) {
+    CloseBusyWidget();
+    SetRefreshStatus(bSuc);
+    if (!bSuc) return;
+    {
+        // Refilling the box passes through several selections; the adapter left selected is read once.
+        QSignalBlocker quiet(m_ui->deviceAdapterNameComboBox);
+        m_netPage->UpdateAdapterListUI(std::move(info));
+    }
+    GetAdapterInfo();
+}
+
+void DeviceRpcDlg::NetConfPageReadComplete(bool bSuc) {
+    CloseBusyWidget();
+    SetRefreshStatus(bSuc);
+}
+
+void DeviceRpcDlg::AdapterInfoReadComplete(bool bSuc, QString strAdapterName, stAdapterCommonInfo info) {
+    CloseBusyWidget();
+    SetRefreshStatus(bSuc);
+    if (bSuc) m_netPage->UpdateAdapterInfoUI(strAdapterName, info);
+}
+
+void DeviceRpcDlg::_4GInfoReadComplete(bool bSuc, QString strAdapterName, st4GConnectInfo info) {
+    int number = -1;
+    if (!bSuc || SelectedAdapter(&number) != strAdapterName) return;
+    m_4GPage->UpdateInfoUI(info);
+    // What the box says of its switch decides the refresh: a read sent before the user switched 4G on can
+    // answer "off" after the tick, and the save that follows then finds nothing to refresh.
+    if (m_ui->_4GEnableCheckBox->isChecked()) RunTimerWhile(k4GTimer, ShowsNetPage(k4GPage));
+}
+
+void DeviceRpcDlg::WifiListComplete(bool bSuc, QString strAdapterName, std::vector<std::string> wifiList) {
+    CloseBusyWidget();
+    int number = -1;
+    if (bSuc && SelectedAdapter(&number) == strAdapterName) m_wifiConfPage->UpdateSsidListUI(std::move(wifiList));
+}
+
+void DeviceRpcDlg::WifiConfReadComplete(bool bSuc, QString strAdapterName, QString, stWifiConnectInfo info) {
+    int number = -1;
+    if (!bSuc || SelectedAdapter(&number) != strAdapterName) return;
+    if (!m_ui->wifiRadioButton->isChecked()) m_ui->wifiRadioButton->click();
+    m_wifiConfPage->UpdateInfoUI(info);
+}
+
+void DeviceRpcDlg::HotspotConfReadComplete(bool bSuc, QString strAdapterName, stWifiHotspotInfo info) {
+    int number = -1;
+    if (!bSuc || SelectedAdapter(&number) != strAdapterName) return;
+    if (!m_ui->hotspotRadioButton->isChecked()) m_ui->hotspotRadioButton->click();
+    m_hotspotPage->UpdateInfoUI(info);
+}
+
+void DeviceRpcDlg::DeviceInfoComplete(bool bSuc, stConfInfo info) {
+    if (bSuc) m_sysPage->UpdateInfoUI(info.runTime, info.sysInfo, info.spaceInfo);
+    SetStatus(bSuc ? QStringLiteral("刷新成功") : QStringLiteral("刷新失败"));
+    CloseBusyWidget();
+}
+
+void DeviceRpcDlg::SaveConf() {
+    if (IsLocalAddress(m_ui->deviceAdapterIPLineEdit->IPText())) {
+        SetStatus(QStringLiteral("网络地址与PC冲突，请修改PC的IP地址"));
+        return;
+    }
+    if (m_ui->deviceConfTabWidget->currentIndex() != kNetTab) return;
+
+    stAdapterCommonInfo adapterInfo;
+    st4GConnectInfo lteInfo;
+    stWifiConnectInfo wifiInfo;
+    stWifiHotspotInfo hotspotInfo;
+    m_netPage->CollectAdapterInfo(adapterInfo);
+    if (adapterInfo.nType < 0) {
+        SetStatus(QStringLiteral("设置参数不正确"));
+        return;
+    }
+    int wifiMode = -1;
+    if (adapterInfo.nType == k4G) {
+        m_4GPage->CollectInfo(lteInfo);
+    } else if (adapterInfo.nType == kWifi) {
+        wifiMode = m_wifiPage->GetWorkMode();
+        if (wifiMode == 0)
+            m_wifiConfPage->CollectInfo(wifiInfo);
+        else
+            m_hotspotPage->CollectInfo(hotspotInfo);
+    }
+    int number = -1;
+    SelectedAdapter(&number);
+    auto* msg = new NetConfPageWriteMsg(&m_client, adapterInfo, lteInfo, wifiInfo, hotspotInfo, number, wifiMode);
+    connect(msg, &NetConfPageWriteMsg::Complete, this, &DeviceRpcDlg::SaveNetConfComplete);
+    m_ui->savePushButton->setEnabled(false);
+    ShowBusyWidget(-1, QString());
+    SetStatus(QStringLiteral("保存中....."));
+    Post(msg);
+}
+
+void DeviceRpcDlg::SaveNetConfComplete(bool bSuc, QString strErrMsg) {
+    m_ui->savePushButton->setEnabled(true);
+    CloseBusyWidget();
+    Q_UNUSED(bSuc);
+    // The box may answer on a new address now.
+    if (!m_bFixedMode) ScanDevice();
+    SetStatus(strErrMsg);
+    m_bSaveResultShown = true;
+    InitDeviceConf();
+    if (ShowsNetPage(k4GPage) && m_ui->_4GEnableCheckBox->isChecked()) StartTimer(k4GTimer, kRefreshMs);
+}
+
+void DeviceRpcDlg::SetBoxVpnServer() {
+    const QString server = m_ui->boxVpnServerLineEdit->text();
+    if (!m_client.IsOnline()) {
+        SetStatus(QStringLiteral("请先连接设备"));
+        return;
+    }
+    if (server.isEmpty()) {
+        SetStatus(QStringLiteral("服务器IP地址不能为空"));
+        return;
+    }
+    auto* obj = new VPNRpcObject(server, m_strConnectedIP, VPNRpcObject::kChange);
+    connect(obj, &VPNRpcObject::Complete, this, &DeviceRpcDlg::SetBoxVpnServerComplete);
+    connect(obj, &VPNRpcObject::GetPasswd, this, qOverload<VPNRpcObject*>(&DeviceRpcDlg::GetPasswd));
+    ShowBusyWidget(-1, QString());
+    Post(obj);
+}
+
+void DeviceRpcDlg::SetBoxVpnServerComplete(bool bSuc, QString strErrMsg) {
+    CloseBusyWidget();
+    if (bSuc) m_ui->oldBoxVpnServerLineEdit->setText(m_ui->boxVpnServerLineEdit->text());
+    SetStatus(strErrMsg);
+}
+
+void DeviceRpcDlg::GetBoxVpnServerComplete(bool bSuc, QString strServerIP) {
+    CloseBusyWidget();
+    if (bSuc) {
+        m_ui->oldBoxVpnServerLineEdit->setText(strServerIP);
+        SetStatus(QStringLiteral("获取盒子VPN服务器IP成功"));
+    } else {
+        // What was shown belongs to an earlier read, maybe of another box.
+        m_ui->oldBoxVpnServerLineEdit->clear();
+        SetStatus(QStringLiteral("刷新失败"));
+    }
+}
