@@ -7,6 +7,7 @@
 #include <QRadioButton>
 
 #include "AppSettings.h"
+#include "DataLabel.h"
 #include "NetPageText.h"
 
 using NetPageText::ToUtf8;
@@ -16,13 +17,13 @@ HotspotConfWidget::HotspotConfWidget(QWidget* parent) : QWidget(parent) {}
 
 void HotspotConfWidget::InitUI(QWidget* form) {
     m_enable = form->findChild<QCheckBox*>(QStringLiteral("wifiAdapterEnableCheckBox"));
-    m_ssid = form->findChild<QLabel*>(QStringLiteral("hotspotSSIDContentLabel"));
+    m_ssid = FindDataLabel(form, QStringLiteral("hotspotSSIDContentLabel"));
     m_passwd = form->findChild<QLineEdit*>(QStringLiteral("hotspotPasswdLineEdit"));
     m_defaultRadio = form->findChild<QRadioButton*>(QStringLiteral("passwdDefaultRadioButton"));
     m_manualRadio = form->findChild<QRadioButton*>(QStringLiteral("passwdManualRadioButton"));
-    m_state = form->findChild<QLabel*>(QStringLiteral("hotspotStateContentLabel"));
-    m_clientCount = form->findChild<QLabel*>(QStringLiteral("hotspotConnectLimitContentLabel"));
-    m_localIP = form->findChild<QLabel*>(QStringLiteral("hotspotLocalIPContentLabel"));
+    m_state = FindDataLabel(form, QStringLiteral("hotspotStateContentLabel"));
+    m_clientCount = FindDataLabel(form, QStringLiteral("hotspotConnectLimitContentLabel"));
+    m_localIP = FindDataLabel(form, QStringLiteral("hotspotLocalIPContentLabel"));
 
     if (m_defaultRadio) m_defaultRadio->setChecked(true);
     if (!m_group) {

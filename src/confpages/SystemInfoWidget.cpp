@@ -2,6 +2,7 @@
 
 #include <QLabel>
 
+#include "DataLabel.h"
 #include "NetPageText.h"
 
 namespace {
@@ -20,7 +21,7 @@ SystemInfoWidget::SystemInfoWidget(QWidget* parent) : QWidget(parent) {}
 
 void SystemInfoWidget::InitUI(QWidget* form) {
     static_assert(sizeof(kLabelNames) / sizeof(kLabelNames[0]) == kLabelCount, "one name per label");
-    for (int i = 0; i < kLabelCount; ++i) m_labels[i] = form->findChild<QLabel*>(QLatin1String(kLabelNames[i]));
+    for (int i = 0; i < kLabelCount; ++i) m_labels[i] = FindDataLabel(form, QLatin1String(kLabelNames[i]));
 }
 
 QString SystemInfoWidget::SizeText(int megabytes) {

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "DataLabel.h"
 #include "NetPageText.h"
 
 using NetPageText::ToUtf8;
@@ -20,9 +21,9 @@ void WifiConfWidget::InitUI(QWidget* form) {
     m_enable = form->findChild<QCheckBox*>(QStringLiteral("wifiAdapterEnableCheckBox"));
     m_ssids = form->findChild<QComboBox*>(QStringLiteral("wifiSSIDComboBox"));
     m_passwd = form->findChild<QLineEdit*>(QStringLiteral("wifiPasswdLineEdit"));
-    m_state = form->findChild<QLabel*>(QStringLiteral("wifiStateContentLabel"));
-    m_signal = form->findChild<QLabel*>(QStringLiteral("wifiSignalContentLabel"));
-    m_onlineTime = form->findChild<QLabel*>(QStringLiteral("wifiOnlineTimeContentLabel"));
+    m_state = FindDataLabel(form, QStringLiteral("wifiStateContentLabel"));
+    m_signal = FindDataLabel(form, QStringLiteral("wifiSignalContentLabel"));
+    m_onlineTime = FindDataLabel(form, QStringLiteral("wifiOnlineTimeContentLabel"));
 }
 
 void WifiConfWidget::UpdateSsidListUI(std::vector<std::string> ssids) {

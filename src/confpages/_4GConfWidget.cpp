@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLabel>
 
+#include "DataLabel.h"
 #include "NetPageText.h"
 
 using NetPageText::ToUtf8;
@@ -17,9 +18,9 @@ double _4GConfWidget::SignalPercent(double dSignal) {
 void _4GConfWidget::InitUI(QWidget* form) {
     if (m_enable) disconnect(m_enable, &QCheckBox::clicked, this, &_4GConfWidget::CleanStateInfo);
     m_enable = form->findChild<QCheckBox*>(QStringLiteral("_4GEnableCheckBox"));
-    m_state = form->findChild<QLabel*>(QStringLiteral("_4GStateContentLabel"));
-    m_signal = form->findChild<QLabel*>(QStringLiteral("_4GSignalContentLabel"));
-    m_onlineTime = form->findChild<QLabel*>(QStringLiteral("_4GOnlineTimeContentLabel"));
+    m_state = FindDataLabel(form, QStringLiteral("_4GStateContentLabel"));
+    m_signal = FindDataLabel(form, QStringLiteral("_4GSignalContentLabel"));
+    m_onlineTime = FindDataLabel(form, QStringLiteral("_4GOnlineTimeContentLabel"));
     if (m_enable) connect(m_enable, &QCheckBox::clicked, this, &_4GConfWidget::CleanStateInfo);
 }
 

@@ -29,6 +29,8 @@ DeviceRpcDlg::DeviceRpcDlg(QString strIP, QWidget* parent)
     : FramelessDialog(parent), m_ui(new Ui::DeviceRpcDlg), m_dispatcher(new MsgDispatcher), m_busy(this, 20000) {
     m_ui->setupUi(this);
     SetTitleLabel(m_ui->titleLabel);
+    // Results may carry what the box answered.
+    m_ui->msgLabel->setTextFormat(Qt::PlainText);
     setFocus();
 
     InitLocalAdapters();

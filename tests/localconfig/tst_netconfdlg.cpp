@@ -23,6 +23,7 @@
 
 #include "DeviceRpcDlg.h"
 #include "IPAddressCtrl.h"
+#include "ShownText.h"
 #include "WidgetTestMain.h"
 #include "boxsim/BoxSimProcess.h"
 
@@ -295,6 +296,41 @@ private slots:
         Child<QLineEdit>(dlg, "wifiPasswdLineEdit")->setText(QStringLiteral("line7-panel"));
         box.Apply();
         QCOMPARE(box.State().value("wifi").toObject().value("mode").toInt(), 0);
+    }
+
+    // Names and versions come from the box: tags in them are shown as typed, never rendered.
+    void boxTextsShownAsTheyCame() {
+        Box box;
+        const QString tagged = QStringLiteral("<b>x</b>");
+        QJsonObject runTime{{"appVersion", "<b>2.4</b>"}, {"productNumber", "<i>TB</i>"}, {"productConf", "<u>E</u>"}};
+        QJsonObject sysInfo{{"sysVersion", "<s>5</s>"}, {"sysType", tagged}, {"publishTime", "<b>2023</b>"},
+                            {"buildVersion", "<big>1</big>"}};
+        QJsonObject state{{"sn", "<b>TB9</b>"},
+                          {"runTime", runTime},
+                          {"sysInfo", sysInfo},
+                          {"wifi", QJsonObject{{"mode", 1}}},
+                          {"hotspot", QJsonObject{{"ssid", "<b>hs</b>"}, {"localIP", "<i>192.168.100.1</i>"}}}};
+        QFile file(box.StatePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(state).toJson());
+        file.close();
+        QVERIFY(box.Start(QStringLiteral("127.0.0.88")));
+        DeviceRpcDlg* dlg = box.dlg.get();
+
+        const QPair<const char*, QString> system[] = {
+            {"sysSNContentLabel", "<b>TB9</b>"},        {"qornappVersionContentLabel", "<b>2.4</b>"},
+            {"productNumberContentLabel", "<i>TB</i>"}, {"productConfContentLabel", "<u>E</u>"},
+            {"NKVersionContentLabel", "<s>5</s>"},      {"systemTypeContentLabel", tagged},
+            {"publishTimeContentLabel", "<b>2023</b>"}, {"buildVersionContentLabel", "<big>1</big>"},
+        };
+        for (const auto& [name, text] : system) QCOMPARE(ShownText(Child<QLabel>(dlg, name)), text);
+
+        QVERIFY(box.Select(QStringLiteral("wlan0"), 1));
+        QTRY_COMPARE_WITH_TIMEOUT(Child<QStackedWidget>(dlg, "wifiStackedWidget")->currentIndex(), 1, kLong);
+        QTRY_COMPARE_WITH_TIMEOUT(box.Label("hotspotSSIDContentLabel"), QStringLiteral("<b>hs</b>"), kLong);
+        QCOMPARE(ShownText(Child<QLabel>(dlg, "hotspotSSIDContentLabel")), QStringLiteral("<b>hs</b>"));
+        QTRY_COMPARE_WITH_TIMEOUT(ShownText(Child<QLabel>(dlg, "hotspotLocalIPContentLabel")),
+                                  QStringLiteral("<i>192.168.100.1</i>"), kLong);
     }
 
     void lteSwitchedOffAndOn() {
