@@ -52,36 +52,45 @@ private:
 
     static Handler FindHandler(const std::string& method, const std::string& path);
 
+    // Sign-in and sessions (MgmtSessions.cpp).
     nlohmann::ordered_json Login(Call& call);
     nlohmann::ordered_json Logout(Call& call);
     nlohmann::ordered_json Beats(Call& call);
+    // With m_mutex held: drops what timed out, then finds the caller of the "token" item.
+    std::optional<UserRow> Authenticate(Call& call);
+    void PurgeLocked(Clock::time_point now);
+
+    // Users (MgmtUsers.cpp).
     nlohmann::ordered_json UserList(Call& call);
     nlohmann::ordered_json UserInfo(Call& call);
     nlohmann::ordered_json UserInfoSet(Call& call);
     nlohmann::ordered_json UserAdd(Call& call);
     nlohmann::ordered_json UserRemove(Call& call);
     nlohmann::ordered_json ChangePassword(Call& call);
+
+    // Associations of users and boxes (MgmtAssociations.cpp).
     nlohmann::ordered_json UserBoxContacts(Call& call);
     nlohmann::ordered_json SetUserBoxContacts(Call& call);
     nlohmann::ordered_json BoxUserContacts(Call& call);
     nlohmann::ordered_json SetBoxUserContacts(Call& call);
+
+    // Boxes and their reports (MgmtBoxes.cpp).
     nlohmann::ordered_json AddDevice(Call& call);
     nlohmann::ordered_json RemoveDevice(Call& call);
     nlohmann::ordered_json SetDevice(Call& call);
     nlohmann::ordered_json DeviceList(Call& call);
-    nlohmann::ordered_json DeviceStatus(Call& call);
-    nlohmann::ordered_json InstructVpn(Call& call);
     nlohmann::ordered_json BoxReport(Call& call);
-
-    // With m_mutex held: drops what timed out, then finds the caller of the "token" item.
-    std::optional<UserRow> Authenticate(Call& call);
-    void PurgeLocked(Clock::time_point now);
     bool MayReach(const UserRow& caller, const BoxRow& box);
     bool BoxPasswordMatches(const std::string& sn, const std::string& passwordItem) const;
     int BoxState(const std::string& sn, int64_t viewerId) const;
     std::string ServerIpOf(const BoxRow& box) const;
     nlohmann::ordered_json BoxJson(const BoxRow& box, int64_t viewerId) const;
 
+    // VPN networking of a box (MgmtNetworking.cpp).
+    nlohmann::ordered_json DeviceStatus(Call& call);
+    nlohmann::ordered_json InstructVpn(Call& call);
+
+    // Start-up (MgmtStartup.cpp).
     void EnsureAdministrator(const MgmtOptions& options);
     void LoadVpnConfig(const MgmtOptions& options);
     void LoadSeed(const std::string& path);
