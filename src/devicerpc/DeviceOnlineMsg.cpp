@@ -25,7 +25,7 @@ void DeviceOnlineMsg::Cancel() {
 
 void DeviceOnlineMsg::CompleteConnect(bool bSuc) {
     if (!bSuc) {
-        emit Complete(false, m_strIP, QStringLiteral("连接失败"));
+        emit Complete(false, m_strIP, tr("连接失败"));
         return;
     }
     connect(&m_queryLoginMsg, &QueryLoginMsg::Complete, this, &DeviceOnlineMsg::CompleteQueryLogin,
@@ -35,11 +35,11 @@ void DeviceOnlineMsg::CompleteConnect(bool bSuc) {
 
 void DeviceOnlineMsg::CompleteQueryLogin(bool bSuc, bool bNeedCheck) {
     if (!bSuc) {
-        emit Complete(false, m_strIP, QStringLiteral("连接失败"));
+        emit Complete(false, m_strIP, tr("连接失败"));
         return;
     }
     if (!bNeedCheck) {
-        emit Complete(true, m_strIP, QStringLiteral("连接成功"));
+        emit Complete(true, m_strIP, tr("连接成功"));
         return;
     }
     connect(&m_passwdMsg, &PasswdMsg::Complete, this, &DeviceOnlineMsg::CompletePasswdCheck, Qt::DirectConnection);

@@ -25,7 +25,7 @@ void NetConfPageWriteMsg::RunStep(Msg& step, Slot slot) {
 void NetConfPageWriteMsg::Execute() {
     // Only an Ethernet adapter's addressing is written; the others keep what the box gives them.
     if (m_adapterInfo.nType != kEthernet) {
-        AdapterCommInfoWriteComplete(true, QStringLiteral("保存成功"));
+        AdapterCommInfoWriteComplete(true, tr("保存成功"));
         return;
     }
     RunStep(m_adapterWriteMsg, &NetConfPageWriteMsg::AdapterCommInfoWriteComplete);

@@ -28,14 +28,14 @@ void PasswdMsg::Execute() {
 
     if (code != 1 || !m_client) {
         if (m_client) m_client->Disconnect();
-        emit Complete(false, QStringLiteral("取消连接"));
+        emit Complete(false, tr("取消连接"));
         return;
     }
     if (m_client->projectCheckPassword(passwd)) {
-        emit Complete(true, QStringLiteral("连接成功"));
+        emit Complete(true, tr("连接成功"));
         return;
     }
-    const QString text = m_client->IsOnline() ? QStringLiteral("密码不正确") : QStringLiteral("网络超时");
+    const QString text = m_client->IsOnline() ? tr("密码不正确") : tr("网络超时");
     m_client->Disconnect();
     emit Complete(false, text);
 }

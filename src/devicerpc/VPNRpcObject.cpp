@@ -69,7 +69,7 @@ void VPNRpcObject::Execute() {
 
 void VPNRpcObject::ReadServer() {
     if (!MakeConnection()) {
-        emit Complete(false, QStringLiteral("连接设备失败"));
+        emit Complete(false, tr("连接设备失败"));
         return;
     }
     Lumo::utils::String address;
@@ -77,7 +77,7 @@ void VPNRpcObject::ReadServer() {
     CloseConnection();
     // A box that did not answer is a failure, not a box without a server address.
     if (!read) {
-        emit Complete(false, QStringLiteral("连接设备失败"));
+        emit Complete(false, tr("连接设备失败"));
         return;
     }
     m_server = QString::fromUtf8(address.str().data(), static_cast<int>(address.size()));
@@ -86,11 +86,11 @@ void VPNRpcObject::ReadServer() {
 
 void VPNRpcObject::ChangeServer() {
     if (!IsIPv4Address(m_server)) {
-        emit Complete(false, QStringLiteral("服务器IP地址格式错误"));
+        emit Complete(false, tr("服务器IP地址格式错误"));
         return;
     }
     if (!MakeConnection()) {
-        emit Complete(false, QStringLiteral("连接设备失败"));
+        emit Complete(false, tr("连接设备失败"));
         return;
     }
 
@@ -99,7 +99,7 @@ void VPNRpcObject::ChangeServer() {
     if (hasPassword) {
         const std::string passwd = WaitForPasswd();
         if (passwd.empty()) {
-            emit Complete(false, QStringLiteral("取消连接成功"));
+            emit Complete(false, tr("取消连接成功"));
             return;
         }
         const QByteArray digest =
@@ -108,7 +108,7 @@ void VPNRpcObject::ChangeServer() {
         if (!DeviceProxyCall(m_connection, kLibraryDefaultTimeOut, "checkPassword", right,
                              Lumo::utils::String(digest.toStdString())) ||
             !right) {
-            emit Complete(false, QStringLiteral("密码错误，连接失败"));
+            emit Complete(false, tr("密码错误，连接失败"));
             return;
         }
     }
@@ -119,9 +119,9 @@ void VPNRpcObject::ChangeServer() {
         result = -1;
     CloseConnection();
     if (result == 0)
-        emit Complete(true, QStringLiteral("修改设备服务器IP地址成功"));
+        emit Complete(true, tr("修改设备服务器IP地址成功"));
     else
-        emit Complete(false, QStringLiteral("设备服务器IP地址无效"));
+        emit Complete(false, tr("设备服务器IP地址无效"));
 }
 
 std::string VPNRpcObject::WaitForPasswd() {

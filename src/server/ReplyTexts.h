@@ -24,7 +24,7 @@ struct ReplyRule {
 // The entry for nCode, or nullptr when the table has none.
 const CodeText* FindCode(const ReplyRule& rule, int nCode);
 
-// The text of a table entry as the user sees it.
+// The text of a table entry as the user sees it, in the interface language.
 QString Text(const char* szText);
 
 extern const ReplyRule kLoginRule;

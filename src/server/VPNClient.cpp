@@ -131,7 +131,7 @@ void VPNClient::FinishAction(QNetworkReply* reply) {
 
 void VPNClient::Login(stLoginData data) {
     if (m_data.bLogin) {
-        emit LoginSignal(false, 0, 0, QStringLiteral("VPN服务器已经登录，重新登录前必须退出登录"));
+        emit LoginSignal(false, 0, 0, tr("VPN服务器已经登录，重新登录前必须退出登录"));
         return;
     }
     StopTunnel();
@@ -168,7 +168,7 @@ void VPNClient::OnLoginReply(QNetworkReply* reply) {
         Tunnel::WriteConfigFile(m_data.loginData.strVpnDir, result.strConfName, result.strConfText);
     m_data.loginData.nUsrType = result.nUsrType;
     StartHeartBeats();
-    emit LoginSignal(true, result.nUsrType, result.nAccessFlags, QStringLiteral("VPN服务器登录成功"));
+    emit LoginSignal(true, result.nUsrType, result.nAccessFlags, tr("VPN服务器登录成功"));
 }
 
 void VPNClient::Logout() {
@@ -179,7 +179,7 @@ void VPNClient::Logout() {
         return;
     }
     m_data.bLogin = false;
-    emit LogoutSignal(true, QStringLiteral("VPN服务器注销成功"));
+    emit LogoutSignal(true, tr("VPN服务器注销成功"));
 }
 
 void VPNClient::OnLogoutReply(QNetworkReply* reply) {
@@ -192,7 +192,7 @@ void VPNClient::OnLogoutReply(QNetworkReply* reply) {
     if (ok) {
         m_data.bLogin = false;
         m_data.strToken.clear();
-        text = QStringLiteral("退出登录成功");
+        text = tr("退出登录成功");
         StopTunnel();
     }
     emit LogoutSignal(ok, text);
@@ -335,7 +335,7 @@ void VPNClient::ConnectComplete(bool bSuc, stVpnClientData data, QString strErrM
             StartTunnel(m_data.boxData.strServerIP, m_data.boxData.nServerPort);
         } else {
             bSuc = false;
-            strErrMsg = QStringLiteral("设备组网失败，服务器给出的VPN参数无效");
+            strErrMsg = tr("设备组网失败，服务器给出的VPN参数无效");
         }
     }
     emit ConnectSignal(bSuc, m_data.boxData, strErrMsg);

@@ -2,7 +2,7 @@
 
 #include <QNetworkReply>
 
-VPNConnMsg::VPNConnMsg() : VPNStepMsg(QStringLiteral("未知错误")) {
+VPNConnMsg::VPNConnMsg() : VPNStepMsg(QT_TRANSLATE_NOOP("VPNStepMsg", "未知错误")) {
     m_steps.insert(0, [this] {
         m_protocol.SetBoxVpn(Network(), m_data.loginData.strServer, m_data.strToken, m_box.strSN, m_box.strPasswd,
                              true);
@@ -21,11 +21,11 @@ void VPNConnMsg::Start(const stVpnClientData& data, const QString& strSN, const 
     m_box.bVpn = false;
     m_box.bOnline = false;
     if (!m_data.bLogin) {
-        Finish(false, QStringLiteral("客户端掉线"));
+        Finish(false, tr("客户端掉线"));
         return;
     }
     if (m_box.strSN.isEmpty()) {
-        Finish(false, QStringLiteral("连接的设备SN无效"));
+        Finish(false, tr("连接的设备SN无效"));
         return;
     }
     RunStep(0);
@@ -54,5 +54,5 @@ void VPNConnMsg::OnStatusReply(QNetworkReply* reply) {
         return;
     }
     TakeStatus(box, m_data.boxData);
-    Finish(true, QStringLiteral("设备组网成功"));
+    Finish(true, tr("设备组网成功"));
 }

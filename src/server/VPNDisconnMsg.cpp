@@ -2,7 +2,7 @@
 
 #include <QNetworkReply>
 
-VPNDisconnMsg::VPNDisconnMsg() : VPNStepMsg(QStringLiteral("位置错误")) {
+VPNDisconnMsg::VPNDisconnMsg() : VPNStepMsg(QT_TRANSLATE_NOOP("VPNStepMsg", "位置错误")) {
     m_steps.insert(0, [this] { m_protocol.QueryBoxList(Network(), m_data.loginData.strServer, m_data.strToken); });
     m_steps.insert(1, [this] {
         m_protocol.QueryBoxInfo(Network(), m_data.loginData.strServer, m_data.strToken, m_data.boxData);
@@ -20,11 +20,11 @@ VPNDisconnMsg::VPNDisconnMsg() : VPNStepMsg(QStringLiteral("位置错误")) {
 void VPNDisconnMsg::Start(const stVpnClientData& data) {
     m_data = data;
     if (!m_data.bLogin) {
-        Finish(false, QStringLiteral("客户端掉线了"));
+        Finish(false, tr("客户端掉线了"));
         return;
     }
     if (m_data.boxData.strSN.isEmpty() || m_data.boxData.strPasswd.isEmpty()) {
-        Finish(true, QStringLiteral("设备关闭VPN成功"));
+        Finish(true, tr("设备关闭VPN成功"));
         return;
     }
     RunStep(0);
@@ -35,7 +35,7 @@ void VPNDisconnMsg::OnListReply(QNetworkReply* reply) {
     QString text;
     bool bDropLine = false;
     if (!m_protocol.ParseQueryBoxList(reply, boxes, text, bDropLine)) {
-        FailParse(bDropLine, QStringLiteral("拉取设备列表失败"));
+        FailParse(bDropLine, tr("拉取设备列表失败"));
         return;
     }
     for (const stBoxData& box : qAsConst(boxes)) {
@@ -44,10 +44,10 @@ void VPNDisconnMsg::OnListReply(QNetworkReply* reply) {
         if (box.bOnline)
             RunStep(1);
         else
-            Finish(true, QStringLiteral("拉取设备列表成功"));
+            Finish(true, tr("拉取设备列表成功"));
         return;
     }
-    Finish(true, QStringLiteral("设备SN不存在"));
+    Finish(true, tr("设备SN不存在"));
 }
 
 void VPNDisconnMsg::OnStatusReply(QNetworkReply* reply) {
@@ -55,7 +55,7 @@ void VPNDisconnMsg::OnStatusReply(QNetworkReply* reply) {
     QString text;
     bool bDropLine = false;
     if (!m_protocol.ParseQueryBoxInfo(reply, box, text, bDropLine)) {
-        FailParse(bDropLine, QStringLiteral("拉取设备信息失败"));
+        FailParse(bDropLine, tr("拉取设备信息失败"));
         return;
     }
     TakeStatus(box, m_data.boxData);
@@ -71,5 +71,5 @@ void VPNDisconnMsg::OnVpnOffReply(QNetworkReply* reply) {
         m_data.boxData.nServerPort = 0;
         m_data.boxData.strServerIP.clear();
     }
-    Finish(true, QStringLiteral("设备断开联机成功"));
+    Finish(true, tr("设备断开联机成功"));
 }

@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -24,7 +25,7 @@ QString VPNHttpProtocol::ServerBase(const QString& strServer, QString* error) {
                      !url.host().isEmpty() && url.userInfo().isEmpty() && !url.hasQuery() && !url.hasFragment() &&
                      (url.path().isEmpty() || url.path() == QLatin1String("/"));
     if (!bOk) {
-        if (error) *error = QStringLiteral("登录服务器地址无效：%1").arg(strServer);
+        if (error) *error = QCoreApplication::translate("VPNHttpProtocol", "登录服务器地址无效：%1").arg(strServer);
         return QString();
     }
     return scheme + QStringLiteral("://") + url.authority(QUrl::FullyEncoded);
@@ -39,11 +40,11 @@ bool VPNHttpProtocol::MakeSslConfiguration(const QString& caFile, QSslConfigurat
         constexpr qint64 kMaxCaFileSize = 4 * 1024 * 1024;
         QFile file(caFile);
         if (!file.exists()) {
-            error = QStringLiteral("服务器CA证书文件不存在：%1").arg(caFile);
+            error = QCoreApplication::translate("VPNHttpProtocol", "服务器CA证书文件不存在：%1").arg(caFile);
             return false;
         }
         if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxCaFileSize) {
-            error = QStringLiteral("服务器CA证书文件无法读取：%1").arg(caFile);
+            error = QCoreApplication::translate("VPNHttpProtocol", "服务器CA证书文件无法读取：%1").arg(caFile);
             return false;
         }
         QList<QSslCertificate> certificates = QSslCertificate::fromData(file.read(kMaxCaFileSize), QSsl::Pem);
@@ -51,7 +52,7 @@ bool VPNHttpProtocol::MakeSslConfiguration(const QString& caFile, QSslConfigurat
                                           [](const QSslCertificate& c) { return c.isNull(); }),
                            certificates.end());
         if (certificates.isEmpty()) {
-            error = QStringLiteral("服务器CA证书文件中没有证书：%1").arg(caFile);
+            error = QCoreApplication::translate("VPNHttpProtocol", "服务器CA证书文件中没有证书：%1").arg(caFile);
             return false;
         }
         // Naming CA certificates ends Qt's loading of the system's on demand, so they are named too (read
@@ -68,13 +69,13 @@ namespace {
 QString CertificateFault(const QSslError& fault) {
     switch (fault.error()) {
         case QSslError::HostNameMismatch:
-            return QStringLiteral("证书上的名称与服务器地址不符");
+            return QCoreApplication::translate("VPNHttpProtocol", "证书上的名称与服务器地址不符");
         case QSslError::CertificateExpired:
-            return QStringLiteral("证书已过期");
+            return QCoreApplication::translate("VPNHttpProtocol", "证书已过期");
         case QSslError::CertificateNotYetValid:
-            return QStringLiteral("证书尚未生效");
+            return QCoreApplication::translate("VPNHttpProtocol", "证书尚未生效");
         case QSslError::CertificateRevoked:
-            return QStringLiteral("证书已被吊销");
+            return QCoreApplication::translate("VPNHttpProtocol", "证书已被吊销");
         case QSslError::SelfSignedCertificate:
         case QSslError::SelfSignedCertificateInChain:
         case QSslError::UnableToGetLocalIssuerCertificate:
@@ -82,7 +83,7 @@ QString CertificateFault(const QSslError& fault) {
         case QSslError::UnableToVerifyFirstCertificate:
         case QSslError::CertificateUntrusted:
         case QSslError::CertificateRejected:
-            return QStringLiteral("证书的签发者不受信任");
+            return QCoreApplication::translate("VPNHttpProtocol", "证书的签发者不受信任");
         default:
             return fault.errorString();
     }
@@ -107,9 +108,11 @@ void VPNHttpProtocol::KeepTlsErrors(QNetworkReply* reply) {
 QString VPNHttpProtocol::TlsFailureText(QNetworkReply* reply) {
     if (!reply) return QString();
     const QStringList faults = reply->property(kTlsErrorsProperty).toStringList();
-    if (!faults.isEmpty()) return QStringLiteral("服务器证书无效：") + faults.join(QStringLiteral("；"));
+    if (!faults.isEmpty())
+        return QCoreApplication::translate("VPNHttpProtocol", "服务器证书无效：%1")
+            .arg(faults.join(QCoreApplication::translate("VPNHttpProtocol", "；")));
     if (reply->error() == QNetworkReply::SslHandshakeFailedError)
-        return QStringLiteral("无法与服务器建立加密连接：") + reply->errorString();
+        return QCoreApplication::translate("VPNHttpProtocol", "无法与服务器建立加密连接：%1").arg(reply->errorString());
     return QString();
 }
 

@@ -1,6 +1,6 @@
 #include "VPNStepMsg.h"
 
-VPNStepMsg::VPNStepMsg(const QString& unknownReplyText) : m_unknownReplyText(unknownReplyText) {
+VPNStepMsg::VPNStepMsg(const char* unknownReplyText) : m_unknownReplyText(unknownReplyText) {
     RegisterServerMetaTypes();
 }
 
@@ -15,7 +15,7 @@ QNetworkAccessManager* VPNStepMsg::Network() {
 void VPNStepMsg::RunStep(int step) {
     const auto it = m_steps.constFind(step);
     if (it == m_steps.constEnd()) {
-        Finish(false, QStringLiteral("未知错误"));
+        Finish(false, tr("未知错误"));
         return;
     }
     m_protocol.SetSslConfiguration(m_data.sslConfiguration);
@@ -23,7 +23,7 @@ void VPNStepMsg::RunStep(int step) {
 }
 
 void VPNStepMsg::FinishAction(QNetworkReply* reply) {
-    m_replies.Dispatch(reply, [this] { Finish(false, m_unknownReplyText); });
+    m_replies.Dispatch(reply, [this] { Finish(false, tr(m_unknownReplyText)); });
 }
 
 void VPNStepMsg::TakeStatus(const stBoxData& from, stBoxData& to) {

@@ -26,8 +26,9 @@ protected slots:
     void FinishAction(QNetworkReply* reply);
 
 protected:
-    // `unknownReplyText` completes a sequence that gets a reply of a path it does not know.
-    explicit VPNStepMsg(const QString& unknownReplyText);
+    // `unknownReplyText` (marked with QT_TRANSLATE_NOOP in context "VPNStepMsg") completes a sequence that gets
+    // a reply of a path it does not know.
+    explicit VPNStepMsg(const char* unknownReplyText);
 
     void Finish(bool bSuc, const QString& strErrMsg) { emit Complete(bSuc, m_data, strErrMsg); }
     // A failed parse: the snapshot stays signed in unless the server no longer knows the token.
@@ -47,5 +48,5 @@ protected:
     ReplyRouter m_replies;
 
 private:
-    QString m_unknownReplyText;
+    const char* m_unknownReplyText;
 };

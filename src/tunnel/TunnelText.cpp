@@ -1,5 +1,7 @@
 #include "TunnelText.h"
 
+#include <QCoreApplication>
+
 namespace Tunnel {
 
 namespace {
@@ -8,17 +10,24 @@ QString StepText(const std::string& step) {
     static const struct {
         const char* name;
         const char* text;
-    } kSteps[] = {{"RESOLVE", "解析地址"},   {"TCP_CONNECT", "建立连接"}, {"WAIT", "等待服务器"},
-                  {"AUTH", "认证"},          {"AUTH_PENDING", "认证"},    {"GET_CONFIG", "获取配置"},
-                  {"ASSIGN_IP", "分配地址"}, {"ADD_ROUTES", "添加路由"}};
+    } kSteps[] = {
+        {"RESOLVE", QT_TRANSLATE_NOOP("Tunnel", "解析地址")},
+        {"TCP_CONNECT", QT_TRANSLATE_NOOP("Tunnel", "建立连接")},
+        {"WAIT", QT_TRANSLATE_NOOP("Tunnel", "等待服务器")},
+        {"AUTH", QT_TRANSLATE_NOOP("Tunnel", "认证")},
+        {"AUTH_PENDING", QT_TRANSLATE_NOOP("Tunnel", "认证")},
+        {"GET_CONFIG", QT_TRANSLATE_NOOP("Tunnel", "获取配置")},
+        {"ASSIGN_IP", QT_TRANSLATE_NOOP("Tunnel", "分配地址")},
+        {"ADD_ROUTES", QT_TRANSLATE_NOOP("Tunnel", "添加路由")},
+    };
     for (const auto& s : kSteps)
-        if (step == s.name) return QString::fromUtf8(s.text);
+        if (step == s.name) return QCoreApplication::translate("Tunnel", s.text);
     return QString();
 }
 
 QString WithStep(const QString& text, const std::string& step) {
     const QString name = StepText(step);
-    return name.isEmpty() ? text : QStringLiteral("%1（%2）").arg(text, name);
+    return name.isEmpty() ? text : QCoreApplication::translate("Tunnel", "%1（%2）").arg(text, name);
 }
 
 }  // namespace
@@ -48,19 +57,19 @@ QString FailureReason(const Status& status, int timeoutSeconds) {
     switch (status.cause) {
         case FailCause::TimedOut:
             if (status.wasUp && !status.reason.empty())
-                return QStringLiteral("%1 秒内未能重连（%2）")
+                return QCoreApplication::translate("Tunnel", "%1 秒内未能重连（%2）")
                     .arg(timeoutSeconds)
                     .arg(QString::fromUtf8(status.reason.c_str()));
-            return status.wasUp ? QStringLiteral("%1 秒内未能重连").arg(timeoutSeconds)
-                                : QStringLiteral("%1 秒内未能建立隧道").arg(timeoutSeconds);
+            return status.wasUp ? QCoreApplication::translate("Tunnel", "%1 秒内未能重连").arg(timeoutSeconds)
+                                : QCoreApplication::translate("Tunnel", "%1 秒内未能建立隧道").arg(timeoutSeconds);
         case FailCause::Killed:
-            return QStringLiteral("隧道程序被终止（信号 %1）").arg(status.exitCode);
+            return QCoreApplication::translate("Tunnel", "隧道程序被终止（信号 %1）").arg(status.exitCode);
         case FailCause::Exited:
-            return QStringLiteral("隧道程序已退出（退出码 %1）").arg(status.exitCode);
+            return QCoreApplication::translate("Tunnel", "隧道程序已退出（退出码 %1）").arg(status.exitCode);
         case FailCause::None:
             break;
     }
-    return QStringLiteral("隧道出错");
+    return QCoreApplication::translate("Tunnel", "隧道出错");
 }
 
 QString StatusLine(const Status& status, int64_t nowMs, int timeoutSeconds) {
@@ -68,22 +77,24 @@ QString StatusLine(const Status& status, int64_t nowMs, int timeoutSeconds) {
         case Phase::Stopped:
             return QString();
         case Phase::Starting:
-            return QStringLiteral("隧道启动中…");
+            return QCoreApplication::translate("Tunnel", "隧道启动中…");
         case Phase::Connecting:
-            return WithStep(QStringLiteral("隧道连接中…"), status.step);
+            return WithStep(QCoreApplication::translate("Tunnel", "隧道连接中…"), status.step);
         case Phase::Connected: {
-            QString text = QStringLiteral("隧道已建立");
-            if (!status.localIp.empty()) text += QLatin1Char(' ') + QString::fromUtf8(status.localIp.c_str());
-            return text + QStringLiteral(" · %1 · ↓%2 ↑%3")
-                              .arg(DurationText(nowMs - status.connectedAtMs), ByteText(status.bytesIn),
-                                   ByteText(status.bytesOut));
+            const QString duration = DurationText(nowMs - status.connectedAtMs);
+            const QString in = ByteText(status.bytesIn);
+            const QString out = ByteText(status.bytesOut);
+            if (status.localIp.empty())
+                return QCoreApplication::translate("Tunnel", "隧道已建立 · %1 · ↓%2 ↑%3").arg(duration, in, out);
+            return QCoreApplication::translate("Tunnel", "隧道已建立 %1 · %2 · ↓%3 ↑%4")
+                .arg(QString::fromUtf8(status.localIp.c_str()), duration, in, out);
         }
         case Phase::Reconnecting:
-            return status.reason.empty()
-                       ? QStringLiteral("隧道重连中…")
-                       : QStringLiteral("隧道重连中：%1").arg(QString::fromUtf8(status.reason.c_str()));
+            return status.reason.empty() ? QCoreApplication::translate("Tunnel", "隧道重连中…")
+                                         : QCoreApplication::translate("Tunnel", "隧道重连中：%1")
+                                               .arg(QString::fromUtf8(status.reason.c_str()));
         case Phase::Failed:
-            return QStringLiteral("隧道失败：%1").arg(FailureReason(status, timeoutSeconds));
+            return QCoreApplication::translate("Tunnel", "隧道失败：%1").arg(FailureReason(status, timeoutSeconds));
     }
     return QString();
 }

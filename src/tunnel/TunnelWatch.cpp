@@ -96,7 +96,7 @@ void TunnelWatch::Begin(bool started) {
     m_parser = Tunnel::ManagementParser();
     Apply(m_model.Start(Now()));
     if (!started) {
-        Apply(m_model.Exited({false, -1, QStringLiteral("隧道程序无法启动").toStdString()}));
+        Apply(m_model.Exited({false, -1, tr("隧道程序无法启动").toStdString()}));
         return;
     }
     m_tick.start(kFastTickMs);

@@ -1,0 +1,98 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en">
+<context>
+    <name>Tunnel</name>
+    <message>
+        <source>解析地址</source>
+        <translation>resolving the address</translation>
+    </message>
+    <message>
+        <source>建立连接</source>
+        <translation>connecting</translation>
+    </message>
+    <message>
+        <source>等待服务器</source>
+        <translation>waiting for the server</translation>
+    </message>
+    <message>
+        <source>认证</source>
+        <translation>authenticating</translation>
+    </message>
+    <message>
+        <source>获取配置</source>
+        <translation>getting the configuration</translation>
+    </message>
+    <message>
+        <source>分配地址</source>
+        <translation>assigning the address</translation>
+    </message>
+    <message>
+        <source>添加路由</source>
+        <translation>adding routes</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1 秒内未能重连（%2）</source>
+        <translation>could not reconnect within %1 s (%2)</translation>
+    </message>
+    <message>
+        <source>%1 秒内未能重连</source>
+        <translation>could not reconnect within %1 s</translation>
+    </message>
+    <message>
+        <source>%1 秒内未能建立隧道</source>
+        <translation>could not set up the tunnel within %1 s</translation>
+    </message>
+    <message>
+        <source>隧道程序被终止（信号 %1）</source>
+        <translation>the tunnel program was killed (signal %1)</translation>
+    </message>
+    <message>
+        <source>隧道程序已退出（退出码 %1）</source>
+        <translation>the tunnel program exited (exit code %1)</translation>
+    </message>
+    <message>
+        <source>隧道出错</source>
+        <translation>tunnel error</translation>
+    </message>
+    <message>
+        <source>隧道启动中…</source>
+        <translation>Starting the tunnel…</translation>
+    </message>
+    <message>
+        <source>隧道连接中…</source>
+        <translation>Connecting the tunnel…</translation>
+    </message>
+    <message>
+        <source>隧道已建立 · %1 · ↓%2 ↑%3</source>
+        <translation>Tunnel connected · %1 · ↓%2 ↑%3</translation>
+    </message>
+    <message>
+        <source>隧道已建立 %1 · %2 · ↓%3 ↑%4</source>
+        <translation>Tunnel connected %1 · %2 · ↓%3 ↑%4</translation>
+    </message>
+    <message>
+        <source>隧道重连中…</source>
+        <translation>Reconnecting the tunnel…</translation>
+    </message>
+    <message>
+        <source>隧道重连中：%1</source>
+        <translation>Reconnecting the tunnel: %1</translation>
+    </message>
+    <message>
+        <source>隧道失败：%1</source>
+        <translation>Tunnel failed: %1</translation>
+    </message>
+</context>
+<context>
+    <name>TunnelWatch</name>
+    <message>
+        <source>隧道程序无法启动</source>
+        <translation>the tunnel program could not be started</translation>
+    </message>
+</context>
+</TS>
