@@ -17,6 +17,8 @@ const CodeText* FindCode(const ReplyRule& rule, int nCode) {
 }
 
 QString Text(const char* szText) {
+    // A reply without a default text (the heartbeat) has none in any language.
+    if (!*szText) return QString::fromUtf8(szText);
     return QCoreApplication::translate("VPNHttpProtocol", szText);
 }
 

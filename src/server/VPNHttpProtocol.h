@@ -20,6 +20,9 @@ class QUrl;
 // Each parser exists twice: on a finished QNetworkReply (what the clients call) and on a body (plus the
 // request URL where the reply depends on it), which is what the reply overload ends in. Parsers never throw;
 // any malformed, oversized or empty body ends in failure with the operation's default text.
+//
+// The parts live apart: sending and TLS in VPNHttpTransport.cpp, the requests in VPNHttpRequests.cpp, the
+// replies in VPNHttpReplies.cpp and the result texts of every reply code in ReplyTexts.cpp.
 class VPNHttpProtocol {
 public:
     // Largest reply body accepted, in bytes. Requests sent through Get/Post abort a reply that grows past
