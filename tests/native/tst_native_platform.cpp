@@ -277,6 +277,12 @@ unsigned ModeOf(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 ? unsigned(st.st_mode) : 0u;
 }
 
+std::string Octal(unsigned mode) {
+    std::ostringstream out;
+    out << std::oct << mode;
+    return out.str();
+}
+
 // XDG_RUNTIME_DIR only when private; otherwise a 0700 folder of ours in the temporary folder, or in the
 // home folder when someone else took that name.
 PLAIN_TEST(runtimeDirIsPrivate) {
@@ -391,6 +397,95 @@ PLAIN_TEST(pidFileIsWrittenPrivately) {
     CHECK_EQ(ReadFile(pidFile), std::to_string(child.ProcessId()) + "\n" + OwnPath() + "\n");
     child.Stop();
     CHECK(::access(pidFile.c_str(), F_OK) != 0);
+}
+
+// In the place of a file of ours lies a link to a file of ours, another user's file, a file of ours open to all,
+// or a named pipe. Each user of such a file refuses it and leaves it as it was, or takes it with the mode it
+// then has.
+PLAIN_TEST(ownFilesRefuseWhatIsNotOurs) {
+    enum Planted { LinkToOurs, OthersFile, OpenToAll, Pipe };
+    const char* const plantedNames[] = {"link", "others", "open", "pipe"};
+    struct Row {
+        const char* user;
+        Planted planted;
+        bool taken;
+        unsigned mode;  // of the file once taken
+    };
+    const Row rows[] = {
+        {"lock", LinkToOurs, false, 0},
+        {"lock", OthersFile, false, 0},
+        {"lock", OpenToAll, true, 0100644},  // used as it is
+        {"lock", Pipe, false, 0},            // opening it does not block, and it could be locked
+        {"pid", LinkToOurs, false, 0},
+        {"pid", OpenToAll, true, 0100600},
+        {"output", LinkToOurs, true, 0100600},  // the link goes and a new file takes its place
+        {"key", LinkToOurs, false, 0},
+        {"key", OthersFile, false, 0},
+        {"key", OpenToAll, false, 0},  // a key others could read protects nothing
+    };
+    EnvGuard runtime("XDG_RUNTIME_DIR"), config("XDG_CONFIG_HOME");
+    const std::string content(32, 'k');  // a key's size, so that only what is planted can make it refused
+    int n = 0;
+    for (const Row& row : rows) {
+        const std::string where = std::string(row.user) + "/" + plantedNames[row.planted];
+        const std::string dir = Scratch("own" + std::to_string(n++));
+        ::chmod(dir.c_str(), 0700);
+        ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+        const std::string user = row.user;
+        std::string path = dir + "/tunnel." + user;
+        if (user == "lock") path = Native::InstanceLock("tst-own").LockFilePath();
+        if (user == "key") {
+            path = Native::SecretKeyPath();
+            ::mkdir((dir + "/TarvoClient").c_str(), 0700);
+        }
+        const std::string victim = row.planted == LinkToOurs ? dir + "/victim" : path;
+        const unsigned plantedMode =
+            unsigned(row.planted == Pipe ? S_IFIFO : S_IFREG) | (row.planted == OpenToAll ? 0644u : 0600u);
+        if (row.planted == Pipe) {
+            CHECK(::mkfifo(victim.c_str(), 0600) == 0);
+        } else {
+            std::ofstream(victim, std::ios::binary) << content;
+        }
+        CHECK(::chmod(victim.c_str(), plantedMode & 0777) == 0);
+        if (row.planted == OthersFile) CHECK(::chown(victim.c_str(), 65534, 65534) == 0);
+        if (row.planted == LinkToOurs) CHECK(::symlink(victim.c_str(), path.c_str()) == 0);
+
+        bool taken = false;
+        unsigned modeTaken = 0;
+        if (user == "lock") {
+            Native::InstanceLock lock("tst-own");
+            const Native::InstanceLock::Result result = lock.Acquire();
+            CHECK(result != Native::InstanceLock::AlreadyRunning);
+            taken = result == Native::InstanceLock::Acquired;
+            modeTaken = ModeOf(path);
+        } else if (user == "key") {
+            std::string sealed;
+            taken = Native::ProtectSecret("secret", &sealed);
+            modeTaken = ModeOf(path);
+        } else {
+            CHECK(Native::SetEnv("TST_NATIVE_CHILD", "sleep"));
+            Native::ChildProcess child;
+            if (user == "pid") {
+                child.SetPidFile(path);
+            } else {
+                child.SetOutputFile(path);
+            }
+            const bool started = child.Start(OwnPath(), {});
+            Native::SetEnv("TST_NATIVE_CHILD", "");
+            CHECK(started);
+            modeTaken = ModeOf(path);
+            taken = user == "pid" ? ReadFile(path) == std::to_string(child.ProcessId()) + "\n" + OwnPath() + "\n"
+                                  : S_ISREG(modeTaken);
+            child.Stop();
+        }
+        CHECK_EQ(where + (taken ? " taken" : " refused"), where + (row.taken ? " taken" : " refused"));
+        if (row.taken) CHECK_EQ(where + " mode " + Octal(modeTaken), where + " mode " + Octal(row.mode));
+        if (!row.taken || row.planted == LinkToOurs) {
+            CHECK_EQ(where + " mode " + Octal(ModeOf(victim)), where + " mode " + Octal(plantedMode));
+            if (row.planted != Pipe) CHECK_EQ(where + " " + ReadFile(victim), where + " " + content);
+        }
+    }
 }
 
 #endif

@@ -2,11 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "NativeFd_posix.h"
 #include "NativeRuntime.h"
 
 namespace Native {
@@ -28,13 +28,8 @@ InstanceLock::Result InstanceLock::Acquire() {
     if (m_fd >= 0) return Acquired;
     const std::string path = LockFilePath();
     if (path.empty()) return CannotCreate;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = OpenOwnFile(path, O_RDWR | O_CREAT, 0600);
     if (fd < 0) return CannotCreate;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-        ::close(fd);
-        return CannotCreate;
-    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         ::close(fd);

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "NativeFd_posix.h"
+
 extern char** environ;
 
 namespace Native {
@@ -28,15 +30,10 @@ std::string ExeOf(pid_t pid) {
 
 void WritePidFile(const std::string& path, pid_t pid) {
     if (path.empty()) return;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = OpenOwnFile(path, O_WRONLY | O_CREAT | O_TRUNC, 0600, OwnFileMode::OwnerOnly);
     if (fd < 0) return;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
-        ::fchmod(fd, 0600);
-        const std::string text = std::to_string(pid) + '\n' + ExeOf(pid) + '\n';
-        ssize_t ignored = ::write(fd, text.data(), text.size());
-        (void)ignored;
-    }
+    const std::string text = std::to_string(pid) + '\n' + ExeOf(pid) + '\n';
+    WriteAll(fd, text.data(), text.size());
     ::close(fd);
 }
 
@@ -51,10 +48,10 @@ void WritePidFile(const std::string& path, pid_t pid) {
 
 void EndStaleChild(const std::string& pidFile) {
     if (pidFile.empty()) return;
-    const int fd = ::open(pidFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return;
     struct stat st {};
-    const bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_size < 8192;
+    const int fd = OpenOwnFile(pidFile, O_RDONLY | O_NONBLOCK, 0, OwnFileMode::AsFound, &st);
+    if (fd < 0) return;  // not ours to trust, nor to remove
+    const bool ours = st.st_size < 8192;
     std::string text;
     if (ours) {
         char buffer[8192];
@@ -108,7 +105,7 @@ bool ChildProcess::Launch(const std::string& program, const std::vector<std::str
     int output = -1;
     if (!m_outputFile.empty()) {
         ::unlink(m_outputFile.c_str());
-        output = ::open(m_outputFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+        output = OpenOwnFile(m_outputFile, O_WRONLY | O_CREAT | O_EXCL | O_APPEND, 0600);
     }
     const int childOut = output >= 0 ? output : devNull;
     int report[2];

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "NativeFd_posix.h"
+
 namespace Native {
 
 namespace {
@@ -49,27 +51,17 @@ bool ReadAll(int fd, unsigned char* buf, size_t size) {
     return true;
 }
 
-bool WriteAll(int fd, const unsigned char* buf, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, buf + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
 // Reads the user's key, creating it on first use. `create` false only reads.
 bool LoadKey(unsigned char key[kKeySize], bool create) {
     if (sodium_init() < 0) return false;
     const std::string path = SecretKeyPath();
     if (path.empty() || path[0] != '/') return false;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    struct stat st {};
+    int fd = OpenOwnFile(path, O_RDONLY, 0, OwnFileMode::AsFound, &st);
     if (fd < 0 && errno == ENOENT && create) {
         if (!MakePath(KeyDir())) return false;
         // O_EXCL: of two clients creating the key at once, one writes it and the other reads it.
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        fd = OpenOwnFile(path, O_WRONLY | O_CREAT | O_EXCL, 0600);
         if (fd >= 0) {
             randombytes_buf(key, kKeySize);
             const bool ok = WriteAll(fd, key, kKeySize) && ::fsync(fd) == 0;
@@ -81,13 +73,11 @@ bool LoadKey(unsigned char key[kKeySize], bool create) {
             return ok;
         }
         if (errno != EEXIST) return false;
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        fd = OpenOwnFile(path, O_RDONLY, 0, OwnFileMode::AsFound, &st);
     }
+    // Not ours, or a key others can read, protects nothing.
     if (fd < 0) return false;
-    struct stat st {};
-    // A key others can read, or that is not ours, protects nothing.
-    const bool sound = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-                       (st.st_mode & 077) == 0 && st.st_size == off_t(kKeySize);
+    const bool sound = (st.st_mode & 077) == 0 && st.st_size == off_t(kKeySize);
     const bool ok = sound && ReadAll(fd, key, kKeySize);
     ::close(fd);
     if (!ok) sodium_memzero(key, kKeySize);
