@@ -60,6 +60,16 @@ class TestTunnelWatch : public QObject {
 
     static Tunnel::Phase Phase(VPNClient& client) { return client.Watch()->Current().phase; }
 
+    // Connects to the box and waits until the tunnel is up; false, with what the client and the OpenVPN server
+    // last said in the log, when it does not come up.
+    bool ConnectAndWaitUp(VPNClient& client) {
+        if (!Connect(client) || Phase(client) == Tunnel::Phase::Stopped) return false;
+        if (QTest::qWaitFor([&] { return Phase(client) == Tunnel::Phase::Connected; }, 60000)) return true;
+        qWarning("tunnel not up: %s | %s", qPrintable(client.Watch()->StatusText()),
+                 qPrintable(m_vpn.ServerLog().right(3000)));
+        return false;
+    }
+
     static void SetTimeout(int seconds) {
         Platform::OpenSettings()->setValue(QStringLiteral("tunnelTimeout"), seconds);
     }
@@ -95,10 +105,7 @@ private slots:
         auto client = SignIn(m_server, m_admin);
         QVERIFY(client);
         QSignalSpy errors(client.get(), &VPNClient::TunnelErrorSignal);
-        QVERIFY(Connect(*client));
-        QVERIFY(Phase(*client) != Tunnel::Phase::Stopped);
-        QTRY_VERIFY2_WITH_TIMEOUT(Phase(*client) == Tunnel::Phase::Connected, qPrintable(client->Watch()->StatusText()),
-                                  60000);
+        QVERIFY(ConnectAndWaitUp(*client));
         QCOMPARE(QString::fromStdString(client->Watch()->Current().localIp), QStringLiteral("10.8.0.6"));
         QTRY_VERIFY_WITH_TIMEOUT(client->Watch()->Current().bytesIn > 0 && client->Watch()->Current().bytesOut > 0,
                                  30000);
@@ -149,10 +156,7 @@ private slots:
         auto client = SignIn(m_server, m_admin);
         QVERIFY(client);
         QSignalSpy errors(client.get(), &VPNClient::TunnelErrorSignal);
-        QVERIFY(Connect(*client));
-        QTRY_VERIFY2_WITH_TIMEOUT(
-            Phase(*client) == Tunnel::Phase::Connected,
-            qPrintable(client->Watch()->StatusText() + QStringLiteral(" | ") + m_vpn.ServerLog().right(3000)), 60000);
+        QVERIFY(ConnectAndWaitUp(*client));
         QElapsedTimer clock;
         clock.start();
         ::kill(pid_t(client->TunnelProcess().ProcessId()), SIGKILL);
@@ -192,10 +196,7 @@ private slots:
         auto client = SignIn(m_server, m_admin);
         QVERIFY(client);
         QSignalSpy errors(client.get(), &VPNClient::TunnelErrorSignal);
-        QVERIFY(Connect(*client));
-        QTRY_VERIFY2_WITH_TIMEOUT(
-            Phase(*client) == Tunnel::Phase::Connected,
-            qPrintable(client->Watch()->StatusText() + QStringLiteral(" | ") + m_vpn.ServerLog().right(3000)), 60000);
+        QVERIFY(ConnectAndWaitUp(*client));
         m_vpn.Stop();
         QTRY_VERIFY_WITH_TIMEOUT(Phase(*client) == Tunnel::Phase::Reconnecting, 60000);
         QVERIFY2(client->Watch()->StatusText().startsWith(QStringLiteral("隧道重连中")),
