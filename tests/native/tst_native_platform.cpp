@@ -417,6 +417,7 @@ PLAIN_TEST(ownFilesRefuseWhatIsNotOurs) {
         {"lock", OpenToAll, true, 0100644},  // used as it is
         {"lock", Pipe, false, 0},            // opening it does not block, and it could be locked
         {"pid", LinkToOurs, false, 0},
+        {"pid", OthersFile, false, 0},
         {"pid", OpenToAll, true, 0100600},
         {"output", LinkToOurs, true, 0100600},  // the link goes and a new file takes its place
         {"key", LinkToOurs, false, 0},
@@ -451,18 +452,26 @@ PLAIN_TEST(ownFilesRefuseWhatIsNotOurs) {
         if (row.planted == OthersFile) CHECK(::chown(victim.c_str(), 65534, 65534) == 0);
         if (row.planted == LinkToOurs) CHECK(::symlink(victim.c_str(), path.c_str()) == 0);
 
+        // What the user left, seen before a child's Stop() removes its pid file.
         bool taken = false;
         unsigned modeTaken = 0;
+        unsigned victimMode = 0;
+        std::string victimText;
+        auto look = [&] {
+            modeTaken = ModeOf(path);
+            victimMode = ModeOf(victim);
+            if (row.planted != Pipe) victimText = ReadFile(victim);
+        };
         if (user == "lock") {
             Native::InstanceLock lock("tst-own");
             const Native::InstanceLock::Result result = lock.Acquire();
             CHECK(result != Native::InstanceLock::AlreadyRunning);
             taken = result == Native::InstanceLock::Acquired;
-            modeTaken = ModeOf(path);
+            look();
         } else if (user == "key") {
             std::string sealed;
             taken = Native::ProtectSecret("secret", &sealed);
-            modeTaken = ModeOf(path);
+            look();
         } else {
             CHECK(Native::SetEnv("TST_NATIVE_CHILD", "sleep"));
             Native::ChildProcess child;
@@ -474,7 +483,7 @@ PLAIN_TEST(ownFilesRefuseWhatIsNotOurs) {
             const bool started = child.Start(OwnPath(), {});
             Native::SetEnv("TST_NATIVE_CHILD", "");
             CHECK(started);
-            modeTaken = ModeOf(path);
+            look();
             taken = user == "pid" ? ReadFile(path) == std::to_string(child.ProcessId()) + "\n" + OwnPath() + "\n"
                                   : S_ISREG(modeTaken);
             child.Stop();
@@ -482,8 +491,8 @@ PLAIN_TEST(ownFilesRefuseWhatIsNotOurs) {
         CHECK_EQ(where + (taken ? " taken" : " refused"), where + (row.taken ? " taken" : " refused"));
         if (row.taken) CHECK_EQ(where + " mode " + Octal(modeTaken), where + " mode " + Octal(row.mode));
         if (!row.taken || row.planted == LinkToOurs) {
-            CHECK_EQ(where + " mode " + Octal(ModeOf(victim)), where + " mode " + Octal(plantedMode));
-            if (row.planted != Pipe) CHECK_EQ(where + " " + ReadFile(victim), where + " " + content);
+            CHECK_EQ(where + " mode " + Octal(victimMode), where + " mode " + Octal(plantedMode));
+            if (row.planted != Pipe) CHECK_EQ(where + " " + victimText, where + " " + content);
         }
     }
 }

@@ -18,7 +18,7 @@ enum class OwnFileMode {
 // Opens `path` with `flags` (plus O_NOFOLLOW and O_CLOEXEC; `mode` for a file O_CREAT makes), never through a
 // link, and keeps it only when it is a regular file owned by the effective user. `info`, when given, receives
 // the file's status. -1 otherwise, with errno from open(), or EINVAL for other than a regular file, or EPERM
-// for another user's file. With O_TRUNC an existing file is emptied before it is checked.
+// for another user's file. No O_TRUNC: it would empty a file before the check; ftruncate() it once returned.
 int OpenOwnFile(const std::string& path, int flags, mode_t mode, OwnFileMode existing = OwnFileMode::AsFound,
                 struct stat* info = nullptr);
 

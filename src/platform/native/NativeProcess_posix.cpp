@@ -30,10 +30,11 @@ std::string ExeOf(pid_t pid) {
 
 void WritePidFile(const std::string& path, pid_t pid) {
     if (path.empty()) return;
-    const int fd = OpenOwnFile(path, O_WRONLY | O_CREAT | O_TRUNC, 0600, OwnFileMode::OwnerOnly);
+    // Emptied only once it proved ours: O_TRUNC would empty another user's file before the check.
+    const int fd = OpenOwnFile(path, O_WRONLY | O_CREAT, 0600, OwnFileMode::OwnerOnly);
     if (fd < 0) return;
     const std::string text = std::to_string(pid) + '\n' + ExeOf(pid) + '\n';
-    WriteAll(fd, text.data(), text.size());
+    if (::ftruncate(fd, 0) == 0) WriteAll(fd, text.data(), text.size());
     ::close(fd);
 }
 
