@@ -13,6 +13,7 @@
 #include "DeviceDelDlg.h"
 #include "DeviceEditDlg.h"
 #include "FilteredTable.h"
+#include "LostSignIn.h"
 #include "PasswdModifyDlg.h"
 #include "SignalWait.h"
 #include "UsrAssociateDlg.h"
@@ -113,7 +114,11 @@ bool AdminController::Init(QString strUsrName, VPNClient* client) {
     ConnectClientSignals();
     connect(passwd, &QAction::triggered, this, &AdminController::ChangePasswd);
     connect(exit, &QAction::triggered, this, &AdminController::Exit);
-    connect(m_client, &VPNClient::DropLineSignal, this, &AdminController::DropLineAlert, Qt::UniqueConnection);
+    auto* lost =
+        new LostSignIn(this, m_client, {QStringLiteral("是否重新连接?"), QStringLiteral("登录失败是否重新连接?")});
+    connect(lost, &LostSignIn::Lost, this, &AdminController::DisconnectClientSignals);
+    connect(lost, &LostSignIn::Resumed, this, &AdminController::ConnectClientSignals);
+    connect(lost, &LostSignIn::Declined, this, &AdminController::Leave);
 
     m_client->QueryAllUsrs();
     return true;
@@ -546,44 +551,6 @@ void AdminController::Exit() {
 void AdminController::Leave() {
     DisconnectClientSignals();
     emit ExitPage(this);
-}
-
-// --- lost sign-in ----------------------------------------------------------------------------------------
-
-void AdminController::DropLineAlert() {
-    DisconnectClientSignals();
-    disconnect(m_client, &VPNClient::DropLineSignal, this, &AdminController::DropLineAlert);
-    const Answer answer = PageModal::Message(this, QStringLiteral("是否重新连接?"), QStringLiteral("用户离线"), true);
-    if (answer == Answer::PageGone) return;
-    if (answer != Answer::Accepted) {
-        Leave();
-        return;
-    }
-    if (!m_relogin)
-        m_relogin = connect(
-            m_client, &VPNClient::LoginSignal, this,
-            [this](bool bSuc, int usrType, int, QString text) { LoginComplete(bSuc, usrType, text); },
-            Qt::QueuedConnection);
-    m_client->Reconnect();
-}
-
-void AdminController::LoginComplete(bool bSuc, int, QString strErrMsg) {
-    if (bSuc) {
-        disconnect(m_relogin);
-        m_relogin = {};
-        connect(m_client, &VPNClient::DropLineSignal, this, &AdminController::DropLineAlert, Qt::UniqueConnection);
-        ConnectClientSignals();
-        return;
-    }
-    const Answer answer = PageModal::Message(this, strErrMsg, QStringLiteral("登录失败是否重新连接?"), true);
-    if (answer == Answer::PageGone) return;
-    if (answer == Answer::Accepted) {
-        m_client->Reconnect();
-        return;
-    }
-    disconnect(m_relogin);
-    m_relogin = {};
-    Leave();
 }
 
 // --- boxes and the busy indicator ------------------------------------------------------------------------

@@ -63,8 +63,6 @@ protected slots:
     void ChangePasswd();
     void InitTableWidget(int index);
     void ShowMenu();
-    void DropLineAlert();
-    void LoginComplete(bool bSuc, int usrType, QString strErrMsg);
 
     void QueryUsrListComplete(bool bSuc, QVector<stUsrInfoData> data, QString strErrMsg);
     void QueryBoxListComplete(bool bSuc, QVector<stBoxData> data, QString strErrMsg);
@@ -127,5 +125,4 @@ private:
     // before it does, and an answer about anyone else is to an earlier request.
     QString m_assocUsrName;
     QString m_assocBoxSN;
-    QMetaObject::Connection m_relogin;
 };

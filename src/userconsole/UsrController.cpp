@@ -14,6 +14,7 @@
 #include "DeviceEditDlg.h"
 #include "DeviceTableModel.h"
 #include "FilteredTable.h"
+#include "LostSignIn.h"
 #include "PasswdModifyDlg.h"
 #include "SignalWait.h"
 #include "TunnelWatch.h"
@@ -74,7 +75,10 @@ UsrController::UsrController(QString strUsrName, VPNClient* client, int accessFl
     UpdateTunnelStatus();
 
     StartListening();
-    connect(m_client, &VPNClient::DropLineSignal, this, &UsrController::DropLineAlert, Qt::UniqueConnection);
+    auto* lost = new LostSignIn(this, m_client, {QStringLiteral("用户掉线了，是否重连"), QStringLiteral("登录错误")});
+    connect(lost, &LostSignIn::Lost, this, &UsrController::StopListening);
+    connect(lost, &LostSignIn::Resumed, this, &UsrController::StartListening);
+    connect(lost, &LostSignIn::Declined, this, &UsrController::Exit);
     m_client->QueryBoxList();
 }
 
@@ -399,46 +403,6 @@ void UsrController::ShowMenu() {
 }
 
 void UsrController::Exit() {
-    StopListening();
-    emit ExitPage(this);
-}
-
-// --- lost sign-in ----------------------------------------------------------------------------------------
-
-void UsrController::DropLineAlert() {
-    StopListening();
-    disconnect(m_client, &VPNClient::DropLineSignal, this, &UsrController::DropLineAlert);
-    const Answer answer =
-        PageModal::Message(this, QStringLiteral("用户掉线了，是否重连"), QStringLiteral("用户离线"), true);
-    if (answer == Answer::PageGone) return;
-    if (answer == Answer::Accepted) {
-        if (!m_relogin)
-            m_relogin =
-                connect(m_client, &VPNClient::LoginSignal, this,
-                        [this](bool bSuc, int usrType, int, QString text) { LoginComplete(bSuc, usrType, text); });
-        m_client->Reconnect();
-        return;
-    }
-    StopListening();
-    emit ExitPage(this);
-}
-
-void UsrController::LoginComplete(bool bSuc, int, QString strErrMsg) {
-    if (bSuc) {
-        disconnect(m_relogin);
-        m_relogin = {};
-        connect(m_client, &VPNClient::DropLineSignal, this, &UsrController::DropLineAlert, Qt::UniqueConnection);
-        StartListening();
-        return;
-    }
-    const Answer answer = PageModal::Message(this, strErrMsg, QStringLiteral("登录错误"), true);
-    if (answer == Answer::PageGone) return;
-    if (answer == Answer::Accepted) {
-        m_client->Reconnect();
-        return;
-    }
-    disconnect(m_relogin);
-    m_relogin = {};
     StopListening();
     emit ExitPage(this);
 }

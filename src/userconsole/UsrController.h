@@ -57,8 +57,6 @@ protected slots:
     void QueryDeviceListComplete(bool bSuc, QVector<stBoxData> data, QString strErrMsg);
     void ModifyUsrPasswdComplete(bool bSuc, QString strErrMsg);
     void ShowMenu();
-    void DropLineAlert();
-    void LoginComplete(bool bSuc, int usrType, QString strErrMsg);
     void UpdateConnectButton();
     void UpdateTunnelStatus();
     void TunnelError(stBoxData data, QString strErrMsg);
@@ -101,5 +99,4 @@ private:
     int m_refreshMs = kRefreshMs;
     DeviceTableModel* m_model;
     FilteredTable* m_table;
-    QMetaObject::Connection m_relogin;
 };
