@@ -54,7 +54,7 @@ void HotspotConfWidget::UpdateInfoUI(stWifiHotspotInfo info) {
     if (m_ssid) m_ssid->setText(Utf8(info.strSSID));
     if (m_passwd) m_passwd->setText(passwd);
     if (m_state) m_state->setText(NetPageText::HotspotStateNames().at(info.nState));
-    if (m_clientCount) m_clientCount->setText(QStringLiteral("%1 个").arg(info.nClientCount));
+    if (m_clientCount) m_clientCount->setText(tr("%1 个").arg(info.nClientCount));
     if (m_localIP) m_localIP->setText(Utf8(info.strLocalIP));
     // A box still on its default password keeps whichever radio the user left.
     if (passwd != Platform::DefaultHotspotPassword() && m_manualRadio) m_manualRadio->setChecked(true);
@@ -64,7 +64,7 @@ void HotspotConfWidget::UpdateStateUI(stWifiHotspotInfo info) {
     if (!m_group) return;
     if (info.nState != 0 && info.nState != 1) return;
     if (m_state) m_state->setText(NetPageText::HotspotStateNames().at(info.nState));
-    if (m_clientCount) m_clientCount->setText(QStringLiteral("%1  个").arg(info.nClientCount));
+    if (m_clientCount) m_clientCount->setText(tr("%1  个").arg(info.nClientCount));
     if (m_localIP) m_localIP->setText(Utf8(info.strLocalIP));
 }
 

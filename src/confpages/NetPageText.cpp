@@ -1,5 +1,6 @@
 #include "NetPageText.h"
 
+#include <QCoreApplication>
 #include <cmath>
 #include <limits>
 
@@ -17,11 +18,13 @@ QString SignalText(double dSignal) {
 }
 
 QStringList ConnectStateNames() {
-    return {QStringLiteral("连接断开"), QStringLiteral("连接正常")};
+    return {QCoreApplication::translate("NetPageText", "连接断开"),
+            QCoreApplication::translate("NetPageText", "连接正常")};
 }
 
 QStringList HotspotStateNames() {
-    return {QStringLiteral("异常状态"), QStringLiteral("正常运行")};
+    return {QCoreApplication::translate("NetPageText", "异常状态"),
+            QCoreApplication::translate("NetPageText", "正常运行")};
 }
 
 int PlainNumber(const QString& text) {

@@ -40,14 +40,14 @@ void DeviceRpcDlg::ScanDevice() {
     InitLocalAdapters();
     const int index = name.isEmpty() ? -1 : m_ui->adapterCombo->findText(name, Qt::MatchExactly);
     if (index < 0) {
-        SetStatus(name.isEmpty() ? QStringLiteral("网卡未选择") : QStringLiteral("请重新选择网卡"));
+        SetStatus(name.isEmpty() ? tr("网卡未选择") : tr("请重新选择网卡"));
         return;
     }
     m_ui->adapterCombo->setCurrentIndex(index);
     const QNetworkInterface iface = m_adapters.at(index);
     if (!IsUsableAdapter(iface)) {
         UpdateDeviceTable(m_devices);
-        SetStatus(QStringLiteral("网卡不可用，扫描完成"));
+        SetStatus(tr("网卡不可用，扫描完成"));
         return;
     }
     if (iface.addressEntries().isEmpty()) return;
@@ -61,7 +61,7 @@ void DeviceRpcDlg::ScanDevice() {
     m_scanThread = new ScanThread(this, iface);
     connect(m_scanThread, &ScanThread::UpdateDeviceList, this, &DeviceRpcDlg::UpdateDeviceTable);
     m_ui->refreshButton->setEnabled(false);
-    SetStatus(QStringLiteral("扫描中...."));
+    SetStatus(tr("扫描中...."));
     m_scanThread->start(QThread::InheritPriority);
 }
 
@@ -78,7 +78,7 @@ void DeviceRpcDlg::UpdateDeviceTable(QVector<stDeviceInfo> infos) {
     m_devices = infos;
     // In fixed mode the one address given stays the only choice.
     m_ui->refreshButton->setEnabled(!m_bFixedMode);
-    SetStatus(QStringLiteral("扫描完毕"));
+    SetStatus(tr("扫描完毕"));
 }
 
 void DeviceRpcDlg::ConnectDevice() {
@@ -86,11 +86,11 @@ void DeviceRpcDlg::ConnectDevice() {
     if (ip.isEmpty()) {
         Post(new DisconnMsg(&m_client));
         SetConnectPixmap(false);
-        SetStatus(QStringLiteral("IP地址不能为空"));
+        SetStatus(tr("IP地址不能为空"));
         return;
     }
     if (ip == m_strConnectedIP && m_client.IsOnline()) {
-        SetStatus(QStringLiteral("设备已连接"));
+        SetStatus(tr("设备已连接"));
         return;
     }
     StopTimer(kCheckTimer);
@@ -148,6 +148,6 @@ void DeviceRpcDlg::ConnectComplete(bool bSuc, QString strIP, QString strErrMsg) 
     // A lost connection stopped every refresh; the page on show gets its own back.
     UpdateRefreshTimers();
     CloseBusyWidget();
-    SetStatus(QStringLiteral("设备连接成功"));
+    SetStatus(tr("设备连接成功"));
     InitDeviceConf();
 }

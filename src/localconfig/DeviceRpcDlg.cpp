@@ -34,7 +34,8 @@ DeviceRpcDlg::DeviceRpcDlg(QString strIP, QWidget* parent)
     setFocus();
 
     InitLocalAdapters();
-    const int ethernet = m_ui->adapterCombo->findText(QStringLiteral("以太网"), Qt::MatchExactly);
+    // The PC adapter's own name on a Chinese system, never translated.
+    const int ethernet = m_ui->adapterCombo->findText(QStringLiteral("以太网"), Qt::MatchExactly);  // notr
     m_ui->adapterCombo->setCurrentIndex(ethernet >= 0 ? ethernet : 0);
 
     m_sysPage = m_ui->sysTab;
@@ -119,7 +120,7 @@ void DeviceRpcDlg::SetStatus(const QString& text) {
 void DeviceRpcDlg::SetRefreshStatus(bool bSuc) {
     // The re-read after a save must not hide the save's own result.
     if (bSuc && m_bSaveResultShown) return;
-    SetStatus(bSuc ? QStringLiteral("刷新成功") : QStringLiteral("刷新失败"));
+    SetStatus(bSuc ? tr("刷新成功") : tr("刷新失败"));
 }
 
 void DeviceRpcDlg::ShowBusyWidget(int delay, const QString& text) {

@@ -149,13 +149,13 @@ void DeviceRpcDlg::HotspotConfReadComplete(bool bSuc, QString strAdapterName, st
 
 void DeviceRpcDlg::DeviceInfoComplete(bool bSuc, stConfInfo info) {
     if (bSuc) m_sysPage->UpdateInfoUI(info.runTime, info.sysInfo, info.spaceInfo);
-    SetStatus(bSuc ? QStringLiteral("刷新成功") : QStringLiteral("刷新失败"));
+    SetStatus(bSuc ? tr("刷新成功") : tr("刷新失败"));
     CloseBusyWidget();
 }
 
 void DeviceRpcDlg::SaveConf() {
     if (IsLocalAddress(m_ui->deviceAdapterIPLineEdit->IPText())) {
-        SetStatus(QStringLiteral("网络地址与PC冲突，请修改PC的IP地址"));
+        SetStatus(tr("网络地址与PC冲突，请修改PC的IP地址"));
         return;
     }
     if (m_ui->deviceConfTabWidget->currentIndex() != kNetTab) return;
@@ -166,7 +166,7 @@ void DeviceRpcDlg::SaveConf() {
     stWifiHotspotInfo hotspotInfo;
     m_netPage->CollectAdapterInfo(adapterInfo);
     if (adapterInfo.nType < 0) {
-        SetStatus(QStringLiteral("设置参数不正确"));
+        SetStatus(tr("设置参数不正确"));
         return;
     }
     int wifiMode = -1;
@@ -185,7 +185,7 @@ void DeviceRpcDlg::SaveConf() {
     connect(msg, &NetConfPageWriteMsg::Complete, this, &DeviceRpcDlg::SaveNetConfComplete);
     m_ui->savePushButton->setEnabled(false);
     ShowBusyWidget(-1, QString());
-    SetStatus(QStringLiteral("保存中....."));
+    SetStatus(tr("保存中....."));
     Post(msg);
 }
 
@@ -204,11 +204,11 @@ void DeviceRpcDlg::SaveNetConfComplete(bool bSuc, QString strErrMsg) {
 void DeviceRpcDlg::SetBoxVpnServer() {
     const QString server = m_ui->boxVpnServerLineEdit->text();
     if (!m_client.IsOnline()) {
-        SetStatus(QStringLiteral("请先连接设备"));
+        SetStatus(tr("请先连接设备"));
         return;
     }
     if (server.isEmpty()) {
-        SetStatus(QStringLiteral("服务器IP地址不能为空"));
+        SetStatus(tr("服务器IP地址不能为空"));
         return;
     }
     auto* obj = new VPNRpcObject(server, m_strConnectedIP, VPNRpcObject::kChange);
@@ -228,10 +228,10 @@ void DeviceRpcDlg::GetBoxVpnServerComplete(bool bSuc, QString strServerIP) {
     CloseBusyWidget();
     if (bSuc) {
         m_ui->oldBoxVpnServerLineEdit->setText(strServerIP);
-        SetStatus(QStringLiteral("获取盒子VPN服务器IP成功"));
+        SetStatus(tr("获取盒子VPN服务器IP成功"));
     } else {
         // What was shown belongs to an earlier read, maybe of another box.
         m_ui->oldBoxVpnServerLineEdit->clear();
-        SetStatus(QStringLiteral("刷新失败"));
+        SetStatus(tr("刷新失败"));
     }
 }

@@ -136,7 +136,7 @@ void DeviceRpcDlg::_4GInfoReadComplete(bool bSuc, st4GConnectInfo info) {
 
 void DeviceRpcDlg::WifiInfoUpdateComplete(bool bSuc, stWifiConnectInfo info) {
     if (!bSuc) {
-        SetStatus(QStringLiteral("wifi连接信息加载失败"));
+        SetStatus(tr("wifi连接信息加载失败"));
         return;
     }
     if (ShowsNetPage(kWifiPage, kWifiClientPage)) m_wifiConfPage->UpdateStateUI(info);
@@ -144,7 +144,7 @@ void DeviceRpcDlg::WifiInfoUpdateComplete(bool bSuc, stWifiConnectInfo info) {
 
 void DeviceRpcDlg::HotspotInfoUpdateComplete(bool bSuc, stWifiHotspotInfo info) {
     if (!bSuc) {
-        SetStatus(QStringLiteral("wifi热点信息加载失败"));
+        SetStatus(tr("wifi热点信息加载失败"));
         return;
     }
     if (ShowsNetPage(kWifiPage, kHotspotPage)) m_hotspotPage->UpdateStateUI(info);
