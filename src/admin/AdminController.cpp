@@ -8,17 +8,10 @@
 #include <QTimerEvent>
 #include <tuple>
 
-#include "DeviceAddDlg.h"
-#include "DeviceAssociateDlg.h"
-#include "DeviceDelDlg.h"
-#include "DeviceEditDlg.h"
 #include "FilteredTable.h"
 #include "LostSignIn.h"
 #include "PasswdModifyDlg.h"
 #include "SignalWait.h"
-#include "UsrAssociateDlg.h"
-#include "UsrDeleteDlg.h"
-#include "UsrInfoMgrDlg.h"
 #include "VPNClient.h"
 #include "ui_AdminController.h"
 
@@ -26,9 +19,6 @@ namespace {
 
 constexpr int kCenter = Qt::AlignCenter;
 constexpr int kLeft = Qt::AlignLeft | Qt::AlignVCenter;
-
-enum UsrColumn { UsrColName, UsrColState, UsrColComment };
-enum BoxColumn { BoxColSN, BoxColName, BoxColState, BoxColComment };
 
 QPixmap StateIcon(const char* path) {
     return QPixmap(QString::fromLatin1(path)).scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -179,26 +169,7 @@ void AdminController::timerEvent(QTimerEvent* event) {
         m_client->QueryBoxList();
 }
 
-// --- lists -----------------------------------------------------------------------------------------------
-
-QString AdminController::UsrStateText(bool bOnline) {
-    return bOnline ? QStringLiteral("在线") : QStringLiteral("离线");
-}
-
-QString AdminController::BoxStateText(int nState) {
-    switch (nState) {
-        case 0:
-            return QStringLiteral("离线");
-        case 1:
-            return QStringLiteral("在线");
-        case 2:
-            return QStringLiteral("已占用");
-        case 3:
-            return QStringLiteral("联机");
-        default:
-            return QString();
-    }
-}
+// --- the two tables ----------------------------------------------------------------------------------------
 
 int AdminController::CurrentRow(const FilteredTable* table) {
     return table->CurrentRow();
@@ -208,46 +179,10 @@ QString AdminController::CellText(const ListTableModel* model, int row, int colu
     return model->Rows().value(row).texts.value(column);
 }
 
-int AdminController::FindUsrRow(const QString& name) const {
-    // Every user, also those the filter hides.
-    for (int row = 0; row < m_usrModel->rowCount(); ++row)
-        if (CellText(m_usrModel, row, UsrColName) == name) return row;
-    return -1;
-}
-
 void AdminController::FillTable(FilteredTable* table, ListTableModel* model, const QVector<ListTableModel::Row>& rows) {
     const FilteredTable::Kept kept = table->Keep();
     model->SetRows(rows);
     table->Restore(kept);
-}
-
-void AdminController::QueryUsrListComplete(bool bSuc, QVector<stUsrInfoData> data, QString) {
-    if (!bSuc) {
-        CloseBusyWidget();
-        return;
-    }
-    QVector<ListTableModel::Row> rows;
-    rows.reserve(data.size());
-    for (const stUsrInfoData& usr : data)
-        rows.append({{usr.strUsrName, UsrStateText(usr.bOnline), usr.strComment}, usr.bOnline ? 1 : 0});
-    FillTable(m_usrTable, m_usrModel, rows);
-    CloseBusyWidget();
-}
-
-void AdminController::QueryBoxListComplete(bool bSuc, QVector<stBoxData> data, QString) {
-    if (!bSuc) {
-        CloseBusyWidget();
-        return;
-    }
-    QVector<ListTableModel::Row> rows;
-    rows.reserve(data.size());
-    for (const stBoxData& box : data) {
-        const bool known = box.nState >= 0 && box.nState <= 3;
-        rows.append({{box.strSN, box.strName, BoxStateText(box.nState), box.strComment}, known ? box.nState : -1});
-    }
-    FillTable(m_boxTable, m_boxModel, rows);
-    m_boxes = data;
-    CloseBusyWidget();
 }
 
 void AdminController::InitTableWidget(int index) {
@@ -258,257 +193,6 @@ void AdminController::InitTableWidget(int index) {
         m_ui->mgrPageStack->setCurrentIndex(1);
         m_client->QueryBoxList();
     }
-}
-
-void AdminController::UsrListQuery() {
-    ShowBusyWidget(QStringLiteral("拉取用户列表中，请稍等"), kBusyDelayMs);
-    m_client->QueryAllUsrs();
-}
-
-void AdminController::DeviceListQuery() {
-    ShowBusyWidget(QStringLiteral("更新列表中，请稍后"), kBusyDelayMs);
-    m_client->QueryBoxList();
-}
-
-// --- users -----------------------------------------------------------------------------------------------
-
-void AdminController::UsrAdd() {
-    if (m_usrModel->rowCount() > kMaxUsrRows - 1) {
-        ShowResultMsg(false, QStringLiteral("新增用户失败，用户过多"));
-        return;
-    }
-    auto* dialog = new UsrInfoMgrDlg(this);
-    const Answer answer = PageModal::Exec(this, dialog);
-    if (answer != Answer::Accepted) return;
-    stUsrInfoData record;
-    dialog->GetUsrInfo(record.strUsrName, record.strUsrPasswd, record.strComment, record.nAccessFlags);
-    record.strUsrName = record.strUsrName.toLower();
-    record.bOnline = false;
-
-    if (record.strUsrName == QLatin1String("admin")) {
-        ShowResultMsg(false, QStringLiteral("新增用户名失败，用户名不能为admin"));
-        return;
-    }
-    if (FindUsrRow(record.strUsrName) >= 0) {
-        ShowResultMsg(false, QStringLiteral("新增用户失败，用户名冲突"));
-        return;
-    }
-    ShowBusyWidget(QStringLiteral("正在注册用户，请稍等"), kBusyDelayMs);
-    m_client->RegisterUsr(record);
-}
-
-void AdminController::UsrEdit() {
-    const ListTableModel* table = m_usrModel;
-    const int row = CurrentRow(m_usrTable);
-    if (row < 0) {
-        ShowResultMsg(false, QStringLiteral("请选中要编辑用户"));
-        return;
-    }
-    const QString name = CellText(table, row, UsrColName);
-
-    std::tuple<bool, stUsrInfoData, QString> reply(false, stUsrInfoData(), QString());
-    const WaitResult waited = WaitForSignal(
-        this, m_client, &VPNClient::QueryUsrInfoSignal, kWaitMs, [&] { m_client->QuerySingleUsr(name); }, &reply);
-    if (waited == WaitResult::OwnerDestroyed) return;
-    if (!std::get<0>(reply)) {
-        ShowResultMsg(false, QStringLiteral("获取用户信息失败"));
-        return;
-    }
-    stUsrInfoData record = std::get<1>(reply);
-
-    auto* dialog = new UsrInfoMgrDlg(name, record.strUsrPasswd, record.strComment, record.nAccessFlags, this);
-    if (PageModal::Exec(this, dialog) != Answer::Accepted) return;
-    QString usrName, passwd, comment;
-    int flags = 0;
-    dialog->GetUsrInfo(usrName, passwd, comment, flags);
-    ShowBusyWidget(QStringLiteral("保存中，请稍等"), kBusyDelayMs);
-
-    if (comment != record.strComment || flags != record.nAccessFlags) {
-        stUsrInfoData changed = record;
-        changed.strComment = comment;
-        changed.nAccessFlags = flags;
-        m_client->ModifyUsrComment(changed);
-    }
-    if (passwd != record.strUsrPasswd && !passwd.isEmpty()) m_client->ModifyUsrPasswd(record, passwd);
-}
-
-void AdminController::UsrDel() {
-    const ListTableModel* table = m_usrModel;
-    const int row = CurrentRow(m_usrTable);
-    if (row < 0) {
-        ShowResultMsg(false, QStringLiteral("请选中要删除的用户"));
-        return;
-    }
-    const QString name = CellText(table, row, UsrColName);
-    if (PageModal::Exec(this, new UsrDeleteDlg(name, this)) != Answer::Accepted) return;
-    ShowBusyWidget(QStringLiteral("正在删除用户，请稍等"), kBusyDelayMs);
-    m_client->DropUsr(name);
-}
-
-void AdminController::UsrChangeComplete(bool bSuc, const QString& strErrMsg) {
-    if (bSuc) {
-        ShowBusyWidget(QStringLiteral("更用户新列表中，请稍等"), kBusyDelayMs);
-        m_client->QueryAllUsrs();
-        return;
-    }
-    if (!ShowResultMsg(false, strErrMsg)) return;
-    CloseBusyWidget();
-}
-
-void AdminController::RegisterUsrComplete(bool bSuc, QString strErrMsg) {
-    UsrChangeComplete(bSuc, strErrMsg);
-}
-void AdminController::DropUsrComplete(bool bSuc, QString strErrMsg) {
-    UsrChangeComplete(bSuc, strErrMsg);
-}
-void AdminController::ModifyUsrCommentComplete(bool bSuc, QString strErrMsg) {
-    UsrChangeComplete(bSuc, strErrMsg);
-}
-
-void AdminController::ModifyUsrPasswdComplete(bool bSuc, QString strErrMsg) {
-    if (!ShowResultMsg(bSuc, strErrMsg)) return;
-    CloseBusyWidget();
-}
-
-// --- associations ----------------------------------------------------------------------------------------
-
-void AdminController::DeviceAssociate() {
-    const ListTableModel* table = m_usrModel;
-    const int row = CurrentRow(m_usrTable);
-    if (row < 0) {
-        ShowResultMsg(false, QStringLiteral("请选中要关联设备的用户"));
-        return;
-    }
-    m_assocUsrName = CellText(table, row, UsrColName);
-    ShowBusyWidget(QStringLiteral("正在设备列表，请稍等"), kBusyDelayMs);
-    m_client->QueryUsrDeviceAssocInfo(m_assocUsrName);
-}
-
-void AdminController::QueryUsrDeviceAssocInfoComplete(bool bSuc, QVector<stBoxAssocData> data, QString strErrMsg,
-                                                      QString strUsrName) {
-    if (strUsrName.isEmpty() || strUsrName != m_assocUsrName) return;
-    m_assocUsrName.clear();
-    CloseBusyWidget();
-    if (!bSuc) {
-        ShowResultMsg(false, strErrMsg);
-        return;
-    }
-    if (data.isEmpty()) {
-        ShowResultMsg(false, QStringLiteral("没有可以关联的设备"));
-        return;
-    }
-    // The user the answer is about, not whatever row is current now: a refresh may have moved the rows.
-    auto* dialog = new DeviceAssociateDlg(data, this);
-    if (PageModal::Exec(this, dialog) != Answer::Accepted) return;
-    const QVector<stBoxAssocData> changed = dialog->GetAssocData();
-    if (changed.isEmpty()) return;
-    ShowBusyWidget(QStringLiteral("正在保存中，请稍等"), kBusyDelayMs);
-    m_client->SetUsrDeviceAssocInfo(strUsrName, changed);
-}
-
-void AdminController::UsrAssociate() {
-    const ListTableModel* table = m_boxModel;
-    const int row = CurrentRow(m_boxTable);
-    if (row < 0) {
-        ShowResultMsg(false, QStringLiteral("请选中要关联用户的设备"));
-        return;
-    }
-    m_assocBoxSN = CellText(table, row, BoxColSN);
-    ShowBusyWidget(QStringLiteral("拉取用户关联列表中，请稍等"), kBusyDelayMs);
-    m_client->QueryDeviceAssocUsrInfo(m_assocBoxSN);
-}
-
-void AdminController::QueryDeviceUsrAssocInfoComplete(bool bSuc, QVector<stUsrAssocData> data, QString strErrMsg,
-                                                      QString strBoxSN) {
-    if (strBoxSN.isEmpty() || strBoxSN != m_assocBoxSN) return;
-    m_assocBoxSN.clear();
-    CloseBusyWidget();
-    if (!ShowResultMsg(bSuc, strErrMsg) || !bSuc) return;
-    auto* dialog = new UsrAssociateDlg(data, this);
-    if (PageModal::Exec(this, dialog) != Answer::Accepted) return;
-    ShowBusyWidget(QStringLiteral("保存中，请稍等"), kBusyDelayMs);
-    m_client->SetDeviceAssocUsrInfo(strBoxSN, dialog->GetAssocData());
-}
-
-void AdminController::SetUsrDeviceAssocInfoComplete(bool bSuc, QString strErrMsg) {
-    if (!ShowResultMsg(bSuc, strErrMsg)) return;
-    CloseBusyWidget();
-}
-
-void AdminController::SetDeviceUsrAssocInfoComplete(bool bSuc, QString strErrMsg) {
-    if (!ShowResultMsg(bSuc, strErrMsg)) return;
-    CloseBusyWidget();
-}
-
-// --- boxes -----------------------------------------------------------------------------------------------
-
-void AdminController::DeviceAdd() {
-    auto* dialog = new DeviceAddDlg(this);
-    if (PageModal::Exec(this, dialog) != Answer::Accepted) return;
-    stBoxData record;
-    dialog->GetDeviceInfo(record.strName, record.strSN, record.strComment);
-    ShowBusyWidget(QStringLiteral("设备添加中，请稍等"), kBusyDelayMs);
-    m_client->AddDevice(record);
-}
-
-void AdminController::DeviceEdit() {
-    const ListTableModel* table = m_boxModel;
-    const int row = CurrentRow(m_boxTable);
-    if (row < 0) {
-        ShowResultMsg(false, QStringLiteral("请选中要编辑的设备"));
-        return;
-    }
-    stBoxData record;
-    record.strSN = CellText(table, row, BoxColSN);
-    record.strName = CellText(table, row, BoxColName);
-    record.strComment = CellText(table, row, BoxColComment);
-    const auto found =
-        std::find_if(m_boxes.cbegin(), m_boxes.cend(), [&](const stBoxData& box) { return box.strSN == record.strSN; });
-    if (found == m_boxes.cend()) {
-        ShowResultMsg(false, QStringLiteral("设备不存在"));
-        return;
-    }
-    record.strServerIP = found->strServerIP;
-
-    auto* dialog = new DeviceEditDlg(record, this);
-    if (PageModal::Exec(this, dialog) != Answer::Accepted) return;
-    stBoxData edited;
-    dialog->GetDeviceInfo(edited);
-    record.strName = edited.strName;
-    record.strComment = edited.strComment;
-    record.strServerIP = edited.strServerIP;
-    ShowBusyWidget(QStringLiteral("保存中，请稍后"), kBusyDelayMs);
-    m_client->ModifyDevice(record);
-}
-
-void AdminController::DeviceDel() {
-    const ListTableModel* table = m_boxModel;
-    const int row = CurrentRow(m_boxTable);
-    if (row < 0) {
-        ShowResultMsg(false, QStringLiteral("请选中要删除的设备"));
-        return;
-    }
-    stBoxData record;
-    record.strSN = CellText(table, row, BoxColSN);
-    if (PageModal::Exec(this, new DeviceDelDlg(CellText(table, row, BoxColName), this)) != Answer::Accepted) return;
-    ShowBusyWidget(QStringLiteral("删除设备中，请稍等"), kBusyDelayMs);
-    m_client->RemoveDevice(record);
-}
-
-void AdminController::BoxChangeComplete(bool bSuc, const QString& strErrMsg) {
-    CloseBusyWidget();
-    if (!ShowResultMsg(bSuc, strErrMsg)) return;
-    m_client->QueryBoxList();
-}
-
-void AdminController::AddDeviceComplete(bool bSuc, QString strErrMsg) {
-    BoxChangeComplete(bSuc, strErrMsg);
-}
-void AdminController::RemoveDeviceComplete(bool bSuc, QString strErrMsg) {
-    BoxChangeComplete(bSuc, strErrMsg);
-}
-void AdminController::ModifyDeviceComplete(bool bSuc, QString strErrMsg) {
-    BoxChangeComplete(bSuc, strErrMsg);
 }
 
 // --- own password, menu, exit ----------------------------------------------------------------------------
@@ -553,7 +237,7 @@ void AdminController::Leave() {
     emit ExitPage(this);
 }
 
-// --- boxes and the busy indicator ------------------------------------------------------------------------
+// --- results and the busy indicator ----------------------------------------------------------------------
 
 bool AdminController::ShowResultMsg(bool bSuc, const QString& text) {
     if (bSuc) return true;

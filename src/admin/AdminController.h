@@ -20,7 +20,9 @@ class AdminController;
 
 // The administrator's page: the server's users and boxes in two tables refreshed every 3 s, adding,
 // editing and deleting both, the bindings between them from either side, the own password, and the
-// lost-sign-in prompt with its reconnect.
+// lost-sign-in prompt with its reconnect. One class; its code is split by side: the user side in
+// AdminUsers.cpp, the box side in AdminBoxes.cpp, the associations in AdminAssociations.cpp, and the
+// page itself (tables, listening, menu, own password) in AdminController.cpp.
 class AdminController : public QWidget {
     Q_OBJECT
 public:
@@ -49,30 +51,36 @@ signals:
     void ExitPage(QWidget* page);
 
 protected slots:
-    void UsrListQuery();
-    void UsrAdd();
-    void UsrEdit();
-    void UsrDel();
-    void DeviceAssociate();
-    void DeviceAdd();
-    void DeviceEdit();
-    void DeviceDel();
-    void DeviceListQuery();
-    void UsrAssociate();
+    // Page, menu and own password (AdminController.cpp).
     void Exit();
     void ChangePasswd();
     void InitTableWidget(int index);
     void ShowMenu();
 
+    // The user side (AdminUsers.cpp).
+    void UsrListQuery();
+    void UsrAdd();
+    void UsrEdit();
+    void UsrDel();
     void QueryUsrListComplete(bool bSuc, QVector<stUsrInfoData> data, QString strErrMsg);
-    void QueryBoxListComplete(bool bSuc, QVector<stBoxData> data, QString strErrMsg);
     void RegisterUsrComplete(bool bSuc, QString strErrMsg);
     void DropUsrComplete(bool bSuc, QString strErrMsg);
     void ModifyUsrCommentComplete(bool bSuc, QString strErrMsg);
     void ModifyUsrPasswdComplete(bool bSuc, QString strErrMsg);
+
+    // The box side (AdminBoxes.cpp).
+    void DeviceListQuery();
+    void DeviceAdd();
+    void DeviceEdit();
+    void DeviceDel();
+    void QueryBoxListComplete(bool bSuc, QVector<stBoxData> data, QString strErrMsg);
     void AddDeviceComplete(bool bSuc, QString strErrMsg);
     void RemoveDeviceComplete(bool bSuc, QString strErrMsg);
     void ModifyDeviceComplete(bool bSuc, QString strErrMsg);
+
+    // Associations from either side (AdminAssociations.cpp).
+    void DeviceAssociate();
+    void UsrAssociate();
     void QueryUsrDeviceAssocInfoComplete(bool bSuc, QVector<stBoxAssocData> data, QString strErrMsg,
                                          QString strUsrName);
     void SetUsrDeviceAssocInfoComplete(bool bSuc, QString strErrMsg);
@@ -84,6 +92,8 @@ protected:
 
 private:
     using Answer = PageModal::Answer;
+    enum UsrColumn { UsrColName, UsrColState, UsrColComment };
+    enum BoxColumn { BoxColSN, BoxColName, BoxColState, BoxColComment };
 
     void ShowBusyWidget(const QString& text, int delay);
     void CloseBusyWidget();
@@ -101,7 +111,7 @@ private:
     static QString CellText(const ListTableModel* model, int row, int column);
     // The list refresh shared by both tables: keeps the row whose key column holds the selected key.
     static void FillTable(FilteredTable* table, ListTableModel* model, const QVector<ListTableModel::Row>& rows);
-    // A plain completion: an error box on failure, and what each slot does afterwards.
+    // A plain completion: an error box on failure, and what each side does afterwards.
     void UsrChangeComplete(bool bSuc, const QString& strErrMsg);
     void BoxChangeComplete(bool bSuc, const QString& strErrMsg);
 

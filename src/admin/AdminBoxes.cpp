@@ -1,0 +1,117 @@
+// The admin page's box side: the box list, adding, editing and deleting boxes.
+
+#include <algorithm>
+
+#include "AdminController.h"
+#include "DeviceAddDlg.h"
+#include "DeviceDelDlg.h"
+#include "DeviceEditDlg.h"
+#include "FilteredTable.h"
+#include "VPNClient.h"
+
+QString AdminController::BoxStateText(int nState) {
+    switch (nState) {
+        case 0:
+            return QStringLiteral("离线");
+        case 1:
+            return QStringLiteral("在线");
+        case 2:
+            return QStringLiteral("已占用");
+        case 3:
+            return QStringLiteral("联机");
+        default:
+            return QString();
+    }
+}
+
+void AdminController::DeviceListQuery() {
+    ShowBusyWidget(QStringLiteral("更新列表中，请稍后"), kBusyDelayMs);
+    m_client->QueryBoxList();
+}
+
+void AdminController::QueryBoxListComplete(bool bSuc, QVector<stBoxData> data, QString) {
+    if (!bSuc) {
+        CloseBusyWidget();
+        return;
+    }
+    QVector<ListTableModel::Row> rows;
+    rows.reserve(data.size());
+    for (const stBoxData& box : data) {
+        const bool known = box.nState >= 0 && box.nState <= 3;
+        rows.append({{box.strSN, box.strName, BoxStateText(box.nState), box.strComment}, known ? box.nState : -1});
+    }
+    FillTable(m_boxTable, m_boxModel, rows);
+    m_boxes = data;
+    CloseBusyWidget();
+}
+
+void AdminController::DeviceAdd() {
+    auto* dialog = new DeviceAddDlg(this);
+    if (PageModal::Exec(this, dialog) != Answer::Accepted) return;
+    stBoxData record;
+    dialog->GetDeviceInfo(record.strName, record.strSN, record.strComment);
+    ShowBusyWidget(QStringLiteral("设备添加中，请稍等"), kBusyDelayMs);
+    m_client->AddDevice(record);
+}
+
+void AdminController::DeviceEdit() {
+    const ListTableModel* table = m_boxModel;
+    const int row = CurrentRow(m_boxTable);
+    if (row < 0) {
+        ShowResultMsg(false, QStringLiteral("请选中要编辑的设备"));
+        return;
+    }
+    stBoxData record;
+    record.strSN = CellText(table, row, BoxColSN);
+    record.strName = CellText(table, row, BoxColName);
+    record.strComment = CellText(table, row, BoxColComment);
+    const auto found =
+        std::find_if(m_boxes.cbegin(), m_boxes.cend(), [&](const stBoxData& box) { return box.strSN == record.strSN; });
+    if (found == m_boxes.cend()) {
+        ShowResultMsg(false, QStringLiteral("设备不存在"));
+        return;
+    }
+    record.strServerIP = found->strServerIP;
+
+    auto* dialog = new DeviceEditDlg(record, this);
+    if (PageModal::Exec(this, dialog) != Answer::Accepted) return;
+    stBoxData edited;
+    dialog->GetDeviceInfo(edited);
+    record.strName = edited.strName;
+    record.strComment = edited.strComment;
+    record.strServerIP = edited.strServerIP;
+    ShowBusyWidget(QStringLiteral("保存中，请稍后"), kBusyDelayMs);
+    m_client->ModifyDevice(record);
+}
+
+void AdminController::DeviceDel() {
+    const ListTableModel* table = m_boxModel;
+    const int row = CurrentRow(m_boxTable);
+    if (row < 0) {
+        ShowResultMsg(false, QStringLiteral("请选中要删除的设备"));
+        return;
+    }
+    stBoxData record;
+    record.strSN = CellText(table, row, BoxColSN);
+    if (PageModal::Exec(this, new DeviceDelDlg(CellText(table, row, BoxColName), this)) != Answer::Accepted) return;
+    ShowBusyWidget(QStringLiteral("删除设备中，请稍等"), kBusyDelayMs);
+    m_client->RemoveDevice(record);
+}
+
+void AdminController::BoxChangeComplete(bool bSuc, const QString& strErrMsg) {
+    CloseBusyWidget();
+    if (!ShowResultMsg(bSuc, strErrMsg)) return;
+    m_client->QueryBoxList();
+}
+
+void AdminController::AddDeviceComplete(bool bSuc, QString strErrMsg) {
+    BoxChangeComplete(bSuc, strErrMsg);
+}
+
+void AdminController::RemoveDeviceComplete(bool bSuc, QString strErrMsg) {
+    BoxChangeComplete(bSuc, strErrMsg);
+}
+
+void AdminController::ModifyDeviceComplete(bool bSuc, QString strErrMsg) {
+    BoxChangeComplete(bSuc, strErrMsg);
+}

@@ -1,0 +1,139 @@
+// The admin page's user side: the user list, adding, editing and deleting users.
+
+#include <tuple>
+
+#include "AdminController.h"
+#include "FilteredTable.h"
+#include "SignalWait.h"
+#include "UsrDeleteDlg.h"
+#include "UsrInfoMgrDlg.h"
+#include "VPNClient.h"
+
+QString AdminController::UsrStateText(bool bOnline) {
+    return bOnline ? QStringLiteral("在线") : QStringLiteral("离线");
+}
+
+int AdminController::FindUsrRow(const QString& name) const {
+    // Every user, also those the filter hides.
+    for (int row = 0; row < m_usrModel->rowCount(); ++row)
+        if (CellText(m_usrModel, row, UsrColName) == name) return row;
+    return -1;
+}
+
+void AdminController::UsrListQuery() {
+    ShowBusyWidget(QStringLiteral("拉取用户列表中，请稍等"), kBusyDelayMs);
+    m_client->QueryAllUsrs();
+}
+
+void AdminController::QueryUsrListComplete(bool bSuc, QVector<stUsrInfoData> data, QString) {
+    if (!bSuc) {
+        CloseBusyWidget();
+        return;
+    }
+    QVector<ListTableModel::Row> rows;
+    rows.reserve(data.size());
+    for (const stUsrInfoData& usr : data)
+        rows.append({{usr.strUsrName, UsrStateText(usr.bOnline), usr.strComment}, usr.bOnline ? 1 : 0});
+    FillTable(m_usrTable, m_usrModel, rows);
+    CloseBusyWidget();
+}
+
+void AdminController::UsrAdd() {
+    if (m_usrModel->rowCount() > kMaxUsrRows - 1) {
+        ShowResultMsg(false, QStringLiteral("新增用户失败，用户过多"));
+        return;
+    }
+    auto* dialog = new UsrInfoMgrDlg(this);
+    const Answer answer = PageModal::Exec(this, dialog);
+    if (answer != Answer::Accepted) return;
+    stUsrInfoData record;
+    dialog->GetUsrInfo(record.strUsrName, record.strUsrPasswd, record.strComment, record.nAccessFlags);
+    record.strUsrName = record.strUsrName.toLower();
+    record.bOnline = false;
+
+    if (record.strUsrName == QLatin1String("admin")) {
+        ShowResultMsg(false, QStringLiteral("新增用户名失败，用户名不能为admin"));
+        return;
+    }
+    if (FindUsrRow(record.strUsrName) >= 0) {
+        ShowResultMsg(false, QStringLiteral("新增用户失败，用户名冲突"));
+        return;
+    }
+    ShowBusyWidget(QStringLiteral("正在注册用户，请稍等"), kBusyDelayMs);
+    m_client->RegisterUsr(record);
+}
+
+void AdminController::UsrEdit() {
+    const ListTableModel* table = m_usrModel;
+    const int row = CurrentRow(m_usrTable);
+    if (row < 0) {
+        ShowResultMsg(false, QStringLiteral("请选中要编辑用户"));
+        return;
+    }
+    const QString name = CellText(table, row, UsrColName);
+
+    std::tuple<bool, stUsrInfoData, QString> reply(false, stUsrInfoData(), QString());
+    const WaitResult waited = WaitForSignal(
+        this, m_client, &VPNClient::QueryUsrInfoSignal, kWaitMs, [&] { m_client->QuerySingleUsr(name); }, &reply);
+    if (waited == WaitResult::OwnerDestroyed) return;
+    if (!std::get<0>(reply)) {
+        ShowResultMsg(false, QStringLiteral("获取用户信息失败"));
+        return;
+    }
+    stUsrInfoData record = std::get<1>(reply);
+
+    auto* dialog = new UsrInfoMgrDlg(name, record.strUsrPasswd, record.strComment, record.nAccessFlags, this);
+    if (PageModal::Exec(this, dialog) != Answer::Accepted) return;
+    QString usrName, passwd, comment;
+    int flags = 0;
+    dialog->GetUsrInfo(usrName, passwd, comment, flags);
+    ShowBusyWidget(QStringLiteral("保存中，请稍等"), kBusyDelayMs);
+
+    if (comment != record.strComment || flags != record.nAccessFlags) {
+        stUsrInfoData changed = record;
+        changed.strComment = comment;
+        changed.nAccessFlags = flags;
+        m_client->ModifyUsrComment(changed);
+    }
+    if (passwd != record.strUsrPasswd && !passwd.isEmpty()) m_client->ModifyUsrPasswd(record, passwd);
+}
+
+void AdminController::UsrDel() {
+    const ListTableModel* table = m_usrModel;
+    const int row = CurrentRow(m_usrTable);
+    if (row < 0) {
+        ShowResultMsg(false, QStringLiteral("请选中要删除的用户"));
+        return;
+    }
+    const QString name = CellText(table, row, UsrColName);
+    if (PageModal::Exec(this, new UsrDeleteDlg(name, this)) != Answer::Accepted) return;
+    ShowBusyWidget(QStringLiteral("正在删除用户，请稍等"), kBusyDelayMs);
+    m_client->DropUsr(name);
+}
+
+void AdminController::UsrChangeComplete(bool bSuc, const QString& strErrMsg) {
+    if (bSuc) {
+        ShowBusyWidget(QStringLiteral("更用户新列表中，请稍等"), kBusyDelayMs);
+        m_client->QueryAllUsrs();
+        return;
+    }
+    if (!ShowResultMsg(false, strErrMsg)) return;
+    CloseBusyWidget();
+}
+
+void AdminController::RegisterUsrComplete(bool bSuc, QString strErrMsg) {
+    UsrChangeComplete(bSuc, strErrMsg);
+}
+
+void AdminController::DropUsrComplete(bool bSuc, QString strErrMsg) {
+    UsrChangeComplete(bSuc, strErrMsg);
+}
+
+void AdminController::ModifyUsrCommentComplete(bool bSuc, QString strErrMsg) {
+    UsrChangeComplete(bSuc, strErrMsg);
+}
+
+void AdminController::ModifyUsrPasswdComplete(bool bSuc, QString strErrMsg) {
+    if (!ShowResultMsg(bSuc, strErrMsg)) return;
+    CloseBusyWidget();
+}
