@@ -129,9 +129,7 @@ private slots:
     }
 
     // First, while no translation is installed: the Chinese interface.
-    void chinese() {
-        WalkThrough();
-    }
+    void chinese() { WalkThrough(); }
 
     void english() {
         QVERIFY(UseEnglish());
