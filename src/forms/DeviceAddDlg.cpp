@@ -34,11 +34,11 @@ void DeviceAddDlg::accept() {
     const bool ok =
         CheckRules(m_ui->msgLabel,
                    {
-                       {!m_name.isEmpty(), QStringLiteral("设备名不能为空"), name},
-                       {m_name.size() <= kMaxNameLength, QStringLiteral("设备名称太长"), name},
-                       {!m_sn.isEmpty(), QStringLiteral("序列号不能为空"), sn},
-                       {IsAsciiAlnum(m_sn), QStringLiteral("序列号非法"), sn},
-                       {m_comment.size() <= kMaxCommentLength, QStringLiteral("注释不能太长"), m_ui->commentLineEdit},
+                       {!m_name.isEmpty(), tr("设备名不能为空"), name},
+                       {m_name.size() <= kMaxNameLength, tr("设备名称太长"), name},
+                       {!m_sn.isEmpty(), tr("序列号不能为空"), sn},
+                       {IsAsciiAlnum(m_sn), tr("序列号非法"), sn},
+                       {m_comment.size() <= kMaxCommentLength, tr("注释不能太长"), m_ui->commentLineEdit},
                    });
     if (ok) FramelessDialog::accept();
 }

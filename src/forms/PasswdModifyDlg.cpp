@@ -8,7 +8,7 @@ PasswdModifyDlg::PasswdModifyDlg(QString strUsrName, QWidget* parent)
     m_ui->setupUi(this);
     SetTitleLabel(m_ui->titleLabel);
     SetOkButton(m_ui->okButton);
-    setWindowTitle(QStringLiteral("修改%1密码").arg(strUsrName));
+    setWindowTitle(tr("修改%1密码").arg(strUsrName));
     setFocus();
 }
 
@@ -32,18 +32,18 @@ void PasswdModifyDlg::accept() {
     QLineEdit* oldEdit = m_ui->oldPasswdLineEdit;
     QLineEdit* newEdit = m_ui->newPasswdLineEdit;
     QLineEdit* confirmEdit = m_ui->confirmPasswdLineEdit;
-    const QString tooLong = QStringLiteral("密码长度超过20个字节");
-    const QString tooShort = QStringLiteral("密码长度不能少于8个字节");
+    const QString tooLong = tr("密码长度超过20个字节");
+    const QString tooShort = tr("密码长度不能少于8个字节");
     const bool ok =
         CheckRules(m_ui->msgLabel, {
-                                       {!oldPasswd.isEmpty(), QStringLiteral("旧密码不能为空"), oldEdit},
+                                       {!oldPasswd.isEmpty(), tr("旧密码不能为空"), oldEdit},
                                        {oldPasswd.size() <= kMaxLength, tooLong, oldEdit},
                                        {oldPasswd.size() >= kMinLength, tooShort, oldEdit},
-                                       {!newPasswd.isEmpty(), QStringLiteral("新密码不能为空"), newEdit},
+                                       {!newPasswd.isEmpty(), tr("新密码不能为空"), newEdit},
                                        {newPasswd.size() <= kMaxLength, tooLong, newEdit},
                                        {newPasswd.size() >= kMinLength, tooShort, newEdit},
-                                       {!confirm.isEmpty(), QStringLiteral("确认密码不能为空"), confirmEdit},
-                                       {confirm == newPasswd, QStringLiteral("确认密码与新密码不一致"), confirmEdit},
+                                       {!confirm.isEmpty(), tr("确认密码不能为空"), confirmEdit},
+                                       {confirm == newPasswd, tr("确认密码与新密码不一致"), confirmEdit},
                                    });
     if (!ok) return;
     m_newPasswd = newPasswd;

@@ -35,9 +35,9 @@ AppLogin::AppLogin(VPNClient* client, QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setFocus();
 
-    m_ui->usrLineEdit->setPlaceholderText(QStringLiteral("用户名"));
+    m_ui->usrLineEdit->setPlaceholderText(tr("用户名"));
     m_ui->usrLineEdit->setPixmapPath(QStringLiteral(":/pics/img/loginusr.png"));
-    m_ui->passwdLineEdit->setPlaceholderText(QStringLiteral("请输入密码"));
+    m_ui->passwdLineEdit->setPlaceholderText(tr("请输入密码"));
     m_ui->passwdLineEdit->setEchoMode(QLineEdit::Password);
     m_ui->passwdLineEdit->setPixmapPath(QStringLiteral(":/pics/img/lock.png"));
 
@@ -62,12 +62,12 @@ QString AppLogin::ReadRememberedPassword(const QString& stored) {
 
 QString AppLogin::Validate(const stLoginData& data, bool* focusUser) const {
     *focusUser = true;
-    if (data.strUsrName.isEmpty()) return QStringLiteral("用户名不能为空");
-    if (data.strUsrName.size() > 128) return QStringLiteral("用户名太长");
+    if (data.strUsrName.isEmpty()) return tr("用户名不能为空");
+    if (data.strUsrName.size() > 128) return tr("用户名太长");
     *focusUser = false;
-    if (data.strUsrPasswd.isEmpty()) return QStringLiteral("用户密码不能为空");
-    if (data.strUsrPasswd.size() > 20) return QStringLiteral("用户密码太长");
-    if (data.strServer.isEmpty()) return QStringLiteral("登录服务器未指定");
+    if (data.strUsrPasswd.isEmpty()) return tr("用户密码不能为空");
+    if (data.strUsrPasswd.size() > 20) return tr("用户密码太长");
+    if (data.strServer.isEmpty()) return tr("登录服务器未指定");
     return QString();
 }
 
@@ -88,13 +88,13 @@ void AppLogin::LoginServer() {
     const QString invalid = Validate(data, &focusUser);
     if (!invalid.isEmpty()) {
         QPointer<AppLogin> self(this);
-        ShowMessage(invalid, QStringLiteral("登录失败"));
+        ShowMessage(invalid, tr("登录失败"));
         if (!self) return;
         (focusUser ? m_ui->usrLineEdit : m_ui->passwdLineEdit)->setEditFocus();
         return;
     }
 
-    m_busy.Show(QStringLiteral("服务器连接中..."), kBusyDelayMs);
+    m_busy.Show(tr("服务器连接中..."), kBusyDelayMs);
     m_ui->vpnServerLoginBtn->setEnabled(false);
 
     std::tuple<bool, int, int, QString> result{false, 0, 0, QString()};
@@ -114,7 +114,7 @@ void AppLogin::LoginServer() {
         if (static_cast<unsigned>(usrType) <= 1u) emit LoginSucess(usrType, accessFlags, m_ui->usrLineEdit->text());
     } else {
         QPointer<AppLogin> self(this);
-        ShowMessage(text.isEmpty() ? QStringLiteral("登录失败，请检查网络是否正常") : text, QStringLiteral("登录错误"));
+        ShowMessage(text.isEmpty() ? tr("登录失败，请检查网络是否正常") : text, tr("登录错误"));
         if (!self) return;
     }
     m_ui->vpnServerLoginBtn->setEnabled(true);

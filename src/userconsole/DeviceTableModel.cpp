@@ -36,13 +36,13 @@ void DeviceTableModel::SetStateIcons(const QIcon& offline, const QIcon& online, 
 QString DeviceTableModel::StateText(int state) {
     switch (state) {
         case 0:
-            return QStringLiteral("离线");
+            return tr("离线");
         case 1:
-            return QStringLiteral("在线");
+            return tr("在线");
         case 2:
-            return QStringLiteral("已占用");
+            return tr("已占用");
         case 3:
-            return QStringLiteral("已联机");
+            return tr("已联机");
         default:
             return QString();
     }
@@ -124,15 +124,15 @@ QVariant DeviceTableModel::headerData(int section, Qt::Orientation orientation, 
     }
     switch (section) {
         case ColSN:
-            return QStringLiteral("序列号");
+            return tr("序列号");
         case ColName:
-            return QStringLiteral("设备名");
+            return tr("设备名");
         case ColState:
-            return QStringLiteral("状态");
+            return tr("状态");
         case ColIP:
             return QStringLiteral("VPN IP");
         case ColComment:
-            return QStringLiteral("备注信息");
+            return tr("备注信息");
         default:
             return QVariant();
     }

@@ -1,5 +1,6 @@
 #include "UsrController.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QStyle>
@@ -25,11 +26,11 @@ namespace {
 
 using Col = DeviceTableModel::Column;
 
-// What the connect button offers.
-const QString kConnectText = QStringLiteral("联机设备");
-const QString kDisconnectText = QStringLiteral("断开联机");
+// What the connect button offers; translated when shown, as the translator comes after static start-up.
+QString ConnectText() { return QCoreApplication::translate("UsrController", "联机设备"); }
+QString DisconnectText() { return QCoreApplication::translate("UsrController", "断开联机"); }
 // Offered right after a connect, before the next list shows the box connected.
-const QString kJustConnectedText = QStringLiteral("断开链接");
+QString JustConnectedText() { return QCoreApplication::translate("UsrController", "断开链接"); }
 
 QPixmap StateIcon(const char* path) {
     return QPixmap(QString::fromLatin1(path)).scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -58,8 +59,8 @@ UsrController::UsrController(QString strUsrName, VPNClient* client, int accessFl
 
     ApplyAccessFlags(accessFlags);
 
-    QAction* passwd = m_menu.addAction(QStringLiteral("修改密码"));
-    QAction* exit = m_menu.addAction(QStringLiteral("退出"));
+    QAction* passwd = m_menu.addAction(tr("修改密码"));
+    QAction* exit = m_menu.addAction(tr("退出"));
     m_menu.setFixedWidth(120);
     connect(passwd, &QAction::triggered, this, &UsrController::ChangePasswd);
     connect(exit, &QAction::triggered, this, &UsrController::Exit);
@@ -75,7 +76,7 @@ UsrController::UsrController(QString strUsrName, VPNClient* client, int accessFl
     UpdateTunnelStatus();
 
     StartListening();
-    auto* lost = new LostSignIn(this, m_client, {QStringLiteral("用户掉线了，是否重连"), QStringLiteral("登录错误")});
+    auto* lost = new LostSignIn(this, m_client, {tr("用户掉线了，是否重连"), tr("登录错误")});
     connect(lost, &LostSignIn::Lost, this, &UsrController::StopListening);
     connect(lost, &LostSignIn::Resumed, this, &UsrController::StartListening);
     connect(lost, &LostSignIn::Declined, this, &UsrController::Exit);
@@ -154,11 +155,11 @@ void UsrController::UpdateConnectButton() {
     if (row < 0) return;
     const QString state = CellText(row, Col::ColState);
     if (state == DeviceTableModel::StateText(DeviceTableModel::StateConnected))
-        SetConnectButton(kDisconnectText, true);
+        SetConnectButton(DisconnectText(), true);
     else if (state == DeviceTableModel::StateText(DeviceTableModel::StateOnline))
-        SetConnectButton(kConnectText, true);
+        SetConnectButton(ConnectText(), true);
     else
-        SetConnectButton(kConnectText, false);
+        SetConnectButton(ConnectText(), false);
 }
 
 // --- table -----------------------------------------------------------------------------------------------
@@ -197,7 +198,7 @@ void UsrController::QueryDeviceListComplete(bool bSuc, QVector<stBoxData> data, 
 }
 
 void UsrController::QueryDeviceList() {
-    ShowBusyWidget(QStringLiteral("拉取设备列表中,请稍后"), kBusyLifetimeMs);
+    ShowBusyWidget(tr("拉取设备列表中,请稍后"), kBusyLifetimeMs);
     m_client->QueryBoxList();
 }
 
@@ -206,7 +207,7 @@ void UsrController::QueryDeviceList() {
 void UsrController::ConnectDevice() {
     const int row = CurrentRow();
     if (row < 0) {
-        ShowResult(false, QStringLiteral("没有选择任何设备"));
+        ShowResult(false, tr("没有选择任何设备"));
         return;
     }
     // What the button offers decides (a disabled one offers nothing): right after a connect the state cell
@@ -215,14 +216,14 @@ void UsrController::ConnectDevice() {
     if (!button->isEnabled()) return;
     stBoxData record;
     record.strSN = CellText(row, Col::ColSN);
-    if (button->text() == kConnectText) {
-        ShowBusyWidget(QStringLiteral("设备联机中"), kBusyLifetimeMs);
+    if (button->text() == ConnectText()) {
+        ShowBusyWidget(tr("设备联机中"), kBusyLifetimeMs);
         m_client->Connect(record);  // the client puts in the default box password
         return;
     }
 
     record.strPasswd = Platform::DefaultBoxPassword();
-    ShowBusyWidget(QStringLiteral("设备联机断开中"), kBusyLifetimeMs);
+    ShowBusyWidget(tr("设备联机断开中"), kBusyLifetimeMs);
     std::tuple<bool, QString, QString> result(false, QString(), QString());
     const WaitResult waited = WaitForSignal(
         this, m_client, &VPNClient::DisconnectSignal, kDisconnectWaitMs, [&] { m_client->Disconnect(record); },
@@ -232,19 +233,19 @@ void UsrController::ConnectDevice() {
     const auto& [ok, sn, text] = result;
     if (ok) {
         if (sn == record.strSN) {
-            SetConnectButton(kConnectText, true);
+            SetConnectButton(ConnectText(), true);
             m_client->QueryBoxList();
         }
         return;
     }
-    PageModal::Message(this, text.isEmpty() ? QStringLiteral("断开联机失败") : text, QStringLiteral("断开联机"), false);
+    PageModal::Message(this, text.isEmpty() ? tr("断开联机失败") : text, tr("断开联机"), false);
 }
 
 void UsrController::ConnectDeviceComplete(bool bSuc, stBoxData, QString strErrMsg) {
     CloseBusyWidget();
     if (!ShowResult(bSuc, strErrMsg)) return;
     if (!bSuc) return;
-    SetConnectButton(kJustConnectedText, true);
+    SetConnectButton(JustConnectedText(), true);
     m_client->QueryBoxList();
 }
 
@@ -260,9 +261,9 @@ void UsrController::TunnelError(stBoxData data, QString strErrMsg) {
         if (CellText(row, Col::ColSN) == data.strSN) name = CellText(row, Col::ColName);
     if (name.isEmpty()) name = data.strSN;
     const int row = CurrentRow();
-    if (row >= 0 && CellText(row, Col::ColSN) == data.strSN) SetConnectButton(QStringLiteral("联机设备"), true);
-    const QString text = QStringLiteral("设备“%1”的隧道出错：%2").arg(name, strErrMsg);
-    if (PageModal::Message(this, text, QStringLiteral("隧道错误"), false) == Answer::PageGone) return;
+    if (row >= 0 && CellText(row, Col::ColSN) == data.strSN) SetConnectButton(ConnectText(), true);
+    const QString text = tr("设备“%1”的隧道出错：%2").arg(name, strErrMsg);
+    if (PageModal::Message(this, text, tr("隧道错误"), false) == Answer::PageGone) return;
     m_client->QueryBoxList();
 }
 
@@ -274,7 +275,7 @@ void UsrController::AddDevice() {
     stBoxData record;
     dialog->GetDeviceInfo(record.strName, record.strSN, record.strComment);
 
-    ShowBusyWidget(QStringLiteral("设备添加中，请稍等"), kBusyLifetimeMs);
+    ShowBusyWidget(tr("设备添加中，请稍等"), kBusyLifetimeMs);
     SetButtonEnabled(m_ui->addDevBtn, false);
     std::tuple<bool, QString> result(false, QString());
     const WaitResult waited = WaitForSignal(
@@ -285,13 +286,13 @@ void UsrController::AddDevice() {
     if (std::get<0>(result))
         m_client->QueryBoxList();
     else
-        PageModal::Message(this, std::get<1>(result), QStringLiteral("添加设备提示"), false);
+        PageModal::Message(this, std::get<1>(result), tr("添加设备提示"), false);
 }
 
 void UsrController::DelDevice() {
     const int row = CurrentRow();
     if (row < 0) {
-        ShowResult(false, QStringLiteral("请选中要删除的设备"));
+        ShowResult(false, tr("请选中要删除的设备"));
         return;
     }
     // The box the user confirms: refreshes while the dialog is open may move the rows.
@@ -300,7 +301,7 @@ void UsrController::DelDevice() {
     auto* dialog = new DeviceDelDlg(CellText(row, Col::ColName), this);
     if (PageModal::Exec(this, dialog) != Answer::Accepted) return;
 
-    ShowBusyWidget(QStringLiteral("删除设备中，请稍等"), kBusyLifetimeMs);
+    ShowBusyWidget(tr("删除设备中，请稍等"), kBusyLifetimeMs);
     SetButtonEnabled(m_ui->delDevBtn, false);
     std::tuple<bool, QString> result(false, QString());
     const WaitResult waited = WaitForSignal(
@@ -314,7 +315,7 @@ void UsrController::DelDevice() {
 void UsrController::EditDevice() {
     const int row = CurrentRow();
     if (row < 0) {
-        ShowResult(false, QStringLiteral("请选中要编辑的设备"));
+        ShowResult(false, tr("请选中要编辑的设备"));
         return;
     }
     stBoxData record;
@@ -323,7 +324,7 @@ void UsrController::EditDevice() {
 
     // The table lacks the server address: fetch the current list (which refreshes the table too).
     SetButtonEnabled(m_ui->editDevBtn, false);
-    ShowBusyWidget(QStringLiteral("正在获取设备信息"), kBusyLifetimeMs);
+    ShowBusyWidget(tr("正在获取设备信息"), kBusyLifetimeMs);
     std::tuple<bool, QVector<stBoxData>, QString> list(false, {}, QString());
     WaitResult waited = WaitForSignal(
         this, m_client, &VPNClient::QueryBoxListSignal, kWaitMs, [&] { m_client->QueryBoxList(); }, &list);
@@ -353,7 +354,7 @@ void UsrController::EditDevice() {
     record.strComment = edited.strComment;
     record.strServerIP = edited.strServerIP;
 
-    ShowBusyWidget(QStringLiteral("保存中，请稍后"), kBusyLifetimeMs);
+    ShowBusyWidget(tr("保存中，请稍后"), kBusyLifetimeMs);
     std::tuple<bool, QString> result(false, QString());
     waited = WaitForSignal(
         this, m_client, &VPNClient::ModifyDeviceSignal, kWaitMs, [&] { m_client->ModifyDevice(record); }, &result);
@@ -376,7 +377,7 @@ void UsrController::ChangePasswd() {
     QString newPasswd;
     dialog->GetPasswords(record.strUsrPasswd, newPasswd);
 
-    ShowBusyWidget(QStringLiteral("保存密码中，请稍后"), kBusyLifetimeMs);
+    ShowBusyWidget(tr("保存密码中，请稍后"), kBusyLifetimeMs);
     std::tuple<bool, QString> result(false, QString());
     const WaitResult waited = WaitForSignal(
         this, m_client, &VPNClient::ModifyUsrPasswdSignal, kWaitMs,
@@ -384,7 +385,7 @@ void UsrController::ChangePasswd() {
     if (waited == WaitResult::OwnerDestroyed) return;
     // A failure was shown by ModifyUsrPasswdComplete.
     if (!std::get<0>(result)) return;
-    if (PageModal::Message(this, QStringLiteral("密码修改了，请重新登录"), QStringLiteral("重新登录提示"), false) ==
+    if (PageModal::Message(this, tr("密码修改了，请重新登录"), tr("重新登录提示"), false) ==
         Answer::PageGone)
         return;
     StopListening();
@@ -411,7 +412,7 @@ void UsrController::Exit() {
 
 bool UsrController::ShowResult(bool bSuc, const QString& text) {
     if (bSuc) return true;
-    return PageModal::Message(this, text, QStringLiteral("错误提示"), false) != Answer::PageGone;
+    return PageModal::Message(this, text, tr("错误提示"), false) != Answer::PageGone;
 }
 
 void UsrController::ShowBusyWidget(const QString& text, int lifetime) {

@@ -6,7 +6,7 @@
 #include <QStringList>
 
 void InstallFontSubstitutes() {
-    const QString wanted = QStringLiteral("微软雅黑");
+    const QString wanted = QStringLiteral("微软雅黑");  // notr
     const QFontDatabase db;
     if (db.families().contains(wanted)) return;
     const QStringList candidates = {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),

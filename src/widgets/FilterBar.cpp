@@ -9,7 +9,7 @@
 FilterBar::FilterBar(QWidget* parent)
     : QWidget(parent), m_edit(new QLineEdit(this)), m_count(new QLabel(this)), m_find(new QShortcut(this)) {
     m_edit->setObjectName(QStringLiteral("filterEdit"));
-    m_edit->setPlaceholderText(QStringLiteral("搜索"));
+    m_edit->setPlaceholderText(tr("搜索"));
     m_edit->setClearButtonEnabled(true);
     m_edit->setFixedWidth(240);
     m_edit->installEventFilter(this);
@@ -47,7 +47,7 @@ void FilterBar::SetText(const QString& text) {
 }
 
 void FilterBar::SetCount(int shown, int total) {
-    m_count->setText(QStringLiteral("%1 / %2").arg(shown).arg(total));
+    m_count->setText(tr("%1 / %2", "rows shown / rows in all").arg(shown).arg(total));
 }
 
 QString FilterBar::CountText() const {

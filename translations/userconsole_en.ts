@@ -1,0 +1,166 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en">
+<context>
+    <name>DeviceTableModel</name>
+    <message>
+        <source>离线</source>
+        <translation>Offline</translation>
+    </message>
+    <message>
+        <source>在线</source>
+        <translation>Online</translation>
+    </message>
+    <message>
+        <source>已占用</source>
+        <translation>In use</translation>
+    </message>
+    <message>
+        <source>已联机</source>
+        <translation>Connected</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>Serial Number</translation>
+    </message>
+    <message>
+        <source>设备名</source>
+        <translation>Box Name</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>备注信息</source>
+        <translation>Comment</translation>
+    </message>
+</context>
+<context>
+    <name>UsrController</name>
+    <message>
+        <source>用户控制</source>
+        <translation>User Console</translation>
+    </message>
+    <message>
+        <source>添加设备</source>
+        <translation>Add Box</translation>
+    </message>
+    <message>
+        <source>编辑设备</source>
+        <translation>Edit Box</translation>
+    </message>
+    <message>
+        <source>删除设备</source>
+        <translation>Delete Box</translation>
+    </message>
+    <message>
+        <source>联机设备</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>刷新列表</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>断开联机</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>断开链接</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>修改密码</source>
+        <translation>Change Password</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Sign Out</translation>
+    </message>
+    <message>
+        <source>拉取设备列表中,请稍后</source>
+        <translation>Loading the box list, please wait...</translation>
+    </message>
+    <message>
+        <source>没有选择任何设备</source>
+        <translation>No box is selected.</translation>
+    </message>
+    <message>
+        <source>设备联机中</source>
+        <translation>Connecting to the box...</translation>
+    </message>
+    <message>
+        <source>设备联机断开中</source>
+        <translation>Disconnecting from the box...</translation>
+    </message>
+    <message>
+        <source>断开联机失败</source>
+        <translation>Could not disconnect from the box.</translation>
+    </message>
+    <message>
+        <source>设备“%1”的隧道出错：%2</source>
+        <translation>The tunnel to box “%1” failed: %2</translation>
+    </message>
+    <message>
+        <source>隧道错误</source>
+        <translation>Tunnel Error</translation>
+    </message>
+    <message>
+        <source>设备添加中，请稍等</source>
+        <translation>Adding the box, please wait...</translation>
+    </message>
+    <message>
+        <source>添加设备提示</source>
+        <translation>Add Box</translation>
+    </message>
+    <message>
+        <source>请选中要删除的设备</source>
+        <translation>Select the box to delete.</translation>
+    </message>
+    <message>
+        <source>删除设备中，请稍等</source>
+        <translation>Deleting the box, please wait...</translation>
+    </message>
+    <message>
+        <source>请选中要编辑的设备</source>
+        <translation>Select the box to edit.</translation>
+    </message>
+    <message>
+        <source>正在获取设备信息</source>
+        <translation>Loading the box details...</translation>
+    </message>
+    <message>
+        <source>保存中，请稍后</source>
+        <translation>Saving, please wait...</translation>
+    </message>
+    <message>
+        <source>保存密码中，请稍后</source>
+        <translation>Saving the password, please wait...</translation>
+    </message>
+    <message>
+        <source>密码修改了，请重新登录</source>
+        <translation>Your password was changed. Please sign in again.</translation>
+    </message>
+    <message>
+        <source>重新登录提示</source>
+        <translation>Sign In Again</translation>
+    </message>
+    <message>
+        <source>用户掉线了，是否重连</source>
+        <translation>You were signed out. Sign in again?</translation>
+    </message>
+    <message>
+        <source>用户离线</source>
+        <translation>Signed Out</translation>
+    </message>
+    <message>
+        <source>登录错误</source>
+        <translation>Sign-in Error</translation>
+    </message>
+    <message>
+        <source>错误提示</source>
+        <translation>Error</translation>
+    </message>
+</context>
+</TS>
