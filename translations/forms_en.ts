@@ -60,7 +60,7 @@
     </message>
     <message>
         <source>确定要删除设备：%1?</source>
-        <translation>Delete the box %1?</translation>
+        <translation>Delete the box “%1”?</translation>
     </message>
     <message>
         <source>删除后将同时解除与该设备关联的用户</source>

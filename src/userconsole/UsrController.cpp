@@ -58,10 +58,12 @@ UsrController::UsrController(QString strUsrName, VPNClient* client, int accessFl
     connect(portrait, &UsrPortraitLabel::OnClicked, this, &UsrController::ShowMenu);
 
     ApplyAccessFlags(accessFlags);
+    KeepConnectButtonWidth();
 
     QAction* passwd = m_menu.addAction(tr("修改密码"));
     QAction* exit = m_menu.addAction(tr("退出"));
-    m_menu.setFixedWidth(120);
+    // As wide as the longest item needs; never narrower than the Chinese items were drawn.
+    m_menu.setMinimumWidth(120);
     connect(passwd, &QAction::triggered, this, &UsrController::ChangePasswd);
     connect(exit, &QAction::triggered, this, &UsrController::Exit);
 
@@ -143,6 +145,18 @@ void UsrController::ApplyAccessFlags(int accessFlags) {
     m_accessFlags = accessFlags;
     for (QPushButton* button : {m_ui->addDevBtn, m_ui->delDevBtn, m_ui->editDevBtn})
         if (!Allowed(button)) SetButtonEnabled(button, false);
+}
+
+void UsrController::KeepConnectButtonWidth() {
+    // The button swaps its texts: room for the widest of them, so the buttons after it stay in place. A
+    // style sheet of its own, as the page's sheet sets the size again whenever the button is repolished.
+    QPushButton* button = m_ui->connectDeviceBtn;
+    button->ensurePolished();
+    const QFontMetrics metrics = button->fontMetrics();
+    int widest = 0;
+    for (const QString& text : {ConnectText(), DisconnectText(), JustConnectedText()})
+        widest = qMax(widest, metrics.size(Qt::TextShowMnemonic, text).width());
+    button->setStyleSheet(QStringLiteral("QPushButton { min-width: %1px; }").arg(widest));
 }
 
 void UsrController::SetConnectButton(const QString& text, bool enabled) {
@@ -399,7 +413,7 @@ void UsrController::ModifyUsrPasswdComplete(bool bSuc, QString strErrMsg) {
 
 void UsrController::ShowMenu() {
     const QRect label = m_ui->portraitLabel->geometry();
-    const QPoint at(label.right() - m_menu.width(), label.bottom() + 4);
+    const QPoint at(label.right() - m_menu.sizeHint().width(), label.bottom() + 4);
     m_menu.popup(m_ui->mainFrame->mapToGlobal(at));
 }
 

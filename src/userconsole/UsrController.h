@@ -80,6 +80,7 @@ private:
     void SetButtonEnabled(QPushButton* button, bool enabled);
     bool Allowed(QPushButton* button) const;
     void SetConnectButton(const QString& text, bool enabled);
+    void KeepConnectButtonWidth();
     // The model row of the selected box, or -1 when none is selected (also when the filter hides it).
     int CurrentRow() const;
     QString CellText(int row, int column) const;
