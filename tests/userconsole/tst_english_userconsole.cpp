@@ -2,7 +2,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <algorithm>
 
 #include "EnglishBoxes.h"
 #include "FilterBar.h"
@@ -19,14 +18,9 @@ class TestEnglishUserConsole : public QObject {
     Peer m_peer;
 
     static QString Join(const QStringList& list) { return list.join(QLatin1Char('\n')); }
-    // The box names and comments in the cells are the server's data; ShownTexts leaves cells out. The tunnel
-    // line under the table is the tunnel library's text, whose English its own area provides.
     static void CheckPage(QWidget* page) {
-        QStringList chinese = ChineseTexts(page);
-        chinese.erase(std::remove_if(chinese.begin(), chinese.end(),
-                                     [](const QString& t) { return t.startsWith(QLatin1String("QLabel tunnelStatusLabel:")); }),
-                      chinese.end());
-        QVERIFY2(chinese.isEmpty(), qPrintable(Join(chinese)));
+        // The box names and comments in the cells are the server's data; ShownTexts leaves cells out.
+        QVERIFY2(ChineseTexts(page).isEmpty(), qPrintable(Join(ChineseTexts(page))));
         QVERIFY2(ClippedTexts(page).isEmpty(), qPrintable(Join(ClippedTexts(page))));
     }
 
@@ -95,6 +89,8 @@ private slots:
         // The longer text does not push the buttons after it aside.
         QApplication::sendPostedEvents();
         QCOMPARE(s.Button("deviceListQueryBtn")->x(), refreshAt);
+        // The tunnel's line under the table speaks English too.
+        QTRY_VERIFY_WITH_TIMEOUT(!s.page->findChild<QLabel*>(QStringLiteral("tunnelStatusLabel"))->text().isEmpty(), kLong);
         CheckPage(s.page);
         button->click();
         QCOMPARE(button->text(), QStringLiteral("Connect"));
