@@ -123,6 +123,13 @@
     </message>
 </context>
 <context>
+    <name>LostSignIn</name>
+    <message>
+        <source>用户离线</source>
+        <translation>Signed Out</translation>
+    </message>
+</context>
+<context>
     <name>PasswdModifyDlg</name>
     <message>
         <source>修改密码</source>

@@ -151,10 +151,6 @@
         <translation>You were signed out. Sign in again?</translation>
     </message>
     <message>
-        <source>用户离线</source>
-        <translation>Signed Out</translation>
-    </message>
-    <message>
         <source>登录错误</source>
         <translation>Sign-in Error</translation>
     </message>
