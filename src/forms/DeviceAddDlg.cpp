@@ -31,14 +31,13 @@ void DeviceAddDlg::accept() {
     m_comment = m_ui->commentLineEdit->text();
     QLineEdit* name = m_ui->nameLineEdit;
     QLineEdit* sn = m_ui->snLineEdit;
-    const bool ok =
-        CheckRules(m_ui->msgLabel,
-                   {
-                       {!m_name.isEmpty(), tr("设备名不能为空"), name},
-                       {m_name.size() <= kMaxNameLength, tr("设备名称太长"), name},
-                       {!m_sn.isEmpty(), tr("序列号不能为空"), sn},
-                       {IsAsciiAlnum(m_sn), tr("序列号非法"), sn},
-                       {m_comment.size() <= kMaxCommentLength, tr("注释不能太长"), m_ui->commentLineEdit},
-                   });
+    const bool ok = CheckRules(m_ui->msgLabel,
+                               {
+                                   {!m_name.isEmpty(), tr("设备名不能为空"), name},
+                                   {m_name.size() <= kMaxNameLength, tr("设备名称太长"), name},
+                                   {!m_sn.isEmpty(), tr("序列号不能为空"), sn},
+                                   {IsAsciiAlnum(m_sn), tr("序列号非法"), sn},
+                                   {m_comment.size() <= kMaxCommentLength, tr("注释不能太长"), m_ui->commentLineEdit},
+                               });
     if (ok) FramelessDialog::accept();
 }

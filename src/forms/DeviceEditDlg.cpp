@@ -30,13 +30,13 @@ void DeviceEditDlg::accept() {
     m_data.strServerIP = m_ui->serverLineEdit->text();
     m_data.strComment = m_ui->commentLineEdit->text();
     QLineEdit* name = m_ui->nameLineEdit;
-    const bool ok = CheckRules(
-        m_ui->msgLabel, {
-                            {!m_data.strName.isEmpty(), tr("设备名不能为空"), name},
-                            {m_data.strName.size() <= kMaxNameLength, tr("设备名过长"), name},
-                            {!m_data.strServerIP.isEmpty(), tr("VPN服务器IP地址不能为空"), name},
-                            {m_data.strComment.size() <= kMaxCommentLength, tr("设备注释过长"), name},
-                        });
+    const bool ok =
+        CheckRules(m_ui->msgLabel, {
+                                       {!m_data.strName.isEmpty(), tr("设备名不能为空"), name},
+                                       {m_data.strName.size() <= kMaxNameLength, tr("设备名过长"), name},
+                                       {!m_data.strServerIP.isEmpty(), tr("VPN服务器IP地址不能为空"), name},
+                                       {m_data.strComment.size() <= kMaxCommentLength, tr("设备注释过长"), name},
+                                   });
     if (ok) FramelessDialog::accept();
 }
 

@@ -34,17 +34,16 @@ void PasswdModifyDlg::accept() {
     QLineEdit* confirmEdit = m_ui->confirmPasswdLineEdit;
     const QString tooLong = tr("密码长度超过20个字节");
     const QString tooShort = tr("密码长度不能少于8个字节");
-    const bool ok =
-        CheckRules(m_ui->msgLabel, {
-                                       {!oldPasswd.isEmpty(), tr("旧密码不能为空"), oldEdit},
-                                       {oldPasswd.size() <= kMaxLength, tooLong, oldEdit},
-                                       {oldPasswd.size() >= kMinLength, tooShort, oldEdit},
-                                       {!newPasswd.isEmpty(), tr("新密码不能为空"), newEdit},
-                                       {newPasswd.size() <= kMaxLength, tooLong, newEdit},
-                                       {newPasswd.size() >= kMinLength, tooShort, newEdit},
-                                       {!confirm.isEmpty(), tr("确认密码不能为空"), confirmEdit},
-                                       {confirm == newPasswd, tr("确认密码与新密码不一致"), confirmEdit},
-                                   });
+    const bool ok = CheckRules(m_ui->msgLabel, {
+                                                   {!oldPasswd.isEmpty(), tr("旧密码不能为空"), oldEdit},
+                                                   {oldPasswd.size() <= kMaxLength, tooLong, oldEdit},
+                                                   {oldPasswd.size() >= kMinLength, tooShort, oldEdit},
+                                                   {!newPasswd.isEmpty(), tr("新密码不能为空"), newEdit},
+                                                   {newPasswd.size() <= kMaxLength, tooLong, newEdit},
+                                                   {newPasswd.size() >= kMinLength, tooShort, newEdit},
+                                                   {!confirm.isEmpty(), tr("确认密码不能为空"), confirmEdit},
+                                                   {confirm == newPasswd, tr("确认密码与新密码不一致"), confirmEdit},
+                                               });
     if (!ok) return;
     m_newPasswd = newPasswd;
     m_oldPasswd = oldPasswd;

@@ -27,10 +27,16 @@ namespace {
 using Col = DeviceTableModel::Column;
 
 // What the connect button offers; translated when shown, as the translator comes after static start-up.
-QString ConnectText() { return QCoreApplication::translate("UsrController", "联机设备"); }
-QString DisconnectText() { return QCoreApplication::translate("UsrController", "断开联机"); }
+QString ConnectText() {
+    return QCoreApplication::translate("UsrController", "联机设备");
+}
+QString DisconnectText() {
+    return QCoreApplication::translate("UsrController", "断开联机");
+}
 // Offered right after a connect, before the next list shows the box connected.
-QString JustConnectedText() { return QCoreApplication::translate("UsrController", "断开链接"); }
+QString JustConnectedText() {
+    return QCoreApplication::translate("UsrController", "断开链接");
+}
 
 QPixmap StateIcon(const char* path) {
     return QPixmap(QString::fromLatin1(path)).scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -399,9 +405,7 @@ void UsrController::ChangePasswd() {
     if (waited == WaitResult::OwnerDestroyed) return;
     // A failure was shown by ModifyUsrPasswdComplete.
     if (!std::get<0>(result)) return;
-    if (PageModal::Message(this, tr("密码修改了，请重新登录"), tr("重新登录提示"), false) ==
-        Answer::PageGone)
-        return;
+    if (PageModal::Message(this, tr("密码修改了，请重新登录"), tr("重新登录提示"), false) == Answer::PageGone) return;
     StopListening();
     emit ExitPage(this);
 }

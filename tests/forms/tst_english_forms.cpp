@@ -35,12 +35,12 @@ QStringList OverflowingWraps(QWidget* top) {
 }
 
 // Shows the dialog and checks that it holds no Chinese and cuts no text.
-#define CHECK_SHOWN(dialog)                                                                   \
-    do {                                                                                      \
-        (dialog).show();                                                                      \
-        QVERIFY(QTest::qWaitForWindowExposed(&(dialog)));                                     \
-        QVERIFY2(ChineseTexts(&(dialog)).isEmpty(), qPrintable(ChineseTexts(&(dialog)).join('\n'))); \
-        QVERIFY2(ClippedTexts(&(dialog)).isEmpty(), qPrintable(ClippedTexts(&(dialog)).join('\n'))); \
+#define CHECK_SHOWN(dialog)                                                                                  \
+    do {                                                                                                     \
+        (dialog).show();                                                                                     \
+        QVERIFY(QTest::qWaitForWindowExposed(&(dialog)));                                                    \
+        QVERIFY2(ChineseTexts(&(dialog)).isEmpty(), qPrintable(ChineseTexts(&(dialog)).join('\n')));         \
+        QVERIFY2(ClippedTexts(&(dialog)).isEmpty(), qPrintable(ClippedTexts(&(dialog)).join('\n')));         \
         QVERIFY2(OverflowingWraps(&(dialog)).isEmpty(), qPrintable(OverflowingWraps(&(dialog)).join('\n'))); \
     } while (0)
 
@@ -56,8 +56,10 @@ private slots:
     void addBox_data() {
         QTest::addColumn<QString>("sn");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no serial number") << "" << "Enter a serial number.";
-        QTest::newRow("bad serial number") << "TB-1" << "The serial number may hold only letters and digits.";
+        QTest::newRow("no serial number") << ""
+                                          << "Enter a serial number.";
+        QTest::newRow("bad serial number") << "TB-1"
+                                           << "The serial number may hold only letters and digits.";
     }
     void addBox() {
         QFETCH(QString, sn);
@@ -101,8 +103,12 @@ private slots:
         QTest::addColumn<QString>("newPassword");
         QTest::addColumn<QString>("confirm");
         QTest::addColumn<QString>("message");
-        QTest::newRow("short") << "abc" << "" << "The password must have at least 8 characters.";
-        QTest::newRow("differ") << "abcdefgh" << "abcdefgx" << "The two new passwords differ.";
+        QTest::newRow("short") << "abc"
+                               << ""
+                               << "The password must have at least 8 characters.";
+        QTest::newRow("differ") << "abcdefgh"
+                                << "abcdefgx"
+                                << "The two new passwords differ.";
     }
     void changePassword() {
         QFETCH(QString, newPassword);
@@ -118,7 +124,8 @@ private slots:
         dialog.findChild<QPushButton*>(QStringLiteral("okButton"))->click();
         QCOMPARE(Text(&dialog, "msgLabel"), message);
         QVERIFY2(OverflowingWraps(&dialog).isEmpty(), qPrintable(OverflowingWraps(&dialog).join('\n')));
-        if (!qEnvironmentVariableIsEmpty("TARVO_GRAB")) dialog.grab().save(qEnvironmentVariable("TARVO_GRAB") + "/passwd.png");
+        if (!qEnvironmentVariableIsEmpty("TARVO_GRAB"))
+            dialog.grab().save(qEnvironmentVariable("TARVO_GRAB") + "/passwd.png");
     }
 };
 

@@ -17,7 +17,9 @@ namespace {
 
 const QString kLanguage = QStringLiteral("language");
 
-QPushButton* LoginButton(QWidget* w) { return w->findChild<QPushButton*>(QStringLiteral("vpnServerLoginBtn")); }
+QPushButton* LoginButton(QWidget* w) {
+    return w->findChild<QPushButton*>(QStringLiteral("vpnServerLoginBtn"));
+}
 
 }  // namespace
 
@@ -96,8 +98,9 @@ private slots:
         CheckWindow(&frame);
 
         frame.LoginPage()->findChild<PixmapLineEdit*>(QStringLiteral("usrLineEdit"))->setText(QStringLiteral("amy"));
-        frame.LoginPage()->findChild<PixmapLineEdit*>(QStringLiteral("passwdLineEdit"))->setText(
-            QStringLiteral("amy-password"));
+        frame.LoginPage()
+            ->findChild<PixmapLineEdit*>(QStringLiteral("passwdLineEdit"))
+            ->setText(QStringLiteral("amy-password"));
         LoginButton(frame.LoginPage())->click();
         auto* stack = frame.findChild<QStackedWidget*>(QStringLiteral("mainStack"));
         QTRY_COMPARE_WITH_TIMEOUT(stack->currentIndex(), 1, 60000);

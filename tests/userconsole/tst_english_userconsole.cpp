@@ -90,7 +90,8 @@ private slots:
         QApplication::sendPostedEvents();
         QCOMPARE(s.Button("deviceListQueryBtn")->x(), refreshAt);
         // The tunnel's line under the table speaks English too.
-        QTRY_VERIFY_WITH_TIMEOUT(!s.page->findChild<QLabel*>(QStringLiteral("tunnelStatusLabel"))->text().isEmpty(), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.page->findChild<QLabel*>(QStringLiteral("tunnelStatusLabel"))->text().isEmpty(),
+                                 kLong);
         CheckPage(s.page);
         button->click();
         QCOMPARE(button->text(), QStringLiteral("Connect"));
