@@ -336,6 +336,8 @@ void VPNClient::ConnectComplete(bool bSuc, stVpnClientData data, QString strErrM
         } else {
             bSuc = false;
             strErrMsg = tr("设备组网失败，服务器给出的VPN参数无效");
+            // The server has networked the box for us by now: hand it back, as after a failed tunnel.
+            m_disconnMsg.Start(m_data);
         }
     }
     emit ConnectSignal(bSuc, m_data.boxData, strErrMsg);

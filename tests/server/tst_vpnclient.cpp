@@ -419,6 +419,7 @@ private slots:
         const auto signOut = qScopeGuard([&] { SignOut(client); });
         QCOMPARE(SignIn(client, LoginData("carol", "carol-pw", server.Port())).value(0), QVariant(true));
         QSignalSpy connected(&client, &VPNClient::ConnectSignal);
+        QSignalSpy released(&client, &VPNClient::DisconnectSignal);
         stBoxData box;
         box.strSN = QStringLiteral("TB9");
         client.Connect(box);
@@ -427,6 +428,9 @@ private slots:
         QCOMPARE(connected.first().at(2).toString(), QStringLiteral("设备组网失败，服务器给出的VPN参数无效"));
         QVERIFY(!client.TunnelProcess().IsRunning());
         QVERIFY(client.IsLogin());
+        // The server networked the box before the client refused its texts: the box is handed back.
+        QVERIFY(!released.isEmpty() || released.wait(30000));
+        QCOMPARE(released.first().mid(0, 2), (QList<QVariant>{true, QStringLiteral("TB9")}));
     }
 
     void connectFailures_data() {
