@@ -11,11 +11,11 @@ void AdminController::DeviceAssociate() {
     const ListTableModel* table = m_usrModel;
     const int row = CurrentRow(m_usrTable);
     if (row < 0) {
-        ShowResultMsg(false, QStringLiteral("请选中要关联设备的用户"));
+        ShowResultMsg(false, tr("请选中要关联设备的用户"));
         return;
     }
     m_assocUsrName = CellText(table, row, UsrColName);
-    ShowBusyWidget(QStringLiteral("正在设备列表，请稍等"), kBusyDelayMs);
+    ShowBusyWidget(tr("正在设备列表，请稍等"), kBusyDelayMs);
     m_client->QueryUsrDeviceAssocInfo(m_assocUsrName);
 }
 
@@ -29,7 +29,7 @@ void AdminController::QueryUsrDeviceAssocInfoComplete(bool bSuc, QVector<stBoxAs
         return;
     }
     if (data.isEmpty()) {
-        ShowResultMsg(false, QStringLiteral("没有可以关联的设备"));
+        ShowResultMsg(false, tr("没有可以关联的设备"));
         return;
     }
     // The user the answer is about, not whatever row is current now: a refresh may have moved the rows.
@@ -37,7 +37,7 @@ void AdminController::QueryUsrDeviceAssocInfoComplete(bool bSuc, QVector<stBoxAs
     if (PageModal::Exec(this, dialog) != Answer::Accepted) return;
     const QVector<stBoxAssocData> changed = dialog->GetAssocData();
     if (changed.isEmpty()) return;
-    ShowBusyWidget(QStringLiteral("正在保存中，请稍等"), kBusyDelayMs);
+    ShowBusyWidget(tr("正在保存中，请稍等"), kBusyDelayMs);
     m_client->SetUsrDeviceAssocInfo(strUsrName, changed);
 }
 
@@ -50,11 +50,11 @@ void AdminController::UsrAssociate() {
     const ListTableModel* table = m_boxModel;
     const int row = CurrentRow(m_boxTable);
     if (row < 0) {
-        ShowResultMsg(false, QStringLiteral("请选中要关联用户的设备"));
+        ShowResultMsg(false, tr("请选中要关联用户的设备"));
         return;
     }
     m_assocBoxSN = CellText(table, row, BoxColSN);
-    ShowBusyWidget(QStringLiteral("拉取用户关联列表中，请稍等"), kBusyDelayMs);
+    ShowBusyWidget(tr("拉取用户关联列表中，请稍等"), kBusyDelayMs);
     m_client->QueryDeviceAssocUsrInfo(m_assocBoxSN);
 }
 
@@ -66,7 +66,7 @@ void AdminController::QueryDeviceUsrAssocInfoComplete(bool bSuc, QVector<stUsrAs
     if (!ShowResultMsg(bSuc, strErrMsg) || !bSuc) return;
     auto* dialog = new UsrAssociateDlg(data, this);
     if (PageModal::Exec(this, dialog) != Answer::Accepted) return;
-    ShowBusyWidget(QStringLiteral("保存中，请稍等"), kBusyDelayMs);
+    ShowBusyWidget(tr("保存中，请稍等"), kBusyDelayMs);
     m_client->SetDeviceAssocUsrInfo(strBoxSN, dialog->GetAssocData());
 }
 

@@ -12,20 +12,20 @@
 QString AdminController::BoxStateText(int nState) {
     switch (nState) {
         case 0:
-            return QStringLiteral("离线");
+            return tr("离线");
         case 1:
-            return QStringLiteral("在线");
+            return tr("在线");
         case 2:
-            return QStringLiteral("已占用");
+            return tr("已占用");
         case 3:
-            return QStringLiteral("联机");
+            return tr("联机");
         default:
             return QString();
     }
 }
 
 void AdminController::DeviceListQuery() {
-    ShowBusyWidget(QStringLiteral("更新列表中，请稍后"), kBusyDelayMs);
+    ShowBusyWidget(tr("更新列表中，请稍后"), kBusyDelayMs);
     m_client->QueryBoxList();
 }
 
@@ -50,7 +50,7 @@ void AdminController::DeviceAdd() {
     if (PageModal::Exec(this, dialog) != Answer::Accepted) return;
     stBoxData record;
     dialog->GetDeviceInfo(record.strName, record.strSN, record.strComment);
-    ShowBusyWidget(QStringLiteral("设备添加中，请稍等"), kBusyDelayMs);
+    ShowBusyWidget(tr("设备添加中，请稍等"), kBusyDelayMs);
     m_client->AddDevice(record);
 }
 
@@ -58,7 +58,7 @@ void AdminController::DeviceEdit() {
     const ListTableModel* table = m_boxModel;
     const int row = CurrentRow(m_boxTable);
     if (row < 0) {
-        ShowResultMsg(false, QStringLiteral("请选中要编辑的设备"));
+        ShowResultMsg(false, tr("请选中要编辑的设备"));
         return;
     }
     stBoxData record;
@@ -68,7 +68,7 @@ void AdminController::DeviceEdit() {
     const auto found =
         std::find_if(m_boxes.cbegin(), m_boxes.cend(), [&](const stBoxData& box) { return box.strSN == record.strSN; });
     if (found == m_boxes.cend()) {
-        ShowResultMsg(false, QStringLiteral("设备不存在"));
+        ShowResultMsg(false, tr("设备不存在"));
         return;
     }
     record.strServerIP = found->strServerIP;
@@ -80,7 +80,7 @@ void AdminController::DeviceEdit() {
     record.strName = edited.strName;
     record.strComment = edited.strComment;
     record.strServerIP = edited.strServerIP;
-    ShowBusyWidget(QStringLiteral("保存中，请稍后"), kBusyDelayMs);
+    ShowBusyWidget(tr("保存中，请稍后"), kBusyDelayMs);
     m_client->ModifyDevice(record);
 }
 
@@ -88,13 +88,13 @@ void AdminController::DeviceDel() {
     const ListTableModel* table = m_boxModel;
     const int row = CurrentRow(m_boxTable);
     if (row < 0) {
-        ShowResultMsg(false, QStringLiteral("请选中要删除的设备"));
+        ShowResultMsg(false, tr("请选中要删除的设备"));
         return;
     }
     stBoxData record;
     record.strSN = CellText(table, row, BoxColSN);
     if (PageModal::Exec(this, new DeviceDelDlg(CellText(table, row, BoxColName), this)) != Answer::Accepted) return;
-    ShowBusyWidget(QStringLiteral("删除设备中，请稍等"), kBusyDelayMs);
+    ShowBusyWidget(tr("删除设备中，请稍等"), kBusyDelayMs);
     m_client->RemoveDevice(record);
 }
 

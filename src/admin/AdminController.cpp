@@ -44,11 +44,10 @@ AdminController::AdminController(QString strUsrName, VPNClient* client, QWidget*
     m_ui->setupUi(this);
     SetupTable(m_ui->usrTableWidget);
     SetupTable(m_ui->deviceTableWidget);
-    m_usrModel = new ListTableModel({QStringLiteral("用户名"), QStringLiteral("状态"), QStringLiteral("备注信息")},
-                                    {kCenter, kCenter, kLeft}, UsrColState, this);
-    m_boxModel = new ListTableModel(
-        {QStringLiteral("序列号"), QStringLiteral("设备名"), QStringLiteral("状态"), QStringLiteral("备注信息")},
-        {kCenter, kCenter, kCenter, kLeft}, BoxColState, this);
+    m_usrModel =
+        new ListTableModel({tr("用户名"), tr("状态"), tr("备注信息")}, {kCenter, kCenter, kLeft}, UsrColState, this);
+    m_boxModel = new ListTableModel({tr("序列号"), tr("设备名"), tr("状态"), tr("备注信息")},
+                                    {kCenter, kCenter, kCenter, kLeft}, BoxColState, this);
     m_usrTable = new FilteredTable(m_ui->usrTableWidget, m_ui->usrFilterBar, m_usrModel, {UsrColName, UsrColComment},
                                    UsrColName);
     m_boxTable = new FilteredTable(m_ui->deviceTableWidget, m_ui->deviceFilterBar, m_boxModel,
@@ -87,8 +86,8 @@ bool AdminController::Init(QString strUsrName, VPNClient* client) {
     portrait->SetArrow(PortraitPicture(":/pics/img/downtriangle.png"));
     connect(portrait, &UsrPortraitLabel::OnClicked, this, &AdminController::ShowMenu, Qt::UniqueConnection);
 
-    QAction* passwd = m_menu.addAction(QStringLiteral("修改密码"));
-    QAction* exit = m_menu.addAction(QStringLiteral("退出"));
+    QAction* passwd = m_menu.addAction(tr("修改密码"));
+    QAction* exit = m_menu.addAction(tr("退出"));
     // The menu's rules live in the page's style sheet, which holds the frame's look too.
     m_menu.setStyleSheet(styleSheet());
     m_menu.setFixedWidth(120);
@@ -104,8 +103,7 @@ bool AdminController::Init(QString strUsrName, VPNClient* client) {
     ConnectClientSignals();
     connect(passwd, &QAction::triggered, this, &AdminController::ChangePasswd);
     connect(exit, &QAction::triggered, this, &AdminController::Exit);
-    auto* lost =
-        new LostSignIn(this, m_client, {QStringLiteral("是否重新连接?"), QStringLiteral("登录失败是否重新连接?")});
+    auto* lost = new LostSignIn(this, m_client, {tr("是否重新连接?"), tr("登录失败是否重新连接?")});
     connect(lost, &LostSignIn::Lost, this, &AdminController::DisconnectClientSignals);
     connect(lost, &LostSignIn::Resumed, this, &AdminController::ConnectClientSignals);
     connect(lost, &LostSignIn::Declined, this, &AdminController::Leave);
@@ -207,7 +205,7 @@ void AdminController::ChangePasswd() {
     QString newPasswd;
     dialog->GetPasswords(record.strUsrPasswd, newPasswd);
 
-    ShowBusyWidget(QStringLiteral("保存密码中，请稍后"), kBusyDelayMs);
+    ShowBusyWidget(tr("保存密码中，请稍后"), kBusyDelayMs);
     std::tuple<bool, QString> result(false, QString());
     const WaitResult waited = WaitForSignal(
         this, m_client, &VPNClient::ModifyUsrPasswdSignal, kWaitMs,
@@ -215,9 +213,7 @@ void AdminController::ChangePasswd() {
     if (waited == WaitResult::OwnerDestroyed) return;
     // A failure is shown by ModifyUsrPasswdComplete.
     if (!std::get<0>(result)) return;
-    if (PageModal::Message(this, QStringLiteral("密码修改了，请重新登录"), QStringLiteral("重新登录提示"), false) ==
-        Answer::PageGone)
-        return;
+    if (PageModal::Message(this, tr("密码修改了，请重新登录"), tr("重新登录提示"), false) == Answer::PageGone) return;
     Leave();
 }
 
@@ -241,7 +237,7 @@ void AdminController::Leave() {
 
 bool AdminController::ShowResultMsg(bool bSuc, const QString& text) {
     if (bSuc) return true;
-    return PageModal::Message(this, text, QStringLiteral("错误提示"), false) != Answer::PageGone;
+    return PageModal::Message(this, text, tr("错误提示"), false) != Answer::PageGone;
 }
 
 void AdminController::ShowBusyWidget(const QString& text, int delay) {

@@ -10,7 +10,7 @@
 #include "VPNClient.h"
 
 QString AdminController::UsrStateText(bool bOnline) {
-    return bOnline ? QStringLiteral("在线") : QStringLiteral("离线");
+    return bOnline ? tr("在线") : tr("离线");
 }
 
 int AdminController::FindUsrRow(const QString& name) const {
@@ -21,7 +21,7 @@ int AdminController::FindUsrRow(const QString& name) const {
 }
 
 void AdminController::UsrListQuery() {
-    ShowBusyWidget(QStringLiteral("拉取用户列表中，请稍等"), kBusyDelayMs);
+    ShowBusyWidget(tr("拉取用户列表中，请稍等"), kBusyDelayMs);
     m_client->QueryAllUsrs();
 }
 
@@ -40,7 +40,7 @@ void AdminController::QueryUsrListComplete(bool bSuc, QVector<stUsrInfoData> dat
 
 void AdminController::UsrAdd() {
     if (m_usrModel->rowCount() > kMaxUsrRows - 1) {
-        ShowResultMsg(false, QStringLiteral("新增用户失败，用户过多"));
+        ShowResultMsg(false, tr("新增用户失败，用户过多"));
         return;
     }
     auto* dialog = new UsrInfoMgrDlg(this);
@@ -52,14 +52,14 @@ void AdminController::UsrAdd() {
     record.bOnline = false;
 
     if (record.strUsrName == QLatin1String("admin")) {
-        ShowResultMsg(false, QStringLiteral("新增用户名失败，用户名不能为admin"));
+        ShowResultMsg(false, tr("新增用户名失败，用户名不能为admin"));
         return;
     }
     if (FindUsrRow(record.strUsrName) >= 0) {
-        ShowResultMsg(false, QStringLiteral("新增用户失败，用户名冲突"));
+        ShowResultMsg(false, tr("新增用户失败，用户名冲突"));
         return;
     }
-    ShowBusyWidget(QStringLiteral("正在注册用户，请稍等"), kBusyDelayMs);
+    ShowBusyWidget(tr("正在注册用户，请稍等"), kBusyDelayMs);
     m_client->RegisterUsr(record);
 }
 
@@ -67,7 +67,7 @@ void AdminController::UsrEdit() {
     const ListTableModel* table = m_usrModel;
     const int row = CurrentRow(m_usrTable);
     if (row < 0) {
-        ShowResultMsg(false, QStringLiteral("请选中要编辑用户"));
+        ShowResultMsg(false, tr("请选中要编辑用户"));
         return;
     }
     const QString name = CellText(table, row, UsrColName);
@@ -77,7 +77,7 @@ void AdminController::UsrEdit() {
         this, m_client, &VPNClient::QueryUsrInfoSignal, kWaitMs, [&] { m_client->QuerySingleUsr(name); }, &reply);
     if (waited == WaitResult::OwnerDestroyed) return;
     if (!std::get<0>(reply)) {
-        ShowResultMsg(false, QStringLiteral("获取用户信息失败"));
+        ShowResultMsg(false, tr("获取用户信息失败"));
         return;
     }
     stUsrInfoData record = std::get<1>(reply);
@@ -87,7 +87,7 @@ void AdminController::UsrEdit() {
     QString usrName, passwd, comment;
     int flags = 0;
     dialog->GetUsrInfo(usrName, passwd, comment, flags);
-    ShowBusyWidget(QStringLiteral("保存中，请稍等"), kBusyDelayMs);
+    ShowBusyWidget(tr("保存中，请稍等"), kBusyDelayMs);
 
     if (comment != record.strComment || flags != record.nAccessFlags) {
         stUsrInfoData changed = record;
@@ -102,18 +102,18 @@ void AdminController::UsrDel() {
     const ListTableModel* table = m_usrModel;
     const int row = CurrentRow(m_usrTable);
     if (row < 0) {
-        ShowResultMsg(false, QStringLiteral("请选中要删除的用户"));
+        ShowResultMsg(false, tr("请选中要删除的用户"));
         return;
     }
     const QString name = CellText(table, row, UsrColName);
     if (PageModal::Exec(this, new UsrDeleteDlg(name, this)) != Answer::Accepted) return;
-    ShowBusyWidget(QStringLiteral("正在删除用户，请稍等"), kBusyDelayMs);
+    ShowBusyWidget(tr("正在删除用户，请稍等"), kBusyDelayMs);
     m_client->DropUsr(name);
 }
 
 void AdminController::UsrChangeComplete(bool bSuc, const QString& strErrMsg) {
     if (bSuc) {
-        ShowBusyWidget(QStringLiteral("更用户新列表中，请稍等"), kBusyDelayMs);
+        ShowBusyWidget(tr("更用户新列表中，请稍等"), kBusyDelayMs);
         m_client->QueryAllUsrs();
         return;
     }

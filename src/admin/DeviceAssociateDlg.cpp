@@ -13,8 +13,7 @@ DeviceAssociateDlg::DeviceAssociateDlg(QVector<stBoxAssocData> data, QWidget* pa
     setWindowTitle(m_ui->titleLabel->text());
 
     QTableWidget* table = m_ui->boxTableWidget;
-    AssocTable::Prepare(table, {QStringLiteral("是否绑定"), QStringLiteral("设备名"), QStringLiteral("序列号")},
-                        m_data.size());
+    AssocTable::Prepare(table, {tr("是否绑定"), tr("设备名"), tr("序列号")}, m_data.size());
     for (int row = 0; row < m_data.size(); ++row) {
         const stBoxAssocData& record = m_data.at(row);
         AssocTable::SetBind(table, row, record.bContact);

@@ -11,8 +11,7 @@ UsrAssociateDlg::UsrAssociateDlg(QVector<stUsrAssocData> data, QWidget* parent)
     setWindowTitle(m_ui->titleLabel->text());
 
     QTableWidget* table = m_ui->usrTableWidget;
-    AssocTable::Prepare(table, {QStringLiteral("是否绑定"), QStringLiteral("用户名"), QStringLiteral("备注信息")},
-                        m_data.size());
+    AssocTable::Prepare(table, {tr("是否绑定"), tr("用户名"), tr("备注信息")}, m_data.size());
     for (int row = 0; row < m_data.size(); ++row) {
         const stUsrAssocData& record = m_data.at(row);
         AssocTable::SetBind(table, row, record.bContact);

@@ -7,7 +7,7 @@ UsrDeleteDlg::UsrDeleteDlg(QString strUsrName, QWidget* parent) : FramelessDialo
     SetTitleLabel(m_ui->titleLabel);
     SetOkButton(m_ui->okBtn);
     setWindowTitle(m_ui->titleLabel->text());
-    m_ui->promptLabel->setText(QStringLiteral("确定要删除用户：%1？").arg(strUsrName));
+    m_ui->promptLabel->setText(tr("确定要删除用户：%1？").arg(strUsrName));
     setFocus();
 }
 

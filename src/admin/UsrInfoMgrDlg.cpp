@@ -8,13 +8,13 @@
 #include "ui_UsrInfoMgrDlg.h"
 
 UsrInfoMgrDlg::UsrInfoMgrDlg(QWidget* parent) : FramelessDialog(parent), m_ui(new Ui::UsrInfoMgrDlg) {
-    Setup(QStringLiteral("添加用户"));
+    Setup(tr("添加用户"));
 }
 
 UsrInfoMgrDlg::UsrInfoMgrDlg(QString strUsrName, QString strUsrPasswd, QString strComment, int nAccessFlags,
                              QWidget* parent)
     : FramelessDialog(parent), m_ui(new Ui::UsrInfoMgrDlg), m_bPasswdRequired(false) {
-    Setup(QStringLiteral("编辑用户"));
+    Setup(tr("编辑用户"));
     m_ui->usrNameLineEdit->setText(strUsrName);
     m_ui->usrNameLineEdit->setReadOnly(true);
     m_ui->usrPasswdLineEdit->setText(strUsrPasswd);
@@ -53,14 +53,13 @@ void UsrInfoMgrDlg::accept() {
     const bool ok = CheckRules(
         m_ui->msgLabel,
         {
-            {!name.isEmpty(), QStringLiteral("用户名称不能为空"), nameEdit},
-            {name.size() <= kMaxNameLength, QStringLiteral("用户名太长"), nameEdit},
-            {!(passwd.isEmpty() && m_bPasswdRequired), QStringLiteral("用户密码不能为空"), passwdEdit},
-            {passwd.isEmpty() || passwd.size() >= kMinPasswdLength, QStringLiteral("用户密码太短"), passwdEdit},
-            {passwd.size() <= kMaxPasswdLength, QStringLiteral("用户密码太长"), passwdEdit},
-            {!passwd.contains(QRegExp(QStringLiteral("[^0-9a-zA-Z]"))), QStringLiteral("用户密码只能为字母和数字"),
-             passwdEdit},
-            {comment.size() <= kMaxCommentLength, QStringLiteral("用户备注太长"), m_ui->commentLineEdit},
+            {!name.isEmpty(), tr("用户名称不能为空"), nameEdit},
+            {name.size() <= kMaxNameLength, tr("用户名太长"), nameEdit},
+            {!(passwd.isEmpty() && m_bPasswdRequired), tr("用户密码不能为空"), passwdEdit},
+            {passwd.isEmpty() || passwd.size() >= kMinPasswdLength, tr("用户密码太短"), passwdEdit},
+            {passwd.size() <= kMaxPasswdLength, tr("用户密码太长"), passwdEdit},
+            {!passwd.contains(QRegExp(QStringLiteral("[^0-9a-zA-Z]"))), tr("用户密码只能为字母和数字"), passwdEdit},
+            {comment.size() <= kMaxCommentLength, tr("用户备注太长"), m_ui->commentLineEdit},
         });
     if (!ok) return;
     m_usrName = name;

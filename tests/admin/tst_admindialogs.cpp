@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "DeviceAssociateDlg.h"
+#include "EnglishUi.h"
 #include "ShownText.h"
 #include "UsrAssociateDlg.h"
 #include "UsrDeleteDlg.h"
@@ -38,6 +39,7 @@ private slots:
     void usrDelete();
     void deviceAssociateReturnsToggledRows();
     void usrAssociateCancelKeepsRecords();
+    void chineseTextsFit();
 };
 
 void TestAdminDialogs::usrInfoRules_data() {
@@ -273,4 +275,19 @@ void TestAdminDialogs::usrAssociateCancelKeepsRecords() {
 }
 
 TARVO_WIDGET_TEST_MAIN(TestAdminDialogs)
+// The source texts fit the dialogs' fixed sizes (the English ones are looked at by tst_english_admin).
+void TestAdminDialogs::chineseTextsFit() {
+    QTest::ignoreMessage(QtDebugMsg, "UsrInfoMgrDlg::~UsrInfoMgrDlg()");
+    UsrInfoMgrDlg user;
+    UsrDeleteDlg drop(QStringLiteral("eve"));
+    DeviceAssociateDlg boxes({});
+    UsrAssociateDlg users({});
+    for (QWidget* dialog : std::initializer_list<QWidget*>{&user, &drop, &boxes, &users}) {
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        const QStringList clipped = ClippedTexts(dialog);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
+    }
+}
+
 #include "tst_admindialogs.moc"
