@@ -48,12 +48,7 @@ QStringList TightButtons(QWidget* top) {
 Look LookAt(QWidget* w, const char* name) {
     const QByteArray dir = qgetenv("TARVO_GRAB_DIR");
     if (!dir.isEmpty()) w->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + ".png");
-    // The filter bar is the shared widgets' own, looked at by their test.
-    QStringList chinese = ChineseTexts(w);
-    chinese.erase(std::remove_if(chinese.begin(), chinese.end(),
-                                 [](const QString& t) { return t.startsWith(QLatin1String("QLineEdit filterEdit:")); }),
-                  chinese.end());
-    return {ShownTexts(w), chinese, ClippedTexts(w) + TightButtons(w)};
+    return {ShownTexts(w), ChineseTexts(w), ClippedTexts(w) + TightButtons(w)};
 }
 
 bool Shows(const Look& look, const QString& text) {
