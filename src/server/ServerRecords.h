@@ -4,6 +4,7 @@
 #include <QSslConfiguration>
 #include <QString>
 #include <QVector>
+#include <optional>
 
 // Value records exchanged with the management server and passed between the server client and the pages.
 
@@ -73,8 +74,9 @@ struct stVpnClientData {
     bool bLogin = false;
     QString strToken;
     stLoginData loginData;
-    // Built from loginData at sign-in; every request of that sign-in to an https server uses it.
-    QSslConfiguration sslConfiguration;
+    // Built from loginData at sign-in; every request of that sign-in to an https server uses it. Empty for
+    // plain http and until then: making one loads the TLS library, which start-up does not need.
+    std::optional<QSslConfiguration> sslConfiguration;
     stBoxData boxData;
 };
 

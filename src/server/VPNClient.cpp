@@ -139,9 +139,10 @@ void VPNClient::Login(stLoginData data) {
     // The server setting and the CA file are taken once per sign-in, and every request of it goes there.
     QString error;
     const QString base = VPNHttpProtocol::ServerBase(data.strServer, &error);
-    m_data.sslConfiguration = QSslConfiguration();
-    if (base.isEmpty() || (base.startsWith(QLatin1String("https:")) &&
-                           !VPNHttpProtocol::MakeSslConfiguration(data.strCaFile, m_data.sslConfiguration, error))) {
+    m_data.sslConfiguration.reset();
+    if (base.isEmpty() ||
+        (base.startsWith(QLatin1String("https:")) &&
+         !VPNHttpProtocol::MakeSslConfiguration(data.strCaFile, m_data.sslConfiguration.emplace(), error))) {
         emit LoginSignal(false, 0, 0, error);
         return;
     }

@@ -4,6 +4,7 @@
 #include <QSslConfiguration>
 #include <QString>
 #include <QVector>
+#include <optional>
 
 #include "ServerRecords.h"
 
@@ -70,7 +71,7 @@ public:
     // False, with the user's text in error, when caFile is missing, unreadable or holds no certificate.
     static bool MakeSslConfiguration(const QString& caFile, QSslConfiguration& out, QString& error);
     // Requests to an https server carry this configuration (Qt's default when none is set).
-    void SetSslConfiguration(const QSslConfiguration& config) { m_ssl = config; }
+    void SetSslConfiguration(const std::optional<QSslConfiguration>& config) { m_ssl = config; }
     // The user's text for a reply that failed in the TLS handshake (with the certificate's faults when it
     // was refused); empty for any other reply. The reply parsers give it in place of their own text.
     static QString TlsFailureText(QNetworkReply* reply);
@@ -188,5 +189,5 @@ private:
     // Records the certificate faults of reply for TlsFailureText.
     static void KeepTlsErrors(QNetworkReply* reply);
 
-    QSslConfiguration m_ssl;
+    std::optional<QSslConfiguration> m_ssl;  // empty until set: a QSslConfiguration loads the TLS library
 };

@@ -120,7 +120,7 @@ QNetworkRequest VPNHttpProtocol::Request(const QString& strServer, const QByteAr
     QNetworkRequest request(QUrl(ServerBase(strServer) + QString::fromLatin1(pathAndQuery)));
     // A redirect could take the request, token and all, to another server or to plain HTTP.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    if (!m_ssl.isNull()) request.setSslConfiguration(m_ssl);
+    if (m_ssl && !m_ssl->isNull()) request.setSslConfiguration(*m_ssl);
     return request;
 }
 

@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -10,9 +11,26 @@
 #include "MouseEvents.h"
 #include "WidgetTestMain.h"
 
+namespace {
+bool Mapped(const QByteArray& library) {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+}  // namespace
+
 class TestAppFrmWnd : public QObject {
     Q_OBJECT
 private slots:
+    // Runs first, before anything in this program signs in: the TLS library is for https sign-ins only, and
+    // loading it at start-up costs some megabytes of memory.
+    void startUpLeavesTheTlsLibraryUnloaded() {
+        AppFrmWnd frame;
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QVERIFY(!Mapped("/libssl.so"));
+        QVERIFY(!Mapped("/libcrypto.so"));
+    }
+
     void sizeFlagsAndTitle() {
         AppFrmWnd frame;
         frame.show();
