@@ -28,9 +28,11 @@ bool Install(const QString& language) {
     InitQrc();
     auto* app = QCoreApplication::instance();
     bool all = true;
-    // One file per library of the client, all English.
+    // One file per library of the client, all English. Picked by name here rather than by a name filter,
+    // which would build a regular expression (and its compiler's pages) at start-up.
     const QDir dir(QStringLiteral(":/i18n"));
-    for (const QString& name : dir.entryList({QStringLiteral("*_en.qm")}, QDir::Files, QDir::Name)) {
+    for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
+        if (!name.endsWith(QLatin1String("_en.qm"))) continue;
         auto* translator = new QTranslator(app);
         if (translator->load(dir.filePath(name))) {
             QCoreApplication::installTranslator(translator);
