@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 #include <QThread>
 #include <QTimer>
@@ -18,8 +19,9 @@ AppFrmWnd::AppFrmWnd(QWidget* parent) : FramelessWidget(parent), m_ui(new Ui::Ap
     m_ui->setupUi(this);
     SetTitleLabel(m_ui->titleLabel);
 
-    const QPixmap logo(QStringLiteral(":/pics/tarvo_img/logohigh.png"));
-    m_ui->logoLabel->setPixmap(logo.scaled(24, 24, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    // Read as an image, not a pixmap: a pixmap read from a file stays in the pixmap cache at full size.
+    const QImage logo(QStringLiteral(":/pics/tarvo_img/logohigh.png"));
+    m_ui->logoLabel->setPixmap(QPixmap::fromImage(logo.scaled(24, 24, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 
     const QString title = QStringLiteral("TarvoClient V2.2");
     m_ui->titleLabel->setText(title);
