@@ -4,11 +4,22 @@
 // queued (the flush of the window) runs, then "shown\n" goes to stdout and the process exits at once, so
 // that tearing down costs nothing. Installed from a Q_COREAPP_STARTUP_FUNCTION, i.e. as the application
 // object is made.
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
+#include <cstdlib>
+#include <fstream>
 
-#include <unistd.h>
+// For finding where the memory goes: the process's mappings as they stand at the first paint.
+inline void CopySmaps(const char* path) {
+    std::ifstream in("/proc/self/smaps");
+    std::ofstream out(path);
+    out << in.rdbuf();
+    std::ifstream status("/proc/self/status");
+    out << status.rdbuf();
+}
 
 template <typename Watched>
 class FirstPaint : public QObject {
@@ -17,6 +28,7 @@ public:
         if (event->type() == QEvent::Paint && !m_seen && Watched()(watched)) {
             m_seen = true;
             QTimer::singleShot(0, [] {
+                if (const char* copy = std::getenv("TARVO_STARTUP_SMAPS")) CopySmaps(copy);
                 const char line[] = "shown\n";
                 ssize_t ignored = ::write(1, line, sizeof line - 1);
                 (void)ignored;

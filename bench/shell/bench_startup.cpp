@@ -1,7 +1,10 @@
-// Start-up to the login page shown (offscreen), beside a bare Qt Widgets program that shows one 1024 x 600
-// window, run side by side in alternating order: the wall time from starting the process to its first paint,
-// and its peak resident memory. Each process gets fresh, empty home and settings folders.
+// Start-up to the login page shown (offscreen), in Chinese and in English, beside a bare Qt Widgets program
+// that shows one empty 1024 x 600 window, run side by side in turn: the wall time from starting the process
+// to its first paint, and its peak resident memory (max RSS) until then. Each process gets fresh home and
+// settings folders; the client's settings hold only the interface language, so the locale is the same for all.
 //   ./bench_startup [rounds]     (default 21; run from the build folder's bench/shell)
+//   TARVO_STARTUP_SMAPS=file ./startup_probe   writes its mappings (smaps) at the first paint, to see where
+//   the memory goes.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -11,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -85,35 +89,63 @@ int main(int argc, char** argv) {
     const char* base = ::mkdtemp(tmpl);
     if (!base) return 1;
 
-    std::vector<double> clientMs, bareMs;
-    std::vector<long> clientKb, bareKb;
+    // 0: the bare window; 1, 2: the client with its interface in Chinese, in English.
+    struct Kind {
+        const char* name;
+        std::string program;
+        const char* language;
+        std::vector<double> ms;
+        std::vector<long> kb;
+    };
+    Kind kinds[] = {{"bare window", bare, nullptr, {}, {}},
+                    {"login page, Chinese", client, "zh", {}, {}},
+                    {"login page, English", client, "en", {}, {}}};
+    const auto prepare = [&](const std::string& home, const char* language) {
+        std::system(("mkdir -m 700 '" + home + "' && mkdir -p '" + home + "/config/TarvoClient'").c_str());
+        if (language)
+            std::ofstream(home + "/config/TarvoClient/TarvoClient.conf") << "[General]\nlanguage=" << language << "\n";
+    };
     Run warm;  // the first start of each pays for cold caches
-    Start(bare, base, warm);
-    Start(client, base, warm);
+    for (int k = 0; k < 3; ++k) {
+        const std::string home = std::string(base) + "/w" + std::to_string(k);
+        prepare(home, kinds[k].language);
+        Start(kinds[k].program, home, warm);
+    }
     for (int i = 0; i < rounds; ++i) {
-        for (int k = 0; k < 2; ++k) {
-            const bool isClient = (i + k) % 2 == 0;
-            const std::string home = std::string(base) + "/r" + std::to_string(i) + (isClient ? "c" : "b");
-            std::system(("mkdir -m 700 '" + home + "' && mkdir '" + home + "/config'").c_str());
+        for (int j = 0; j < 3; ++j) {
+            Kind& kind = kinds[(i + j) % 3];
+            const std::string home = std::string(base) + "/r" + std::to_string(i) + "-" + std::to_string(j);
+            prepare(home, kind.language);
             Run run;
-            if (!Start(isClient ? client : bare, home, run)) {
-                std::fprintf(stderr, "%s did not show its window\n", isClient ? "startup_probe" : "bare_window");
+            if (!Start(kind.program, home, run)) {
+                std::fprintf(stderr, "%s did not show its window\n", kind.name);
                 return 1;
             }
-            (isClient ? clientMs : bareMs).push_back(run.ms);
-            (isClient ? clientKb : bareKb).push_back(run.peakKb);
+            kind.ms.push_back(run.ms);
+            kind.kb.push_back(run.peakKb);
         }
     }
     std::system(("rm -rf '" + std::string(base) + "'").c_str());
 
-    const double cm = Median(clientMs), bm = Median(bareMs);
-    const long ck = Median(clientKb), bk = Median(bareKb);
     std::printf("start-up to the first paint, median of %d starts each, offscreen:\n", rounds);
-    std::printf("  login page  %7.1f ms  peak %6ld kB\n", cm, ck);
-    std::printf("  bare window %7.1f ms  peak %6ld kB\n", bm, bk);
-    std::printf("RESULT start-up wall time: %.1f ms vs bare %.1f ms, ratio %.2f (goal <= 2.00) %s\n", cm, bm, cm / bm,
-                cm / bm <= 2.0 ? "met" : "NOT MET");
-    std::printf("RESULT start-up peak memory: %ld kB vs bare %ld kB, ratio %.2f (goal <= 1.30) %s\n", ck, bk,
-                double(ck) / double(bk), double(ck) / double(bk) <= 1.3 ? "met" : "NOT MET");
+    for (const Kind& kind : kinds)
+        std::printf("  %-20s %7.1f ms  peak %6ld kB\n", kind.name, Median(kind.ms), Median(kind.kb));
+    const double bm = Median(kinds[0].ms);
+    const long bk = Median(kinds[0].kb);
+    for (int k = 1; k < 3; ++k) {
+        const double cm = Median(kinds[k].ms), ratio = cm / bm;
+        std::printf(
+            "RESULT start-up wall time to the first paint (%s): %.1f ms vs bare window %.1f ms, ratio %.2f "
+            "(goal <= 2.00) %s\n",
+            kinds[k].name, cm, bm, ratio, ratio <= 2.0 ? "met" : "NOT MET");
+    }
+    for (int k = 1; k < 3; ++k) {
+        const long ck = Median(kinds[k].kb);
+        const double ratio = double(ck) / double(bk);
+        std::printf(
+            "RESULT start-up peak memory, max RSS to the first paint (%s): %ld kB vs bare window %ld kB, "
+            "ratio %.2f (goal <= 1.30) %s\n",
+            kinds[k].name, ck, bk, ratio, ratio <= 1.3 ? "met" : "NOT MET");
+    }
     return 0;
 }
