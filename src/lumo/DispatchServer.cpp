@@ -1,7 +1,10 @@
 #include "DispatchServer.h"
 
+#include <algorithm>
 #include <asio.hpp>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <set>
@@ -14,6 +17,13 @@
 namespace Lumo {
 namespace RPC {
 
+namespace {
+using Clock = std::chrono::steady_clock;
+// A method still running after this long brings the spare thread in to answer pings. Short against the
+// clients' give-up time, long against a call, so that fast calls never wake it.
+constexpr std::chrono::milliseconds kSlowCall(20);
+}  // namespace
+
 struct DispatchServer::Impl : ServerConnection::Owner {
     std::mutex methodsMutex;
     std::unordered_map<std::string, std::shared_ptr<const Method>> methods;
@@ -25,16 +35,22 @@ struct DispatchServer::Impl : ServerConnection::Owner {
     std::set<std::shared_ptr<ServerConnection>> connections;
 
     // Method slots: a call runs at once on the I/O thread that read it while a slot is free; otherwise it
-    // waits here for the thread that frees one. One I/O thread more than slots keeps answering pings.
+    // waits here for the thread that frees one. There are as many I/O threads as slots; a spare thread
+    // joins them only while a method is slow, so that pings are still answered then. Keeping it in the
+    // I/O loop all the time would cost a thread wake-up on every call.
     struct QueuedCall {
         std::shared_ptr<ServerConnection> connection;
         std::uint32_t id;
         std::vector<unsigned char> body;
     };
     std::mutex callsMutex;
+    std::condition_variable spareWake;
     std::deque<QueuedCall> queuedCalls;
+    std::vector<Clock::time_point> slotStarts;  // when each slot's method started; max(): free
     unsigned methodSlots = 1;
     unsigned busySlots = 0;
+    bool callStarted = false;  // since the spare last looked
+    bool spareIdle = false;    // the spare waits for the next call without a time-out
     bool stopping = false;
 
     std::atomic<bool> running{false};
@@ -54,8 +70,30 @@ struct DispatchServer::Impl : ServerConnection::Owner {
         if (connections.erase(connection) > 0) connectionTotal.fetch_sub(1);
     }
 
+    // Under callsMutex.
+    std::size_t takeSlotLocked(bool& wakeSpare) {
+        ++busySlots;
+        callStarted = true;
+        if (spareIdle) {
+            spareIdle = false;
+            wakeSpare = true;
+        }
+        const auto slot = std::find(slotStarts.begin(), slotStarts.end(), Clock::time_point::max());
+        *slot = Clock::now();
+        return static_cast<std::size_t>(slot - slotStarts.begin());
+    }
+
+    bool slowCallLocked() const {
+        const auto since = Clock::now() - kSlowCall;
+        return std::any_of(slotStarts.begin(), slotStarts.end(), [since](Clock::time_point t) {
+            return t != Clock::time_point::max() && t <= since;
+        });
+    }
+
     void runCall(const std::shared_ptr<ServerConnection>& connection, std::uint32_t id,
                  std::vector<unsigned char> body) override {
+        bool wakeSpare = false;
+        std::size_t slot = 0;
         {
             std::lock_guard<std::mutex> lock(callsMutex);
             if (stopping) return;
@@ -63,21 +101,49 @@ struct DispatchServer::Impl : ServerConnection::Owner {
                 queuedCalls.push_back({connection, id, std::move(body)});
                 return;
             }
-            ++busySlots;
+            slot = takeSlotLocked(wakeSpare);
         }
+        if (wakeSpare) spareWake.notify_one();
         connection->execute(id, body);
         for (;;) {
             QueuedCall next;
             {
                 std::lock_guard<std::mutex> lock(callsMutex);
                 if (stopping || queuedCalls.empty()) {
+                    slotStarts[slot] = Clock::time_point::max();
                     --busySlots;
                     return;
                 }
                 next = std::move(queuedCalls.front());
                 queuedCalls.pop_front();
+                slotStarts[slot] = Clock::now();
+                callStarted = true;
             }
             next.connection->execute(next.id, next.body);
+        }
+    }
+
+    // The spare thread: idle while no call runs; while calls come, looks every kSlowCall whether one is
+    // slow, and if so runs the I/O loop too until none is.
+    void spareLoop() {
+        std::unique_lock<std::mutex> lock(callsMutex);
+        while (!stopping) {
+            if (busySlots == 0 && !callStarted) {
+                spareIdle = true;
+                spareWake.wait(lock, [this] { return stopping || !spareIdle; });
+                continue;
+            }
+            callStarted = false;
+            if (spareWake.wait_for(lock, kSlowCall, [this] { return stopping; })) break;
+            if (!slowCallLocked()) continue;
+            lock.unlock();
+            for (;;) {
+                io->run_one_for(kSlowCall);
+                if (io->stopped()) break;
+                std::lock_guard<std::mutex> check(callsMutex);
+                if (stopping || !slowCallLocked()) break;
+            }
+            lock.lock();
         }
     }
 
@@ -142,8 +208,8 @@ bool DispatchServer::start(const Net::Address& address, unsigned threads, std::s
     asio::error_code ec;
     const auto ip = asio::ip::make_address_v4(address.host(), ec);
     if (ec) return fail("invalid address " + address.toString());
-    const unsigned ioThreads = threads + 1;
-    auto io = std::make_unique<asio::io_context>(static_cast<int>(ioThreads));
+    // The hint counts the spare: the loop must hand work between threads when it joins.
+    auto io = std::make_unique<asio::io_context>(static_cast<int>(threads + 1));
     auto acceptor = std::make_unique<asio::ip::tcp::acceptor>(*io);
     const asio::ip::tcp::endpoint endpoint(ip, static_cast<unsigned short>(address.port()));
     acceptor->open(endpoint.protocol(), ec);
@@ -159,10 +225,14 @@ bool DispatchServer::start(const Net::Address& address, unsigned threads, std::s
         std::lock_guard<std::mutex> calls(m_impl->callsMutex);
         m_impl->methodSlots = threads;
         m_impl->busySlots = 0;
+        m_impl->slotStarts.assign(threads, Clock::time_point::max());
+        m_impl->callStarted = false;
+        m_impl->spareIdle = false;
         m_impl->stopping = false;
     }
     m_impl->accept();
-    for (unsigned i = 0; i < ioThreads; ++i) m_impl->threads.emplace_back([io = m_impl->io.get()] { io->run(); });
+    for (unsigned i = 0; i < threads; ++i) m_impl->threads.emplace_back([io = m_impl->io.get()] { io->run(); });
+    m_impl->threads.emplace_back([impl = m_impl.get()] { impl->spareLoop(); });
     m_impl->running.store(true);
     return true;
 }
@@ -175,6 +245,7 @@ void DispatchServer::stop() {
         std::lock_guard<std::mutex> calls(m_impl->callsMutex);
         m_impl->stopping = true;  // calls still waiting are dropped; running ones finish
     }
+    m_impl->spareWake.notify_all();
     m_impl->io->stop();
     std::vector<std::thread> threads;
     threads.swap(m_impl->threads);
