@@ -16,6 +16,46 @@ public:
 
 enum class WaitResult { Ready, TimedOut, Failed };
 
+#ifndef _WIN32
+// POSIX: a caller waiting for a reply sleeps in recv() itself on a blocking descriptor with a receive
+// time-out of this slice, one system call per reply where poll and read would be two (a tenth of a
+// loopback round trip). Windows takes that option in another form and never times out on ours, so there
+// the descriptor is non-blocking and every wait goes through select.
+constexpr std::chrono::milliseconds kReceiveSlice(20);
+
+// SO_RCVTIMEO as an Asio socket option.
+class ReceiveTimeout {
+public:
+    explicit ReceiveTimeout(std::chrono::milliseconds ms) {
+        m_value.tv_sec = static_cast<decltype(m_value.tv_sec)>(ms.count() / 1000);
+        m_value.tv_usec = static_cast<decltype(m_value.tv_usec)>((ms.count() % 1000) * 1000);
+    }
+    template <class P>
+    int level(const P&) const {
+        return SOL_SOCKET;
+    }
+    template <class P>
+    int name(const P&) const {
+        return SO_RCVTIMEO;
+    }
+    template <class P>
+    const void* data(const P&) const {
+        return &m_value;
+    }
+    template <class P>
+    std::size_t size(const P&) const {
+        return sizeof m_value;
+    }
+
+private:
+    timeval m_value{};
+};
+
+constexpr int kNoWait = MSG_DONTWAIT;
+#else
+constexpr int kNoWait = 0;  // the descriptor itself never blocks
+#endif
+
 }  // namespace
 
 struct TCPClient::Impl {
@@ -77,11 +117,15 @@ std::unique_ptr<TCPClient> TCPClient::Connect(const Address& address, unsigned t
         return nullptr;
     }
     if (result) return nullptr;
-    // A non-blocking descriptor: every read and write tries first and then waits in poll (select on
-    // Windows) until the caller's deadline, the same on every platform. A descriptor with a receive
-    // time-out would not do: Windows takes that option in another form and never times out on ours.
+    // Writes and polling reads never block: they try first and then wait in poll (select on Windows) until
+    // the caller's deadline.
     impl->socket.set_option(asio::ip::tcp::no_delay(true), ec);
+#ifndef _WIN32
+    if (!ec) impl->socket.native_non_blocking(false, ec);
+    if (!ec) impl->socket.set_option(ReceiveTimeout(kReceiveSlice), ec);
+#else
     if (!ec) impl->socket.native_non_blocking(true, ec);
+#endif
     if (ec) return nullptr;
     return std::unique_ptr<TCPClient>(new TCPClient(std::move(impl)));
 }
@@ -92,7 +136,8 @@ bool TCPClient::send(const void* data, std::size_t size, Deadline deadline) {
     std::size_t sent = 0;
     while (sent < size) {
         asio::error_code ec;
-        const auto n = asio::detail::socket_ops::send1(m_impl->socket.native_handle(), p + sent, size - sent, 0, ec);
+        const auto n =
+            asio::detail::socket_ops::send1(m_impl->socket.native_handle(), p + sent, size - sent, kNoWait, ec);
         if (n >= 0 && !ec) {
             sent += static_cast<std::size_t>(n);
             continue;
@@ -109,8 +154,31 @@ bool TCPClient::send(const void* data, std::size_t size, Deadline deadline) {
 
 long TCPClient::receive(void* data, std::size_t size, Deadline deadline) {
     if (!isOpen()) return -1;
-    // A caller waiting for a reply usually finds nothing there yet: wait first, then read, two system
-    // calls. A deadline already passed only polls.
+#ifndef _WIN32
+    for (;;) {
+        const auto now = Clock::now();
+        int flags = 0;  // blocks for up to one slice
+        if (deadline <= now) {
+            flags = kNoWait;
+        } else if (deadline - now < kReceiveSlice) {
+            const WaitResult r = m_impl->wait(asio::socket_base::wait_read, deadline);
+            if (r == WaitResult::TimedOut) return 0;
+            flags = kNoWait;  // a failed wait shows up in the read
+        }
+        asio::error_code ec;
+        const auto n = asio::detail::socket_ops::recv1(m_impl->socket.native_handle(), data, size, flags, ec);
+        if (n > 0) return static_cast<long>(n);
+        if (n < 0 &&
+            (ec == asio::error::would_block || ec == asio::error::try_again || ec == asio::error::interrupted)) {
+            if (Clock::now() >= deadline) return 0;
+            continue;
+        }
+        close();  // end of stream or a socket error
+        return -1;
+    }
+#else
+    // A caller waiting for a reply usually finds nothing there yet: wait first, then read. A deadline
+    // already passed only polls.
     if (Clock::now() < deadline) {
         const WaitResult r = m_impl->wait(asio::socket_base::wait_read, deadline);
         if (r == WaitResult::TimedOut) return 0;
@@ -128,6 +196,7 @@ long TCPClient::receive(void* data, std::size_t size, Deadline deadline) {
         close();  // end of stream or a socket error
         return -1;
     }
+#endif
 }
 
 void TCPClient::close() {
