@@ -189,6 +189,20 @@ PLAIN_TEST(pingsAnsweredWhileAMethodRuns) {
         CHECK(s.gate.waitEntered(1));
         FrameParser parser;
         CHECK(AwaitFrame(*stream, parser, Wire::FrameType::Pong, 2));
+        // Every method slot busy, then a ping read on its own: some other thread must answer it.
+        std::vector<std::unique_ptr<Net::TCPClient>> others;
+        for (unsigned i = 1; i < threads; ++i) {
+            others.push_back(Net::TCPClient::Connect(s.address(), 3000));
+            CHECK(others.back());
+            out.clear();
+            Wire::AppendCall(out, 1, "held", nullptr, 0);
+            CHECK(others.back()->send(out.data(), out.size(), Clock::now() + kLong));
+        }
+        CHECK(s.gate.waitEntered(int(threads)));
+        out.clear();
+        Wire::AppendFrame(out, Wire::FrameType::Ping, 3, nullptr, 0);
+        CHECK(stream->send(out.data(), out.size(), Clock::now() + kLong));
+        CHECK(AwaitFrame(*stream, parser, Wire::FrameType::Pong, 3));
         s.gate.open();
         CHECK(AwaitFrame(*stream, parser, Wire::FrameType::ReplyOk, 1));
     }
