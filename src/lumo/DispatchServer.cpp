@@ -85,9 +85,8 @@ struct DispatchServer::Impl : ServerConnection::Owner {
 
     bool slowCallLocked() const {
         const auto since = Clock::now() - kSlowCall;
-        return std::any_of(slotStarts.begin(), slotStarts.end(), [since](Clock::time_point t) {
-            return t != Clock::time_point::max() && t <= since;
-        });
+        return std::any_of(slotStarts.begin(), slotStarts.end(),
+                           [since](Clock::time_point t) { return t != Clock::time_point::max() && t <= since; });
     }
 
     void runCall(const std::shared_ptr<ServerConnection>& connection, std::uint32_t id,

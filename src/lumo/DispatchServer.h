@@ -40,8 +40,8 @@ public:
     // Binds to address (port 0 picks a free port) and starts. False, with a reason in error when
     // given, if the address is invalid, cannot be bound, or already started. threads: how many
     // methods may run at once (1: never two at a time, for any number of connections). A call runs
-    // on the I/O thread that read it; one I/O thread more than that keeps answering pings while
-    // methods run, so a slow method never makes its clients give the server up.
+    // on the I/O thread that read it; a spare thread joins the I/O threads while a method is slow and
+    // keeps answering pings, so a slow method never makes its clients give the server up.
     bool start(const Net::Address& address, unsigned threads = 1, std::string* error = nullptr);
 
     // Closes the listener and every connection and joins the threads. Idempotent.
