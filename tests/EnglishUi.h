@@ -10,7 +10,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTextDocument>
 
@@ -89,6 +92,20 @@ inline QStringList ClippedTexts(QWidget* top) {
                            .arg(text);
         } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
             if (b->text().isEmpty()) continue;
+            // A push button a style sheet sizes reports that size as its hint: compare its text with the
+            // room the style leaves inside its border and padding.
+            if (auto* p = qobject_cast<QPushButton*>(b)) {
+                QStyleOptionButton option;
+                option.initFrom(p);
+                option.text = p->text();
+                const QRect room = p->style()->subElementRect(QStyle::SE_PushButtonContents, &option, p);
+                const int need = p->fontMetrics().horizontalAdvance(QString(p->text()).remove(QLatin1Char('&'))) +
+                                 (p->icon().isNull() ? 0 : p->iconSize().width() + 4);
+                if (need > room.width()) {
+                    out << QStringLiteral("%1 (%2 inside for %3): %4").arg(name).arg(room.width()).arg(need).arg(b->text());
+                    continue;
+                }
+            }
             const QSize need = b->minimumSizeHint().expandedTo(QSize(0, 0));
             const QSize hint = b->sizeHint();
             if (hint.width() > b->width() || need.height() > b->height())

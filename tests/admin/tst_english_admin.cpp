@@ -3,7 +3,6 @@
 
 #include <QLineEdit>
 #include <QMenu>
-#include <QStyleOptionButton>
 
 #include "AdminPageFixture.h"
 #include "DeviceAssociateDlg.h"
@@ -24,31 +23,10 @@ struct Look {
     QStringList clipped;
 };
 
-// Buttons whose size a style sheet fixes report that size as their hint, so ClippedTexts() cannot see
-// their text run past the edge: compare the text with the room the style gives it.
-QStringList TightButtons(QWidget* top) {
-    QStringList out;
-    for (QPushButton* b : top->findChildren<QPushButton*>()) {
-        if (!b->isVisibleTo(top) || b->text().isEmpty()) continue;
-        QStyleOptionButton option;
-        option.initFrom(b);
-        option.text = b->text();
-        const QRect room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b);
-        const int need = b->fontMetrics().horizontalAdvance(b->text());
-        if (need > room.width())
-            out << QStringLiteral("%1 (%2 wide for %3): %4")
-                       .arg(b->objectName())
-                       .arg(room.width())
-                       .arg(need)
-                       .arg(b->text());
-    }
-    return out;
-}
-
 Look LookAt(QWidget* w, const char* name) {
     const QByteArray dir = qgetenv("TARVO_GRAB_DIR");
     if (!dir.isEmpty()) w->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + ".png");
-    return {ShownTexts(w), ChineseTexts(w), ClippedTexts(w) + TightButtons(w)};
+    return {ShownTexts(w), ChineseTexts(w), ClippedTexts(w)};
 }
 
 bool Shows(const Look& look, const QString& text) {

@@ -62,6 +62,10 @@ private slots:
         label->setText(QStringLiteral("Short"));
         w.setFixedSize(400, 60);
         QTRY_VERIFY2(ClippedTexts(&w).isEmpty(), qPrintable(ClippedTexts(&w).join(QLatin1Char('\n'))));
+        // A style sheet that fixes a button's width also makes its size hint lie.
+        button->setText(QStringLiteral("Associate Boxes"));
+        button->setStyleSheet(QStringLiteral("QPushButton { min-width: 60px; max-width: 60px; padding: 0 6px; }"));
+        QTRY_VERIFY(ClippedTexts(&w).join(QLatin1Char('\n')).contains(QStringLiteral("Associate Boxes")));
     }
 
     // Last: installing English changes the texts of this process for good.
