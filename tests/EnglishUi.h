@@ -114,3 +114,19 @@ inline QStringList ClippedTexts(QWidget* top) {
     }
     return out;
 }
+
+// Word-wrapped labels (ClippedTexts leaves them out) whose lines need more height than they got.
+inline QStringList OverflowingWraps(QWidget* top) {
+    QStringList out;
+    for (QLabel* label : top->findChildren<QLabel*>()) {
+        if (!label->wordWrap() || !label->isVisibleTo(top) || label->text().isEmpty()) continue;
+        const QRect room = label->contentsRect();
+        if (label->heightForWidth(room.width()) > room.height() + 2)
+            out << QStringLiteral("%1 (%2 high for %3): %4")
+                       .arg(label->objectName())
+                       .arg(room.height())
+                       .arg(label->heightForWidth(room.width()))
+                       .arg(label->text());
+    }
+    return out;
+}

@@ -18,22 +18,6 @@ QString Text(QWidget* dialog, const char* name) {
     return QStringLiteral("<no %1>").arg(QString::fromLatin1(name));
 }
 
-// Wrapping labels (ClippedTexts leaves them out) whose lines need more height than they got.
-QStringList OverflowingWraps(QWidget* top) {
-    QStringList out;
-    for (QLabel* label : top->findChildren<QLabel*>()) {
-        if (!label->wordWrap() || !label->isVisibleTo(top) || label->text().isEmpty()) continue;
-        const QRect room = label->contentsRect();
-        if (label->heightForWidth(room.width()) > room.height() + 2)
-            out << QStringLiteral("%1 (%2 high for %3): %4")
-                       .arg(label->objectName())
-                       .arg(room.height())
-                       .arg(label->heightForWidth(room.width()))
-                       .arg(label->text());
-    }
-    return out;
-}
-
 // Shows the dialog and checks that it holds no Chinese and cuts no text.
 #define CHECK_SHOWN(dialog)                                                                                  \
     do {                                                                                                     \

@@ -10,6 +10,7 @@
 #include "DeviceWriteMsg.h"
 #include "EnglishUi.h"
 #include "MgmtServerProcess.h"
+#include "ProtocolCalls.h"
 #include "RawHttpServer.h"
 #include "TunnelText.h"
 #include "TunnelWatch.h"
@@ -19,19 +20,6 @@
 #include "Win32Process.h"
 
 namespace {
-
-struct ReplyDeleter {
-    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
-};
-using Reply = std::unique_ptr<QNetworkReply, ReplyDeleter>;
-
-Reply Wait(QNetworkReply* reply) {
-    if (!reply->isFinished()) {
-        QSignalSpy finished(reply, &QNetworkReply::finished);
-        finished.wait(20000);
-    }
-    return Reply(reply);
-}
 
 const QString kUsr = QString::fromUtf8("值班员");
 
@@ -83,17 +71,7 @@ QList<RawHttpServer::Request> TestEnglishServer::SendSome() {
 }
 
 QString TestEnglishServer::SignIn(const QString& name, const QString& passwd, QString* text) {
-    stLoginData data;
-    data.strUsrName = name;
-    data.strUsrPasswd = passwd;
-    data.strVersion = kClientProtocolVersion;
-    data.strServer = m_address;
-    Reply reply = Wait(m_protocol.Login(&m_manager, data));
-    stLoginResult result;
-    QString ignored;
-    bool bDropLine = true;
-    const bool bSuc = m_protocol.ParseLogin(reply.get(), result, text ? *text : ignored, bDropLine);
-    return bSuc ? result.strToken : QString();
+    return SignInAt(m_protocol, m_manager, m_address, name, passwd, nullptr, text);
 }
 
 void TestEnglishServer::initTestCase() {

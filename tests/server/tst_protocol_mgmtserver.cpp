@@ -9,14 +9,10 @@
 #include <memory>
 
 #include "MgmtServerProcess.h"
+#include "ProtocolCalls.h"
 #include "VPNHttpProtocol.h"
 
 namespace {
-
-struct ReplyDeleter {
-    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
-};
-using Reply = std::unique_ptr<QNetworkReply, ReplyDeleter>;
 
 const QString kUsr = QString::fromUtf8("op&1=中 #+");  // delimiters and Chinese must survive the query
 const QString kUsrPasswd = QStringLiteral("user-pass-1");
@@ -37,7 +33,6 @@ private slots:
     void signOutDropsTheToken();
 
 private:
-    Reply Wait(QNetworkReply* reply);
     QString SignIn(const QString& name, const QString& passwd, stLoginResult* result = nullptr);
 
     MgmtServerProcess m_server;
@@ -48,29 +43,8 @@ private:
     QString m_usrToken;
 };
 
-Reply TestProtocolMgmtServer::Wait(QNetworkReply* reply) {
-    if (!reply->isFinished()) {
-        QSignalSpy finished(reply, &QNetworkReply::finished);
-        finished.wait(20000);
-    }
-    return Reply(reply);
-}
-
 QString TestProtocolMgmtServer::SignIn(const QString& name, const QString& passwd, stLoginResult* out) {
-    stLoginData data;
-    data.strUsrName = name;
-    data.strUsrPasswd = passwd;
-    data.strVersion = kClientProtocolVersion;
-    data.strServer = m_address;
-    Reply reply = Wait(m_protocol.Login(&m_manager, data));
-    stLoginResult result;
-    QString text;
-    bool bDropLine = true;
-    const bool bSuc = m_protocol.ParseLogin(reply.get(), result, text, bDropLine);
-    if (out) {
-        *out = result;
-    }
-    return bSuc ? result.strToken : QString();
+    return SignInAt(m_protocol, m_manager, m_address, name, passwd, out);
 }
 
 void TestProtocolMgmtServer::initTestCase() {
