@@ -11,7 +11,7 @@ using Platform::ToNative;
 namespace {
 
 // A child left behind by a client that died in a way the kernel did not catch is ended at the next start:
-// its pid and program are kept here while it runs (POSIX only; on Windows the job object sees to it).
+// its pid and start time are kept here while it runs (POSIX only; on Windows the job object sees to it).
 QString PidFilePath() {
 #ifdef Q_OS_WIN
     return QString();

@@ -20,8 +20,11 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -107,6 +110,13 @@ int RunAsChild(const char* mode, int argc, char** argv) {
         for (int i = 1; i < argc; ++i) out << argv[i] << '\0';
         return 0;
     }
+#ifndef _WIN32
+    if (std::string(mode) == "hidden") {
+        // As a program that raised its capabilities: its /proc entries other than stat are closed to us.
+        ::prctl(PR_SET_DUMPABLE, 0);
+        std::ofstream(argc > 1 ? argv[1] : "/dev/null") << "hidden";
+    }
+#endif
     std::this_thread::sleep_for(std::chrono::seconds(300));
     return 0;
 }
@@ -337,18 +347,23 @@ PLAIN_TEST(lockFileLivesInPrivateFolder) {
     CHECK_EQ(ModeOf(path), 0100600u);
 }
 
-// The stale-child pid file is trusted only when it is a regular file of ours naming our program.
+// The stale-child pid file is trusted only when it is a regular file of ours naming the very process we
+// started: the same pid with the same start time.
 PLAIN_TEST(stalePidFileTrustedOnlyWhenOurs) {
     const std::string dir = Scratch("pid");
     const std::string target = dir + "/real.pid";
     const std::string pidFile = dir + "/tunnel.pid";
+    const std::string written = dir + "/written.pid";
     CHECK(Native::SetEnv("TST_NATIVE_CHILD", "sleep"));
     Native::ChildProcess child;
+    child.SetPidFile(written);
     const bool started = child.Start(OwnPath(), {});
     Native::SetEnv("TST_NATIVE_CHILD", "");
     CHECK(started);
     const long long pid = child.ProcessId();
-    const std::string text = std::to_string(pid) + "\n" + OwnPath() + "\n";
+    // What a client that crashed would have left.
+    const std::string text = ReadFile(written);
+    CHECK(text.compare(0, std::to_string(pid).size() + 1, std::to_string(pid) + "\n") == 0);
     auto write = [&](const std::string& path) { std::ofstream(path, std::ios::binary) << text; };
 
     write(target);  // a link to a good file
@@ -363,15 +378,65 @@ PLAIN_TEST(stalePidFileTrustedOnlyWhenOurs) {
     CHECK(Running(pid));
     ::unlink(pidFile.c_str());
 
-    write(pidFile);  // ours, naming another program
-    std::ofstream(pidFile, std::ios::binary) << pid << "\n/bin/true\n";
-    Native::EndStaleChild(pidFile);
-    CHECK(Running(pid));
+    // Ours, but the pid now belongs to a process started at another time (the recorded one ended, the pid was
+    // reused), or the file is of an older form that named the program.
+    const size_t firstLine = text.find('\n') + 1;
+    const std::string later = text.substr(0, firstLine) +
+                              std::to_string(std::stoll(text.substr(firstLine)) + 1) +
+                              text.substr(text.find('\n', firstLine));
+    for (const std::string& other : {later, std::to_string(pid) + "\n" + OwnPath() + "\n"}) {
+        std::ofstream(pidFile, std::ios::binary) << other;
+        Native::EndStaleChild(pidFile);
+        CHECK(Running(pid));
+        CHECK(::access(pidFile.c_str(), F_OK) != 0);
+    }
 
     write(pidFile);  // ours
     Native::EndStaleChild(pidFile);
     CHECK(Ended(pid));
     CHECK(::access(pidFile.c_str(), F_OK) != 0);
+    child.Stop();
+}
+
+// A tunnel program whose path cannot be read back (raised capabilities, another user's rights) is still ended
+// at the next start: it is known by its start time.
+PLAIN_TEST(staleChildWithHiddenProgramIsEnded) {
+    const std::string dir = Scratch("hidden");
+    const std::string pidFile = dir + "/tunnel.pid";
+    const std::string ready = dir + "/ready";
+    CHECK(Native::SetEnv("TST_NATIVE_CHILD", "hidden"));
+    Native::ChildProcess child;
+    child.SetPidFile(pidFile);
+    const bool started = child.Start(OwnPath(), {ready});
+    Native::SetEnv("TST_NATIVE_CHILD", "");
+    CHECK(started);
+    const long long pid = child.ProcessId();
+    for (int i = 0; i < 3000 && ReadFile(ready) != "hidden"; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    CHECK_EQ(ReadFile(ready), std::string("hidden"));
+    const std::string left = dir + "/left.pid";
+    std::ofstream(left, std::ios::binary) << ReadFile(pidFile);
+
+    // The next client, without the right to look into other processes (root has it: drop it).
+    const pid_t next = ::fork();
+    if (next == 0) {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct caps[2] = {};
+        if (::syscall(SYS_capget, &header, caps) != 0) ::_exit(3);
+        caps[CAP_SYS_PTRACE / 32].effective &= ~(1u << (CAP_SYS_PTRACE % 32));
+        caps[CAP_SYS_PTRACE / 32].permitted &= ~(1u << (CAP_SYS_PTRACE % 32));
+        if (::syscall(SYS_capset, &header, caps) != 0) ::_exit(3);
+        char buffer[4096];
+        const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
+        if (::readlink(exe.c_str(), buffer, sizeof(buffer)) >= 0) ::_exit(4);  // not hidden after all
+        Native::EndStaleChild(left);
+        ::_exit(0);
+    }
+    CHECK(next > 0);
+    int status = -1;
+    CHECK(::waitpid(next, &status, 0) == next);
+    CHECK(WIFEXITED(status));
+    CHECK_EQ(WEXITSTATUS(status), 0);
+    CHECK(Ended(pid));
     child.Stop();
 }
 
@@ -394,7 +459,14 @@ PLAIN_TEST(pidFileIsWrittenPrivately) {
     CHECK(child.Start(OwnPath(), {}));
     Native::SetEnv("TST_NATIVE_CHILD", "");
     CHECK_EQ(ModeOf(pidFile), 0100600u);
-    CHECK_EQ(ReadFile(pidFile), std::to_string(child.ProcessId()) + "\n" + OwnPath() + "\n");
+    // The pid, then its start time and the boot it belongs to.
+    const std::string text = ReadFile(pidFile);
+    const std::string stat = ReadFile("/proc/" + std::to_string(child.ProcessId()) + "/stat");
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string start;
+    for (int field = 3; field <= 22; ++field) fields >> start;
+    CHECK_EQ(text, std::to_string(child.ProcessId()) + "\n" + start + "\n" +
+                       ReadFile("/proc/sys/kernel/random/boot_id"));
     child.Stop();
     CHECK(::access(pidFile.c_str(), F_OK) != 0);
 }
@@ -484,8 +556,8 @@ PLAIN_TEST(ownFilesRefuseWhatIsNotOurs) {
             Native::SetEnv("TST_NATIVE_CHILD", "");
             CHECK(started);
             look();
-            taken = user == "pid" ? ReadFile(path) == std::to_string(child.ProcessId()) + "\n" + OwnPath() + "\n"
-                                  : S_ISREG(modeTaken);
+            const std::string pidLine = std::to_string(child.ProcessId()) + "\n";
+            taken = user == "pid" ? ReadFile(path).compare(0, pidLine.size(), pidLine) == 0 : S_ISREG(modeTaken);
             child.Stop();
         }
         CHECK_EQ(where + (taken ? " taken" : " refused"), where + (row.taken ? " taken" : " refused"));

@@ -26,7 +26,7 @@ public:
     bool IsRunning() const { return m_pid != 0; }
     long long ProcessId() const { return m_pid; }
 
-    // POSIX: while a child runs, its pid and program are kept in this file, so that the next start can end a
+    // POSIX: while a child runs, its pid and start time are kept in this file, so that the next start can end a
     // child a crashed client left behind (EndStaleChild). Empty: none.
     void SetPidFile(const std::string& path) { m_pidFile = path; }
 
@@ -60,7 +60,9 @@ std::string JoinCommandLine(const std::vector<std::string>& arguments);
 
 #ifndef _WIN32
 // Ends the child recorded in `pidFile` and removes the file. The file is trusted only when it is a regular
-// file (not a link) owned by the effective user, and the process only when it still runs the recorded program.
+// file (not a link) owned by the effective user, and the process only when it is still the one recorded: the
+// same pid with the same start time in the same boot (its program path may not be readable: a tunnel program
+// with raised capabilities hides it).
 void EndStaleChild(const std::string& pidFile);
 #endif
 

@@ -19,13 +19,40 @@ namespace Native {
 
 namespace {
 
-std::string ExeOf(pid_t pid) {
-    std::string buffer(4096, '\0');
-    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
-    const ssize_t n = ::readlink(link.c_str(), &buffer[0], buffer.size());
-    if (n <= 0 || size_t(n) >= buffer.size()) return std::string();
-    buffer.resize(size_t(n));
-    return buffer;
+std::string ReadSmallFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::string();
+    std::string text;
+    char buffer[1024];
+    ssize_t n;
+    while (text.size() < 8192 && ((n = ::read(fd, buffer, sizeof(buffer))) > 0 || (n < 0 && errno == EINTR)))
+        if (n > 0) text.append(buffer, size_t(n));
+    ::close(fd);
+    return text;
+}
+
+// Which process a pid names, for as long as the machine runs: the boot and the process's start time (field
+// 22 of /proc/<pid>/stat, clock ticks since boot). Both can be read for any process, also for a tunnel
+// program that raised its capabilities or runs as root, whose /proc/<pid>/exe we may not read. Empty when
+// the process is gone.
+std::string IdentityOf(pid_t pid) {
+    const std::string stat = ReadSmallFile("/proc/" + std::to_string(pid) + "/stat");
+    // The program name in parentheses may hold blanks and parentheses: the fields start after the last ')'.
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return std::string();
+    size_t at = close + 1;
+    std::string field;
+    for (int number = 3; number <= 22; ++number) {
+        while (at < stat.size() && stat[at] == ' ') ++at;
+        const size_t end = stat.find(' ', at);
+        if (end == std::string::npos) return std::string();
+        field = stat.substr(at, end - at);
+        at = end;
+    }
+    std::string boot = ReadSmallFile("/proc/sys/kernel/random/boot_id");
+    while (!boot.empty() && (boot.back() == '\n' || boot.back() == ' ')) boot.pop_back();
+    if (field.empty() || boot.empty() || boot.find('\n') != std::string::npos) return std::string();
+    return field + '\n' + boot;
 }
 
 void WritePidFile(const std::string& path, pid_t pid) {
@@ -33,7 +60,7 @@ void WritePidFile(const std::string& path, pid_t pid) {
     // Emptied only once it proved ours: O_TRUNC would empty another user's file before the check.
     const int fd = OpenOwnFile(path, O_WRONLY | O_CREAT, 0600, OwnFileMode::OwnerOnly);
     if (fd < 0) return;
-    const std::string text = std::to_string(pid) + '\n' + ExeOf(pid) + '\n';
+    const std::string text = std::to_string(pid) + '\n' + IdentityOf(pid) + '\n';
     if (::ftruncate(fd, 0) == 0) WriteAll(fd, text.data(), text.size());
     ::close(fd);
 }
@@ -65,16 +92,14 @@ void EndStaleChild(const std::string& pidFile) {
     ::unlink(pidFile.c_str());
 
     const size_t first = text.find('\n');
-    if (first == std::string::npos || first == 0) return;
-    const size_t second = text.find('\n', first + 1);
-    if (second == std::string::npos) return;
+    if (first == std::string::npos || first == 0 || text.back() != '\n') return;
     char* end = nullptr;
     const long long value = std::strtoll(text.c_str(), &end, 10);
     if (end != text.c_str() + first || value <= 1 || value > 0x7fffffff) return;
     const pid_t pid = pid_t(value);
-    // Only the program we started, never an unrelated process that reused the pid.
-    const std::string exe = text.substr(first + 1, second - first - 1);
-    if (exe.empty() || ExeOf(pid) != exe) return;
+    // Only the process we started, never an unrelated one that reused the pid: same boot, same start time.
+    const std::string identity = text.substr(first + 1, text.size() - first - 2);
+    if (identity.empty() || IdentityOf(pid) != identity) return;
     ::kill(-pid, SIGKILL);
     ::kill(pid, SIGKILL);
 }
