@@ -1,6 +1,7 @@
 #include "TunnelWatch.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #ifdef Q_OS_WIN
 #include <QTcpServer>
@@ -121,6 +122,9 @@ QString TunnelWatch::FailureText() const {
 void TunnelWatch::Tick() {
     PollExit();
     if (!m_model.IsActive()) return;
+    // Only its end is ever read, and a verbose program logs every packet into a folder that is usually in
+    // memory. The program appends, so after the cut it goes on at the start of the file.
+    if (!m_outputFile.isEmpty() && QFileInfo(m_outputFile).size() > kOutputCap) QFile::resize(m_outputFile, 0);
     if (!m_socket && (!m_socketPath.isEmpty() || m_port != 0)) TryConnect();
     const bool changed = m_model.Tick(Now());
     // The connected line counts the time up: redraw it on every (1 s) tick, even when no bytes moved.

@@ -23,6 +23,8 @@ class TunnelWatch : public QObject {
     Q_OBJECT
 public:
     static constexpr int kDefaultTimeoutSeconds = 30;
+    // The program's output file is emptied on the next tick once it is past this size.
+    static constexpr qint64 kOutputCap = 1024 * 1024;
 
     explicit TunnelWatch(Win32Process& process, QObject* parent = nullptr);
     ~TunnelWatch() override;

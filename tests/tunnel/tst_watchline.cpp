@@ -1,8 +1,11 @@
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "TunnelTestSupport.h"
 
 #include "TunnelWatch.h"
 #include "Win32Process.h"
@@ -36,6 +39,33 @@ private slots:
                                   20000);
         QVERIFY2(shown.last().startsWith(QStringLiteral("隧道已建立 10.8.0.6 · 00:00:")), qPrintable(shown.last()));
         disconnect(&watch, &TunnelWatch::StatusChanged, this, nullptr);
+        watch.Stop();
+        process.Stop();
+    }
+
+    // A verbose program's output does not fill the (often in-memory) runtime folder: past the cap the file is
+    // emptied, and the program goes on writing at its start.
+    void outputFileStaysBounded() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        Win32Process process;
+        TunnelWatch watch(process);
+        QVERIFY(!watch.Prepare(dir.path()).isEmpty());
+        const QString done = dir.filePath(QStringLiteral("done"));
+        qputenv("TARVO_FAKE_TUNNEL_CHATTER", QByteArray::number(8 * TunnelWatch::kOutputCap));
+        qputenv("TARVO_FAKE_TUNNEL_DONE", QFile::encodeName(done));
+        const bool started = process.StartArgumentVector(TunnelTest::FakeTunnel(), {});
+        qunsetenv("TARVO_FAKE_TUNNEL_CHATTER");
+        qunsetenv("TARVO_FAKE_TUNNEL_DONE");
+        QVERIFY(started);
+        watch.SetTimeoutSeconds(3600);  // it never comes up: the watch must go on looking
+        watch.Begin(true);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(done), 60000);
+        const QString output = dir.filePath(QStringLiteral("tunnel.out"));
+        QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(output) && QFileInfo(output).size() <= TunnelWatch::kOutputCap,
+                                  qPrintable(QString::number(QFileInfo(output).size())), 30000);
+        QVERIFY(process.IsRunning());
+        QCOMPARE(watch.Current().phase, Tunnel::Phase::Starting);
         watch.Stop();
         process.Stop();
     }
