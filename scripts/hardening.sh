@@ -18,6 +18,7 @@ steps=("$@")
 TSAN_AREAS=${TSAN_AREAS:-"platform;native;i18n;lumo;resources;widgets;tunnel;server;forms;devicerpc;discovery;confpages;userconsole;localconfig;boxsim;mgmtserver"}
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 failed=()
+. "$root/scripts/ccache.sh"
 
 # Empties build/sanitizer-reports before a run; after it, prints what is there and says whether it is empty.
 clear_reports() {

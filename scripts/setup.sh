@@ -19,5 +19,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
+. "$root/scripts/ccache.sh"
 cmake -S "$root" -B "$build" -G Ninja "$@"
 cmake --build "$build" --parallel "$(nproc)"
