@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <memory>
 
+#include "AdapterChoice.h"
 #include "DisconnMsg.h"
 #include "HotspotConfWidget.h"
 #include "MsgDispatcher.h"
@@ -34,9 +35,9 @@ DeviceRpcDlg::DeviceRpcDlg(QString strIP, QWidget* parent)
     setFocus();
 
     InitLocalAdapters();
-    // The PC adapter's own name on a Chinese system, never translated.
-    const int ethernet = m_ui->adapterCombo->findText(QStringLiteral("以太网"), Qt::MatchExactly);  // notr
-    m_ui->adapterCombo->setCurrentIndex(ethernet >= 0 ? ethernet : 0);
+    QList<AdapterFacts> facts;
+    for (const QNetworkInterface& iface : m_adapters) facts << FactsOf(iface);
+    m_ui->adapterCombo->setCurrentIndex(PreferredScanAdapter(facts));
 
     m_sysPage = m_ui->sysTab;
     m_netPage = m_ui->netConfTab;
