@@ -7,21 +7,35 @@ function(add_tarvo_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# add_tarvo_test(name LABEL area SOURCES ... [LIBS ...] [TIMEOUT s] [ENV VAR=value ...] [ARGS ...])
+# add_tarvo_test(name LABEL area SOURCES ... [LIBS ...] [TIMEOUT s] [ENV VAR=value ...] [ARGS ...] [WINDOWS])
 #   Builds one test program and registers it with CTest. Every test runs offscreen, with its own
 #   HOME and XDG folders so that no test reads or writes real settings, and carries its area label.
+#   WINDOWS: the test also runs in the Windows build, under wine (scripts/windows-test.sh); the others are
+#   left out of it (defined but not built, so their folders' further settings still apply).
 function(add_tarvo_test name)
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV;ARGS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOWS" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV;ARGS" ${ARGN})
   if(NOT ARG_LABEL)
     message(FATAL_ERROR "add_tarvo_test(${name}): LABEL is required")
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
+  if(WIN32 AND NOT ARG_WINDOWS)
+    add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt5::Test)
+    return()
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt5::Test)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
   add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
+  if(WIN32)
+    # Under wine: Qt's variables pass as WINEQT_*; the runner (scripts/windows-test.sh) sets the prefix, the
+    # fonts and the Qt DLLs' path.
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT}
+      ENVIRONMENT "WINEQT_QPA_PLATFORM=offscreen;WINEQT_FORCE_STDERR_LOGGING=1;${ARG_ENV}")
+    return()
+  endif()
 
   set(home ${CMAKE_BINARY_DIR}/testhome/${name})
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/sanitizer-reports)
