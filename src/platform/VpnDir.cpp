@@ -1,40 +1,35 @@
 #include "VpnDir.h"
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
-#include <QSysInfo>
-#endif
+#include <QDir>
+#include <QFileInfo>
+
+#include "NativeSystem.h"
 
 namespace Platform {
 
+QString GetVpnDir() {
 #ifdef Q_OS_WIN
-
-QString GetVpnDir() {
-    using GetNativeSystemInfoFn = void(WINAPI*)(LPSYSTEM_INFO);
-    HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
-    auto fn = kernel ? reinterpret_cast<GetNativeSystemInfoFn>(::GetProcAddress(kernel, "GetNativeSystemInfo")) : nullptr;
-    if (!fn) return QString();
-    SYSTEM_INFO info{};
-    fn(&info);
-    const WORD arch = info.wProcessorArchitecture;
-    return (arch == PROCESSOR_ARCHITECTURE_AMD64 || arch == PROCESSOR_ARCHITECTURE_IA64) ? QStringLiteral("vpn\\x64\\")
-                                                                                        : QStringLiteral("vpn\\x86\\");
-}
-
-QString TunnelProgramName() { return QStringLiteral("openvpn.exe"); }
-
+    return Native::NativeMachineIs64Bit() ? QStringLiteral("vpn\\x64\\") : QStringLiteral("vpn\\x86\\");
 #else
-
-QString GetVpnDir() {
-    const QString arch = QSysInfo::currentCpuArchitecture();
-    if (arch.isEmpty()) return QString();
-    const bool wide = arch == QLatin1String("x86_64") || arch == QLatin1String("ia64") || arch.contains(QLatin1String("64"));
-    return wide ? QStringLiteral("vpn/x64/") : QStringLiteral("vpn/x86/");
+    return Native::NativeMachineIs64Bit() ? QStringLiteral("vpn/x64/") : QStringLiteral("vpn/x86/");
+#endif
 }
 
-QString TunnelProgramName() { return QStringLiteral("openvpn"); }
-
+QString TunnelProgramName() {
+#ifdef Q_OS_WIN
+    return QStringLiteral("openvpn.exe");
+#else
+    return QStringLiteral("openvpn");
 #endif
+}
+
+QString FindTunnelProgram(const QString& vpnDir) {
+    const QString bundled = QDir::toNativeSeparators(QDir(QString()).absoluteFilePath(vpnDir + TunnelProgramName()));
+    if (QFileInfo(bundled).isFile()) return bundled;
+    const QString installed = QString::fromStdString(Native::InstalledTunnelProgram());
+    if (!installed.isEmpty() && QFileInfo(installed).isAbsolute() && QFileInfo(installed).isFile())
+        return QDir::toNativeSeparators(installed);
+    return QString();
+}
 
 }  // namespace Platform

@@ -1,6 +1,7 @@
 // The Qt-free operating-system layer: runtime folder, instance lock, child process, secrets, environment.
 // Runs on Linux in ctest and, built with mingw-w64, under wine. The program also serves as its own child:
 // with TST_NATIVE_CHILD set it sleeps ("sleep") or writes its arguments to a file ("args").
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -15,14 +16,26 @@
 #include "NativeProcess.h"
 #include "NativeRuntime.h"
 #include "NativeSecret.h"
+#include "NativeSystem.h"
 #include "PlainTest.h"
+#include "Sockets.h"
+#include "TcpPeer.h"
 
 #ifdef _WIN32
+// clang-format off
+#include <winsock2.h>
+#include <ws2tcpip.h>
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+// clang-format on
 #else
+#include <arpa/inet.h>
 #include <linux/capability.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -30,6 +43,13 @@
 #endif
 
 namespace {
+
+#ifdef _WIN32
+bool UnderWine() {
+    HMODULE ntdll = ::GetModuleHandleA("ntdll.dll");
+    return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
+}
+#endif
 
 std::string OwnPath() {
 #ifdef _WIN32
@@ -102,7 +122,70 @@ bool Running(long long pid) {
 #endif
 }
 
+#ifdef _WIN32
+using Socket = SOCKET;
+const Socket kNoSocket = INVALID_SOCKET;
+void CloseSocket(Socket s) {
+    ::closesocket(s);
+}
+#else
+using Socket = int;
+const Socket kNoSocket = -1;
+void CloseSocket(Socket s) {
+    ::close(s);
+}
+#endif
+
+uint16_t LocalPort(Socket s) {
+    sockaddr_in address{};
+    socklen_t size = sizeof(address);
+    return ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &size) == 0 ? ntohs(address.sin_port) : 0;
+}
+
+sockaddr_in Loopback(uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return address;
+}
+
+Socket ConnectLoopback(uint16_t port) {
+    const Socket s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    const sockaddr_in address = Loopback(port);
+    if (s != kNoSocket && ::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        CloseSocket(s);
+        return kNoSocket;
+    }
+    return s;
+}
+
+// Waits, with a generous bound, for the child's exit code; -1 when it did not end.
+int ExitCodeOf(Native::ChildProcess& child) {
+    for (int i = 0; i < 3000; ++i) {
+        int code = 0;
+        bool killed = false;
+        if (child.PollExit(&code, &killed)) return killed ? -1 : code;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+}
+
 int RunAsChild(const char* mode, int argc, char** argv) {
+    std::string value;
+    if (std::string(mode) == "lock") {
+        // Exit code: the result of taking the lock named in the environment.
+        if (!Native::GetEnv("TST_NATIVE_LOCK", &value)) return 9;
+        Native::InstanceLock lock(value);
+        return 10 + int(lock.Acquire());
+    }
+    if (std::string(mode) == "connect") {
+        // Connects to the loopback port in the environment and holds the connection.
+        if (!Native::GetEnv("TST_NATIVE_PORT", &value) || !StartSockets()) return 2;
+        if (ConnectLoopback(uint16_t(std::stoi(value))) == kNoSocket) return 3;
+        std::this_thread::sleep_for(std::chrono::seconds(300));
+        return 0;
+    }
     if (std::string(mode) == "args") {
         std::string path;
         if (!Native::GetEnv("TST_NATIVE_ARGS_FILE", &path)) return 2;
@@ -144,14 +227,74 @@ PLAIN_TEST(secondInstanceIsRefused) {
     CHECK_EQ(int(second.Acquire()), int(Native::InstanceLock::AlreadyRunning));
     first.Release();
     CHECK_EQ(int(second.Acquire()), int(Native::InstanceLock::Acquired));
+
+    // A second copy of the program is refused while this one holds the lock, and takes it once let go.
+    CHECK(Native::SetEnv("TST_NATIVE_CHILD", "lock"));
+    CHECK(Native::SetEnv("TST_NATIVE_LOCK", name));
+    for (const bool held : {true, false}) {
+        if (!held) second.Release();
+        Native::ChildProcess child;
+        CHECK(child.Start(OwnPath(), {}));
+        CHECK_EQ(ExitCodeOf(child),
+                 10 + int(held ? Native::InstanceLock::AlreadyRunning : Native::InstanceLock::Acquired));
+        child.Stop();
+    }
+    Native::SetEnv("TST_NATIVE_CHILD", "");
+}
+
+// The management listener's check: which process holds the other end of a loopback connection.
+PLAIN_TEST(loopbackPeerIsTold) {
+    CHECK(StartSockets());
+    const Socket listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    const sockaddr_in any = Loopback(0);
+    CHECK(::bind(listener, reinterpret_cast<const sockaddr*>(&any), sizeof(any)) == 0 && ::listen(listener, 4) == 0);
+    const uint16_t port = LocalPort(listener);
+#ifdef _WIN32
+    const long long self = ::GetCurrentProcessId();
+#else
+    const long long self = ::getpid();
+#endif
+
+    const Socket own = ConnectLoopback(port);
+    CHECK(own != kNoSocket);
+    const Socket ownAccepted = ::accept(listener, nullptr, nullptr);
+#ifdef _WIN32
+    // Wine's connection table gives every connection the owner 0: only the refusals can be seen there.
+    const bool ownersKnown = !UnderWine();
+    if (!ownersKnown) std::printf("note: no owners in this system's connection table\n");
+#else
+    const bool ownersKnown = true;
+#endif
+    CHECK(Native::LoopbackPeerIsProcess(LocalPort(own), port, self) == ownersKnown);
+    CHECK(!Native::LoopbackPeerIsProcess(LocalPort(own), port, self + 1));
+    CHECK(!Native::LoopbackPeerIsProcess(LocalPort(own), uint16_t(port + 1), self));
+
+    CHECK(Native::SetEnv("TST_NATIVE_CHILD", "connect"));
+    CHECK(Native::SetEnv("TST_NATIVE_PORT", std::to_string(port)));
+    Native::ChildProcess child;
+    const bool started = child.Start(OwnPath(), {});
+    Native::SetEnv("TST_NATIVE_CHILD", "");
+    CHECK(started);
+    sockaddr_in from{};
+    socklen_t size = sizeof(from);
+    const Socket childAccepted = ::accept(listener, reinterpret_cast<sockaddr*>(&from), &size);
+    CHECK(childAccepted != kNoSocket);
+    const uint16_t childPort = ntohs(from.sin_port);
+    CHECK(Native::LoopbackPeerIsProcess(childPort, port, child.ProcessId()) == ownersKnown);
+    CHECK(!Native::LoopbackPeerIsProcess(childPort, port, self));
+    child.Stop();
+    for (const Socket s : {own, ownAccepted, childAccepted, listener}) CloseSocket(s);
+}
+
+PLAIN_TEST(machineIs64Bit) {
+    // Both the Linux machines and wine64 here are 64-bit: the tunnel folder is "x64".
+    CHECK(Native::NativeMachineIs64Bit());
 }
 
 PLAIN_TEST(commandLineQuotingRoundTrips) {
     const std::vector<std::vector<std::string>> cases = {
-        {"plain", "--remote", "10.0.0.1"},
-        {"a b", "", "tab\there"},
-        {"say \"hi\"", "\"", "\\\""},
-        {"C:\\vpn dir\\", "trailing\\\\", "a\\b"},
+        {"plain", "--remote", "10.0.0.1"},      {"a b", "", "tab\there"},
+        {"say \"hi\"", "\"", "\\\""},           {"C:\\vpn dir\\", "trailing\\\\", "a\\b"},
         {"1.2.3.4 --script-security 2 --up x"},
     };
     for (const auto& args : cases) CHECK(Native::SplitCommandLine(Native::JoinCommandLine(args)) == args);
@@ -254,6 +397,170 @@ PLAIN_TEST(ownerOnlyFileIsReplacedWhole) {
 }
 
 #ifdef _WIN32
+
+std::vector<BYTE> TokenUserSid() {
+    HANDLE token = nullptr;
+    std::vector<BYTE> out;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return out;
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> info(size ? size : 1);
+    if (::GetTokenInformation(token, TokenUser, info.data(), size, &size)) {
+        PSID sid = reinterpret_cast<TOKEN_USER*>(info.data())->User.Sid;
+        out.assign(static_cast<BYTE*>(sid), static_cast<BYTE*>(sid) + ::GetLengthSid(sid));
+    }
+    ::CloseHandle(token);
+    return out;
+}
+
+std::vector<BYTE> WellKnownSid(WELL_KNOWN_SID_TYPE type) {
+    std::vector<BYTE> sid(SECURITY_MAX_SID_SIZE);
+    DWORD size = DWORD(sid.size());
+    if (!::CreateWellKnownSid(type, nullptr, sid.data(), &size)) return {};
+    sid.resize(size);
+    return sid;
+}
+
+std::string SidText(PSID sid) {
+    LPSTR text = nullptr;
+    if (!sid || !::ConvertSidToStringSidA(sid, &text)) return "(none)";
+    std::string out(text);
+    ::LocalFree(text);
+    return out;
+}
+
+// The file's owner and DACL as text: "owner O; protected|inherits;" and its entries "SID:mask:flags", sorted.
+// Wine keeps no DACL of files, only their mode bits: it makes up an unprotected one of the user and SYSTEM
+// from them, and so shows "inherits" where Windows shows what was set.
+std::string AclOf(const std::string& path) {
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (::GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                &owner, nullptr, &dacl, nullptr, &sd) != ERROR_SUCCESS)
+        return "unreadable";
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ::GetSecurityDescriptorControl(sd, &control, &revision);
+    std::vector<std::string> entries;
+    for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
+        ACE_HEADER* ace = nullptr;
+        if (!::GetAce(dacl, i, reinterpret_cast<void**>(&ace))) break;
+        if (ace->AceType != ACCESS_ALLOWED_ACE_TYPE) {
+            entries.push_back("type" + std::to_string(ace->AceType));
+            continue;
+        }
+        auto* allowed = reinterpret_cast<ACCESS_ALLOWED_ACE*>(ace);
+        std::ostringstream mask;
+        mask << std::hex << allowed->Mask;
+        entries.push_back(SidText(&allowed->SidStart) + ":" + mask.str() + ":" + std::to_string(ace->AceFlags));
+    }
+    std::sort(entries.begin(), entries.end());
+    std::string out = "owner " + SidText(owner) + ((control & SE_DACL_PROTECTED) ? "; protected;" : "; inherits;");
+    for (const std::string& entry : entries) out += " " + entry;
+    ::LocalFree(sd);
+    return out;
+}
+
+// Sets the owner and/or a DACL open to everyone (inheriting from the folder) on a file, as someone else left it.
+DWORD Plant(const std::string& path, PSID owner, bool openToAll) {
+    std::vector<BYTE> everyone = WellKnownSid(WinWorldSid);
+    EXPLICIT_ACCESS_A access{};
+    access.grfAccessPermissions = GENERIC_READ;
+    access.grfAccessMode = SET_ACCESS;
+    access.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    access.Trustee.ptstrName = reinterpret_cast<LPSTR>(everyone.data());
+    PACL acl = nullptr;
+    if (openToAll && ::SetEntriesInAclA(1, &access, nullptr, &acl) != ERROR_SUCCESS) return ERROR_INVALID_ACL;
+    const DWORD result =
+        ::SetNamedSecurityInfoA(const_cast<LPSTR>(path.c_str()), SE_FILE_OBJECT,
+                                (owner ? OWNER_SECURITY_INFORMATION : 0) |
+                                    (openToAll ? DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION : 0),
+                                owner, nullptr, acl, nullptr);
+    if (acl) ::LocalFree(acl);
+    return result;
+}
+
+// The configuration with the private key: owned by the user, a protected DACL of the user and SYSTEM alone,
+// whatever the folder would pass on; a file of ours already there is replaced with that ACL, another
+// owner's file or a link is refused and left as it is.
+PLAIN_TEST(ownerOnlyFileHasOwnerOnlyAcl) {
+    std::vector<BYTE> user = TokenUserSid();
+    std::vector<BYTE> system = WellKnownSid(WinLocalSystemSid);
+    CHECK(!user.empty() && !system.empty());
+    std::vector<std::string> entries = {SidText(user.data()) + ":1f01ff:0", SidText(system.data()) + ":1f01ff:0"};
+    std::sort(entries.begin(), entries.end());
+    const std::string own = "owner " + SidText(user.data()) + (UnderWine() ? "; inherits; " : "; protected; ") +
+                            entries[0] + " " + entries[1];
+    const std::string dir = Scratch("acl");
+    const std::string path = dir + "\\conf.ovpn";
+    CHECK(Native::WriteOwnerOnlyFile(path, "key one"));
+    CHECK_EQ(AclOf(path), own);
+
+    // Ours, opened to everyone since: replaced, with our ACL again.
+    CHECK_EQ(Plant(path, nullptr, true), DWORD(ERROR_SUCCESS));
+    CHECK(AclOf(path) != own);
+    CHECK(Native::WriteOwnerOnlyFile(path, "key two"));
+    CHECK_EQ(AclOf(path), own);
+    CHECK_EQ(ReadFile(path), std::string("key two"));
+
+    // Another owner's file, open to all: refused, left as it was.
+    std::vector<BYTE> other = WellKnownSid(WinBuiltinUsersSid);
+    const std::string planted = dir + "\\planted.ovpn";
+    std::ofstream(planted, std::ios::binary) << "theirs";
+    const DWORD planting = Plant(planted, other.data(), true);
+    const std::string theirs = AclOf(planted);
+    if (planting == ERROR_SUCCESS && theirs.find("owner " + SidText(other.data())) == 0) {
+        CHECK(!Native::WriteOwnerOnlyFile(planted, "key"));
+        CHECK_EQ(ReadFile(planted), std::string("theirs"));
+        CHECK_EQ(AclOf(planted), theirs);
+    } else {
+        // Wine takes the owner from the file's Unix owner; Windows lets only a privileged user give a file away.
+        std::printf("note: a file of another owner cannot be made here (%lu, %s)\n", planting, theirs.c_str());
+    }
+
+    // A link at the place is neither followed nor replaced.
+    const std::string link = dir + "\\link.ovpn";
+    // Wine reports success but makes no link; Windows wants a privilege or developer mode for one.
+    if (::CreateSymbolicLinkA(link.c_str(), path.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+        ::GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        CHECK(!Native::WriteOwnerOnlyFile(link, "x"));
+        CHECK_EQ(ReadFile(path), std::string("key two"));
+        CHECK(Native::RemoveOwnerOnlyFile(link));
+        CHECK_EQ(ReadFile(path), std::string("key two"));
+    } else {
+        std::printf("note: no symbolic links here (error %lu)\n", ::GetLastError());
+    }
+
+    CHECK(Native::RemoveOwnerOnlyFile(path));
+    CHECK(::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES);
+    CHECK(Native::RemoveOwnerOnlyFile(path));  // nothing there: done
+}
+
+// An installed tunnel program is found through the installer's registry value (64-bit view).
+PLAIN_TEST(installedTunnelProgramFromRegistry) {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\OpenVPN", 0, KEY_READ | KEY_WOW64_64KEY, &key) ==
+        ERROR_SUCCESS) {
+        // A real installation: left alone.
+        ::RegCloseKey(key);
+        std::printf("note: an installed tunnel program is registered here: %s\n",
+                    Native::InstalledTunnelProgram().c_str());
+        return;
+    }
+    CHECK_EQ(Native::InstalledTunnelProgram(), std::string());
+    const std::wstring program = L"C:\\Program Files\\\u96a7\u9053\\bin\\openvpn.exe";
+    CHECK_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\OpenVPN", 0, nullptr, 0, KEY_WRITE | KEY_WOW64_64KEY,
+                               nullptr, &key, nullptr),
+             LONG(ERROR_SUCCESS));
+    CHECK_EQ(::RegSetValueExW(key, L"exe_path", 0, REG_SZ, reinterpret_cast<const BYTE*>(program.c_str()),
+                              DWORD((program.size() + 1) * sizeof(wchar_t))),
+             LONG(ERROR_SUCCESS));
+    ::RegCloseKey(key);
+    const std::string found = Native::InstalledTunnelProgram();
+    ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\OpenVPN", KEY_WOW64_64KEY, 0);
+    CHECK_EQ(found, std::string("C:\\Program Files\\\xe9\x9a\xa7\xe9\x81\x93\\bin\\openvpn.exe"));
+}
 
 PLAIN_TEST(runtimeDirIsMadeInLocalAppData) {
     const std::string dir = Native::PrivateRuntimeDir();

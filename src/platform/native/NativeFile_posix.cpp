@@ -1,5 +1,6 @@
 #include "NativeFile.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,5 +15,7 @@ bool WriteOwnerOnlyFile(const std::string& path, const std::string& bytes) {
     const bool ok = ::ftruncate(fd, 0) == 0 && WriteAll(fd, bytes.data(), bytes.size());
     return ::close(fd) == 0 && ok;
 }
+
+bool RemoveOwnerOnlyFile(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
 
 }  // namespace Native
