@@ -23,6 +23,10 @@
         <source>设备组网失败，服务器给出的VPN参数无效</source>
         <translation>Could not connect the box to the VPN: the server gave invalid VPN settings</translation>
     </message>
+    <message>
+        <source>正在联机设备，请稍后再试</source>
+        <translation>A box is being connected; please try again shortly.</translation>
+    </message>
 </context>
 <context>
     <name>VPNConnMsg</name>

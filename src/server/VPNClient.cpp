@@ -300,8 +300,20 @@ void VPNClient::QueryBoxInfo(stBoxData data) {
 
 // ---------------------------------------------------------------- connecting a box
 
+bool VPNClient::IsConnecting() const {
+    // A connect left running by an ended sign-in is not waited for: its completion is ignored.
+    return m_connMsg.IsRunning() && m_connMsg.Snapshot().strToken == m_data.strToken;
+}
+
 void VPNClient::Connect(stBoxData data) {
     if (!CheckLogin()) return;
+    // One sequence runs at a time; a second would take over the first one's replies.
+    if (IsConnecting()) {
+        stBoxData refused;
+        refused.strSN = data.strSN;
+        emit ConnectSignal(false, refused, tr("正在联机设备，请稍后再试"));
+        return;
+    }
     m_data.boxData.strSN = data.strSN;
     m_data.boxData.strPasswd = data.strPasswd.isEmpty() ? Platform::DefaultBoxPassword() : data.strPasswd;
     m_connMsg.Start(m_data, m_data.boxData.strSN, m_data.boxData.strPasswd);
@@ -328,20 +340,27 @@ void VPNClient::ConnectComplete(bool bSuc, stVpnClientData data, QString strErrM
         emit DropLineSignal();
         return;
     }
-    if (bSuc) {
-        StopTunnel();
-        // A server address or configuration name that could add options to the tunnel's command line
-        // starts no tunnel: the connect fails.
-        if (Tunnel::MayStart(m_data.loginData.strConfFile, m_data.boxData.strServerIP)) {
-            StartTunnel(m_data.boxData.strServerIP, m_data.boxData.nServerPort);
-        } else {
-            bSuc = false;
-            strErrMsg = tr("设备组网失败，服务器给出的VPN参数无效");
-            // The server has networked the box for us by now: hand it back, as after a failed tunnel.
-            m_disconnMsg.Start(m_data);
-        }
+    if (!bSuc) {
+        emit ConnectSignal(false, m_data.boxData, strErrMsg);
+        return;
     }
-    emit ConnectSignal(bSuc, m_data.boxData, strErrMsg);
+    StopTunnel();
+    // A server address or configuration name that could add options to the tunnel's command line starts
+    // no tunnel.
+    const QString failure = Tunnel::MayStart(m_data.loginData.strConfFile, m_data.boxData.strServerIP)
+                                ? StartTunnel(m_data.boxData.strServerIP, m_data.boxData.nServerPort)
+                                : tr("设备组网失败，服务器给出的VPN参数无效");
+    if (!failure.isEmpty()) {
+        FailConnect(failure);
+        return;
+    }
+    emit ConnectSignal(true, m_data.boxData, strErrMsg);
+}
+
+void VPNClient::FailConnect(const QString& reason) {
+    StopTunnel();
+    m_disconnMsg.Start(m_data);
+    emit ConnectSignal(false, m_data.boxData, reason);
 }
 
 void VPNClient::DisconnectComplete(bool bSuc, stVpnClientData data, QString strErrMsg) {
@@ -351,12 +370,18 @@ void VPNClient::DisconnectComplete(bool bSuc, stVpnClientData data, QString strE
     emit DisconnectSignal(bSuc, m_data.boxData.strSN, strErrMsg);
 }
 
-void VPNClient::StartTunnel(const QString& remote, int port) {
+QString VPNClient::StartTunnel(const QString& remote, int port) {
     m_watch.SetTimeoutSeconds(Platform::TunnelTimeoutSeconds());
     const QStringList watch = m_watch.Prepare(Platform::PrivateRuntimeDir());
     const bool started =
         Tunnel::StartTunnel(m_tunnel, m_data.loginData.strVpnDir, m_data.loginData.strConfFile, remote, port, watch);
-    if (!watch.isEmpty()) m_watch.Begin(started);
+    // Unwatched, a running program is not followed, but one that did not start still fails with its text.
+    if (watch.isEmpty() && started) return QString();
+    m_startingTunnel = true;
+    m_startFailure.clear();
+    m_watch.Begin(started);
+    m_startingTunnel = false;
+    return m_startFailure;
 }
 
 void VPNClient::StopTunnel() {
@@ -365,6 +390,10 @@ void VPNClient::StopTunnel() {
 }
 
 void VPNClient::TunnelFailed(const QString& reason) {
+    if (m_startingTunnel) {
+        m_startFailure = reason;
+        return;
+    }
     m_tunnel.Stop();
     const stBoxData box = m_data.boxData;
     // The box stays networked at the server otherwise, and its button would keep offering to disconnect.

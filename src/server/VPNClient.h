@@ -34,6 +34,8 @@ public:
     const Win32Process& TunnelProcess() const { return m_tunnel; }
     // What the tunnel is doing; the pages show it.
     TunnelWatch* Watch() { return &m_watch; }
+    // A connect of this sign-in is running: another is refused until it completes.
+    bool IsConnecting() const;
 
 signals:
     void LoginSignal(bool bSuc, int usrType, int accessFlags, QString strErrMsg);
@@ -119,9 +121,12 @@ private:
     void OnHeartBeatReply(QNetworkReply* reply);
     void StartHeartBeats();
     void StopHeartBeats();
-    void StartTunnel(const QString& remote, int port);
+    // Empty when the tunnel program runs; otherwise why it did not start.
+    QString StartTunnel(const QString& remote, int port);
     void StopTunnel();
     void TunnelFailed(const QString& reason);
+    // The server networked the box but no tunnel runs: hand the box back and report the connect failed.
+    void FailConnect(const QString& reason);
 
     stVpnClientData m_data;
     VPNConnMsg m_connMsg;
@@ -136,5 +141,8 @@ private:
     int m_heartBeatMs = kHeartBeatMs;
     Win32Process m_tunnel;
     TunnelWatch m_watch{m_tunnel};
+    // While a tunnel starts, a failure it reports belongs to the connect, not to a running tunnel.
+    bool m_startingTunnel = false;
+    QString m_startFailure;
     ReplyRouter m_router;
 };

@@ -4,18 +4,18 @@
 
 VPNConnMsg::VPNConnMsg() : VPNStepMsg(QT_TRANSLATE_NOOP("VPNStepMsg", "未知错误")) {
     m_steps.insert(0, [this] {
-        m_protocol.SetBoxVpn(Network(), m_data.loginData.strServer, m_data.strToken, m_box.strSN, m_box.strPasswd,
-                             true);
+        return m_protocol.SetBoxVpn(Network(), m_data.loginData.strServer, m_data.strToken, m_box.strSN,
+                                    m_box.strPasswd, true);
     });
-    m_steps.insert(1,
-                   [this] { m_protocol.QueryBoxInfo(Network(), m_data.loginData.strServer, m_data.strToken, m_box); });
+    m_steps.insert(
+        1, [this] { return m_protocol.QueryBoxInfo(Network(), m_data.loginData.strServer, m_data.strToken, m_box); });
     m_replies.Add(QString::fromLatin1(VPNHttpProtocol::PathDeviceVpn), [this](QNetworkReply* r) { OnVpnReply(r); });
     m_replies.Add(QString::fromLatin1(VPNHttpProtocol::PathDeviceStatus),
                   [this](QNetworkReply* r) { OnStatusReply(r); });
 }
 
 void VPNConnMsg::Start(const stVpnClientData& data, const QString& strSN, const QString& strPasswd) {
-    m_data = data;
+    Begin(data);
     m_box.strSN = strSN;
     m_box.strPasswd = strPasswd;
     m_box.bVpn = false;

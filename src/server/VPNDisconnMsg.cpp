@@ -3,13 +3,14 @@
 #include <QNetworkReply>
 
 VPNDisconnMsg::VPNDisconnMsg() : VPNStepMsg(QT_TRANSLATE_NOOP("VPNStepMsg", "位置错误")) {
-    m_steps.insert(0, [this] { m_protocol.QueryBoxList(Network(), m_data.loginData.strServer, m_data.strToken); });
+    m_steps.insert(0,
+                   [this] { return m_protocol.QueryBoxList(Network(), m_data.loginData.strServer, m_data.strToken); });
     m_steps.insert(1, [this] {
-        m_protocol.QueryBoxInfo(Network(), m_data.loginData.strServer, m_data.strToken, m_data.boxData);
+        return m_protocol.QueryBoxInfo(Network(), m_data.loginData.strServer, m_data.strToken, m_data.boxData);
     });
     m_steps.insert(3, [this] {
-        m_protocol.SetBoxVpn(Network(), m_data.loginData.strServer, m_data.strToken, m_data.boxData.strSN,
-                             m_data.boxData.strPasswd, false);
+        return m_protocol.SetBoxVpn(Network(), m_data.loginData.strServer, m_data.strToken, m_data.boxData.strSN,
+                                    m_data.boxData.strPasswd, false);
     });
     m_replies.Add(QString::fromLatin1(VPNHttpProtocol::PathDeviceList), [this](QNetworkReply* r) { OnListReply(r); });
     m_replies.Add(QString::fromLatin1(VPNHttpProtocol::PathDeviceStatus),
@@ -18,7 +19,7 @@ VPNDisconnMsg::VPNDisconnMsg() : VPNStepMsg(QT_TRANSLATE_NOOP("VPNStepMsg", "位
 }
 
 void VPNDisconnMsg::Start(const stVpnClientData& data) {
-    m_data = data;
+    Begin(data);
     if (!m_data.bLogin) {
         Finish(false, tr("客户端掉线了"));
         return;

@@ -1,5 +1,10 @@
 #include "VPNStepMsg.h"
 
+namespace {
+// The run a request was sent for, kept on its reply.
+constexpr char kRunProperty[] = "tarvoStepRun";
+}  // namespace
+
 VPNStepMsg::VPNStepMsg(const char* unknownReplyText) : m_unknownReplyText(unknownReplyText) {
     RegisterServerMetaTypes();
 }
@@ -12,6 +17,12 @@ QNetworkAccessManager* VPNStepMsg::Network() {
     return m_manager.get();
 }
 
+void VPNStepMsg::Begin(const stVpnClientData& data) {
+    m_data = data;
+    ++m_run;
+    m_running = true;
+}
+
 void VPNStepMsg::RunStep(int step) {
     const auto it = m_steps.constFind(step);
     if (it == m_steps.constEnd()) {
@@ -19,10 +30,15 @@ void VPNStepMsg::RunStep(int step) {
         return;
     }
     m_protocol.SetSslConfiguration(m_data.sslConfiguration);
-    it.value()();
+    if (QNetworkReply* reply = it.value()()) reply->setProperty(kRunProperty, m_run);
 }
 
 void VPNStepMsg::FinishAction(QNetworkReply* reply) {
+    // A reply for a run given up on (its sign-in ended and a new run began) must not drive the new one.
+    if (!m_running || reply->property(kRunProperty).toInt() != m_run) {
+        reply->deleteLater();
+        return;
+    }
     m_replies.Dispatch(reply, [this] { Finish(false, tr(m_unknownReplyText)); });
 }
 

@@ -18,6 +18,8 @@ class VPNStepMsg : public QObject {
 public:
     void RunStep(int step);
     const stVpnClientData& Snapshot() const { return m_data; }
+    // Started and not yet completed.
+    bool IsRunning() const { return m_running; }
 
 signals:
     void Complete(bool bSuc, stVpnClientData data, QString strErrMsg);
@@ -30,7 +32,12 @@ protected:
     // a reply of a path it does not know.
     explicit VPNStepMsg(const char* unknownReplyText);
 
-    void Finish(bool bSuc, const QString& strErrMsg) { emit Complete(bSuc, m_data, strErrMsg); }
+    // A new run: replies to the requests of earlier runs are dropped from here on.
+    void Begin(const stVpnClientData& data);
+    void Finish(bool bSuc, const QString& strErrMsg) {
+        m_running = false;
+        emit Complete(bSuc, m_data, strErrMsg);
+    }
     // A failed parse: the snapshot stays signed in unless the server no longer knows the token.
     void FailParse(bool bDropLine, const QString& strErrMsg) {
         m_data.bLogin = !bDropLine;
@@ -44,9 +51,12 @@ protected:
     std::unique_ptr<QNetworkAccessManager> m_manager;
     VPNHttpProtocol m_protocol;
     stVpnClientData m_data;
-    QMap<int, std::function<void()>> m_steps;
+    // Each step sends one request and gives its reply.
+    QMap<int, std::function<QNetworkReply*()>> m_steps;
     ReplyRouter m_replies;
 
 private:
     const char* m_unknownReplyText;
+    int m_run = 0;
+    bool m_running = false;
 };

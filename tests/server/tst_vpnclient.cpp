@@ -347,6 +347,105 @@ private slots:
         if (!reconnect) QCOMPARE(SignIn(client, LoginData("alice", "alice-pw")).value(0), QVariant(true));
     }
 
+    // A second connect while the first one's reply is held back is refused and sends nothing: the first
+    // one's replies drive only the first one, and one tunnel starts.
+    void secondConnectWhileOneRunsIsRefused() {
+        DelayingProxy proxy(m_server.Port(), "GET /user/device/instruct/vpn");
+        VPNClient client;
+        const auto signOut = qScopeGuard([&] { SignOut(client); });
+        client.SetHeartBeatInterval(3600 * 1000);
+        QCOMPARE(SignIn(client, LoginData("alice", "alice-pw", proxy.Port())).value(0), QVariant(true));
+        QSignalSpy connected(&client, &VPNClient::ConnectSignal);
+        stBoxData box;
+        box.strSN = QStringLiteral("TB1");
+        client.Connect(box);
+        QTRY_COMPARE_WITH_TIMEOUT(proxy.HeldConnections(), 1, 30000);
+
+        client.Connect(box);
+        QCOMPARE(connected.size(), 1);
+        QCOMPARE(connected.first().at(0).toBool(), false);
+        QCOMPARE(connected.first().at(1).value<stBoxData>().strSN, QStringLiteral("TB1"));
+        QCOMPARE(connected.first().at(2).toString(), QStringLiteral("正在联机设备，请稍后再试"));
+
+        proxy.Release();
+        QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 2, 30000);
+        QCOMPARE(connected.at(1).at(0).toBool(), true);
+        const qint64 tunnel = client.TunnelProcess().ProcessId();
+        QVERIFY(TestSupport::IsAlive(tunnel));
+        QVERIFY(!connected.wait(1500));
+        QCOMPARE(proxy.HeldConnections(), 1);
+        QCOMPARE(client.TunnelProcess().ProcessId(), tunnel);
+    }
+
+    // A connect left running by an ended sign-in, answered after the next sign-in connected again: its
+    // reply is dropped, not taken as the new connect's.
+    void replyOfAnAbandonedConnectIsDropped() {
+        QByteArray oldToken;
+        DelayingProxy proxy(m_server.Port(), [&oldToken](const QByteArray& line) {
+            return !oldToken.isEmpty() && line.startsWith("GET /user/device/status") && line.contains(oldToken);
+        });
+        VPNClient client;
+        const auto signOut = qScopeGuard([&] { SignOut(client); });
+        client.SetHeartBeatInterval(3600 * 1000);
+        QCOMPARE(SignIn(client, LoginData("alice", "alice-pw", proxy.Port())).value(0), QVariant(true));
+        oldToken = client.State().strToken.toUtf8();
+        QSignalSpy connected(&client, &VPNClient::ConnectSignal);
+        stBoxData box;
+        box.strSN = QStringLiteral("TB1");
+        client.Connect(box);
+        QTRY_COMPARE_WITH_TIMEOUT(proxy.HeldConnections(), 1, 30000);
+
+        SignOut(client);
+        QCOMPARE(SignIn(client, LoginData("alice", "alice-pw", proxy.Port())).value(0), QVariant(true));
+        client.Connect(box);
+        QVERIFY(connected.wait(30000));
+        QCOMPARE(connected.takeFirst().at(0).toBool(), true);
+        const qint64 tunnel = client.TunnelProcess().ProcessId();
+
+        proxy.Release();
+        QVERIFY(!connected.wait(2000));
+        QCOMPARE(client.TunnelProcess().ProcessId(), tunnel);
+        QVERIFY(TestSupport::IsAlive(tunnel));
+        QVERIFY(client.IsLogin());
+    }
+
+    // A tunnel program that cannot start fails the connect, once, with the tunnel's text; the box is handed
+    // back at the server.
+    void tunnelThatCannotStartFailsTheConnect() {
+        const QString emptyDir = QStringLiteral("noprogram/x64/");
+        QVERIFY(QDir().mkpath(emptyDir + QStringLiteral("config")));
+        VPNClient client;
+        const auto signOut = qScopeGuard([&] { SignOut(client); });
+        client.SetHeartBeatInterval(3600 * 1000);
+        stLoginData data = LoginData("alice", "alice-pw");
+        data.strVpnDir = emptyDir;
+        QCOMPARE(SignIn(client, data).value(0), QVariant(true));
+        QSignalSpy connected(&client, &VPNClient::ConnectSignal);
+        QSignalSpy errors(&client, &VPNClient::TunnelErrorSignal);
+        QSignalSpy released(&client, &VPNClient::DisconnectSignal);
+        stBoxData box;
+        box.strSN = QStringLiteral("TB1");
+        client.Connect(box);
+        QVERIFY(!connected.isEmpty() || connected.wait(30000));
+        QCOMPARE(connected.size(), 1);
+        QCOMPARE(connected.first().at(0).toBool(), false);
+        QCOMPARE(connected.first().at(1).value<stBoxData>().strSN, QStringLiteral("TB1"));
+        QCOMPARE(connected.first().at(2).toString(), QStringLiteral("隧道程序无法启动"));
+        QVERIFY(!client.TunnelProcess().IsRunning());
+        QVERIFY(released.wait(30000));
+        QCOMPARE(released.first().mid(0, 2), (QList<QVariant>{true, QStringLiteral("TB1")}));
+        QCOMPARE(connected.size(), 1);
+        QCOMPARE(errors.size(), 0);
+        QVERIFY(client.IsLogin());
+        const QByteArray token = client.State().strToken.toUtf8();
+        const HttpReply status =
+            m_server.Get("/user/device/status",
+                         {{"token", token},
+                          {"sn", "TB1"},
+                          {"password", MgmtServerProcess::Md5Upper(Platform::DefaultBoxPassword().toUtf8())}});
+        QCOMPARE(status.json.value("vpn").toBool(), false);
+    }
+
     void connectAndDisconnect() {
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "TarvoClient", "TarvoClient")
             .remove("defaultBoxPasswd");
