@@ -87,6 +87,10 @@
         <translation>No box is selected.</translation>
     </message>
     <message>
+        <source>选中的设备不是本机联机的设备</source>
+        <translation>The selected box was not connected from this computer.</translation>
+    </message>
+    <message>
         <source>设备联机中</source>
         <translation>Connecting to the box...</translation>
     </message>

@@ -170,16 +170,21 @@ void UsrController::SetConnectButton(const QString& text, bool enabled) {
     SetButtonEnabled(m_ui->connectDeviceBtn, enabled);
 }
 
+UsrController::Offer UsrController::OfferFor(int row) const {
+    // Nothing while a connect runs: a second one would be refused.
+    if (m_client->IsConnecting()) return {ConnectText(), false};
+    const QString state = CellText(row, Col::ColState);
+    if (state == DeviceTableModel::StateText(DeviceTableModel::StateConnected)) return {DisconnectText(), true};
+    // Right after our connect the state cell still says online until the next list reply.
+    if (!m_connectedSN.isEmpty() && CellText(row, Col::ColSN) == m_connectedSN) return {JustConnectedText(), true};
+    return {ConnectText(), state == DeviceTableModel::StateText(DeviceTableModel::StateOnline)};
+}
+
 void UsrController::UpdateConnectButton() {
     const int row = CurrentRow();
     if (row < 0) return;
-    const QString state = CellText(row, Col::ColState);
-    if (state == DeviceTableModel::StateText(DeviceTableModel::StateConnected))
-        SetConnectButton(DisconnectText(), true);
-    else if (state == DeviceTableModel::StateText(DeviceTableModel::StateOnline))
-        SetConnectButton(ConnectText(), true);
-    else
-        SetConnectButton(ConnectText(), false);
+    const Offer offer = OfferFor(row);
+    SetConnectButton(offer.text, offer.enabled);
 }
 
 // --- table -----------------------------------------------------------------------------------------------
@@ -230,15 +235,25 @@ void UsrController::ConnectDevice() {
         ShowResult(false, tr("没有选择任何设备"));
         return;
     }
-    // What the button offers decides (a disabled one offers nothing): right after a connect the state cell
-    // still says online until the next list reply.
-    const QPushButton* button = m_ui->connectDeviceBtn;
-    if (!button->isEnabled()) return;
     stBoxData record;
     record.strSN = CellText(row, Col::ColSN);
-    if (button->text() == ConnectText()) {
+    if (m_client->IsConnecting()) {
+        m_client->Connect(record);  // refused: the client says why
+        return;
+    }
+    // The row decides, as it is now: the button may still show what an earlier row offered.
+    const Offer offer = OfferFor(row);
+    const bool pressedConnect = m_ui->connectDeviceBtn->text() == ConnectText();
+    if (pressedConnect != (offer.text == ConnectText())) {
+        UpdateConnectButton();
+        if (!pressedConnect) ShowResult(false, tr("选中的设备不是本机联机的设备"));
+        return;
+    }
+    if (!offer.enabled) return;
+    if (offer.text == ConnectText()) {
         ShowBusyWidget(tr("设备联机中"), kBusyLifetimeMs);
         m_client->Connect(record);  // the client puts in the default box password
+        UpdateConnectButton();
         return;
     }
 
@@ -253,6 +268,7 @@ void UsrController::ConnectDevice() {
     const auto& [ok, sn, text] = result;
     if (ok) {
         if (sn == record.strSN) {
+            if (sn == m_connectedSN) m_connectedSN.clear();
             SetConnectButton(ConnectText(), true);
             m_client->QueryBoxList();
         }
@@ -261,12 +277,15 @@ void UsrController::ConnectDevice() {
     PageModal::Message(this, text.isEmpty() ? tr("断开联机失败") : text, tr("断开联机"), false);
 }
 
-void UsrController::ConnectDeviceComplete(bool bSuc, stBoxData, QString strErrMsg) {
+void UsrController::ConnectDeviceComplete(bool bSuc, stBoxData data, QString strErrMsg) {
     CloseBusyWidget();
+    if (bSuc)
+        m_connectedSN = data.strSN;
+    else if (data.strSN == m_connectedSN && !m_client->IsConnecting())
+        m_connectedSN.clear();
+    UpdateConnectButton();
     if (!ShowResult(bSuc, strErrMsg)) return;
-    if (!bSuc) return;
-    SetConnectButton(JustConnectedText(), true);
-    m_client->QueryBoxList();
+    if (bSuc) m_client->QueryBoxList();
 }
 
 // --- the tunnel ------------------------------------------------------------------------------------------
@@ -280,6 +299,8 @@ void UsrController::TunnelError(stBoxData data, QString strErrMsg) {
     for (int row = 0; row < m_model->rowCount() && name.isEmpty(); ++row)
         if (CellText(row, Col::ColSN) == data.strSN) name = CellText(row, Col::ColName);
     if (name.isEmpty()) name = data.strSN;
+    if (data.strSN == m_connectedSN) m_connectedSN.clear();
+    // The box is being released: connect is what its row offers, whatever the last list said.
     const int row = CurrentRow();
     if (row >= 0 && CellText(row, Col::ColSN) == data.strSN) SetConnectButton(ConnectText(), true);
     const QString text = tr("设备“%1”的隧道出错：%2").arg(name, strErrMsg);

@@ -80,6 +80,12 @@ private:
     void SetButtonEnabled(QPushButton* button, bool enabled);
     bool Allowed(QPushButton* button) const;
     void SetConnectButton(const QString& text, bool enabled);
+    // What the connect button offers on a row: its text, and whether it may be pressed.
+    struct Offer {
+        QString text;
+        bool enabled;
+    };
+    Offer OfferFor(int row) const;
     void KeepConnectButtonWidth();
     // The model row of the selected box, or -1 when none is selected (also when the filter hides it).
     int CurrentRow() const;
@@ -96,6 +102,8 @@ private:
     QPixmap m_connectedIcon;
     int m_refreshTimer = 0;
     bool m_listErrorOpen = false;
+    // The box this page connected, until it is disconnected or its tunnel fails.
+    QString m_connectedSN;
 
     int m_refreshMs = kRefreshMs;
     DeviceTableModel* m_model;

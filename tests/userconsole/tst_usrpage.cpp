@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 
+#include "DelayingProxy.h"
 #include "DeviceTableModel.h"
 #include "FilterBar.h"
 #include "ModalAnswer.h"
@@ -263,6 +265,92 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(s.StateOf("DI1"), kOnline, kLong);
         QCOMPARE(button->text(), QStringLiteral("联机设备"));
         QCOMPARE(connected.size(), 1);
+        QCOMPARE(boxes.All().size(), 0);
+    }
+
+    // While a connect runs the button stays disabled, through list replies and selection changes; pressed
+    // anyway, the second connect is refused with a message and sends nothing.
+    void oneConnectAtATime() {
+        QVERIFY(m_peer.AddUserWithBoxes("gwen", 0, {"GW1", "GW2"}));
+        DelayingProxy proxy(m_peer.server.Port(), "GET /user/device/instruct/vpn");
+        BoxRecorder boxes;
+        Session s(m_peer);
+        QVERIFY(s.SignIn("gwen", proxy.Port()));
+        QVERIFY(s.OpenWithRows(0, 2));
+        s.page->SetRefreshInterval(3600 * 1000);
+        QPushButton* button = s.Button("connectDeviceBtn");
+        QSignalSpy connected(&s.client, &VPNClient::ConnectSignal);
+        s.Select("GW1");
+        button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(proxy.HeldConnections(), 1, kLong);
+        QVERIFY(!button->isEnabled());
+        QSignalSpy lists(&s.client, &VPNClient::QueryBoxListSignal);
+        s.Button("deviceListQueryBtn")->click();
+        QVERIFY(lists.wait(kLong));
+        QVERIFY(!button->isEnabled());
+        s.Select("GW2");
+        QVERIFY(!button->isEnabled());
+
+        QMetaObject::invokeMethod(s.page, "ConnectDevice");
+        QCOMPARE(boxes.LastText(QStringLiteral("错误提示")), QStringLiteral("正在联机设备，请稍后再试"));
+        QCOMPARE(proxy.HeldConnections(), 1);
+
+        boxes.Clear();
+        proxy.Release();
+        QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 2, kLong);
+        QCOMPARE(connected.last().at(0).toBool(), true);
+        QCOMPARE(s.StateOf("GW1"), kConnected);  // networked at the server from the first step on
+        QCOMPARE(s.StateOf("GW2"), kOnline);
+        QVERIFY(button->isEnabled());  // GU2 is online and nothing runs
+        QCOMPARE(boxes.All().size(), 0);
+    }
+
+    // The connect completes while another user's box is selected: only the connected box's row offers to
+    // disconnect, with the table sorted so that view and model rows differ.
+    void disconnectOfferedOnlyForTheConnectedBox() {
+        QVERIFY(m_peer.AddUserWithBoxes("hank", 0, {"HK1", "HK2"}));
+        QVERIFY(m_peer.AddUserWithBoxes("hank2", 0, {}));
+        QVERIFY(m_peer.server.Associate(m_peer.admin, "hank2", {"HK2"}));
+        const QByteArray other = m_peer.server.Login("hank2", Peer::Password("hank2"));
+        const auto signOutOther = qScopeGuard([&] { m_peer.server.Get("/user/logout", {{"token", other}}); });
+        const QByteArray password = MgmtServerProcess::Md5Upper(Platform::DefaultBoxPassword().toUtf8());
+        QVERIFY(m_peer.server
+                    .Get("/user/device/instruct/vpn",
+                         {{"token", other}, {"sn", "HK2"}, {"password", password}, {"vpn", "true"}})
+                    .Succeeded());
+
+        DelayingProxy proxy(m_peer.server.Port(), "GET /user/device/status");
+        BoxRecorder boxes;
+        Session s(m_peer);
+        QVERIFY(s.SignIn("hank", proxy.Port()));
+        QVERIFY(s.OpenWithRows(0, 2));
+        s.page->SetRefreshInterval(3600 * 1000);
+        ClickHeader(s.Table(), 0);
+        ClickHeader(s.Table(), 0);
+        QCOMPARE(s.Cell(0, 0), QStringLiteral("HK2"));
+        QPushButton* button = s.Button("connectDeviceBtn");
+        s.Select("HK1");
+        button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(proxy.HeldConnections(), 1, kLong);
+        s.Select("HK2");
+
+        QSignalSpy connected(&s.client, &VPNClient::ConnectSignal);
+        QSignalSpy disconnected(&s.client, &VPNClient::DisconnectSignal);
+        proxy.Release();
+        QVERIFY(connected.wait(kLong));
+        QCOMPARE(connected.first().at(0).toBool(), true);
+        QCOMPARE(button->text(), QStringLiteral("联机设备"));
+        QVERIFY(!button->isEnabled());
+        QMetaObject::invokeMethod(s.page, "ConnectDevice");
+        QCOMPARE(disconnected.size(), 0);
+        QVERIFY(s.client.TunnelProcess().IsRunning());
+        const HttpReply occupied = m_peer.Status(other, "HK2");
+        QCOMPARE(occupied.json.value("vpn").toBool(), true);
+        QCOMPARE(occupied.json.value("bind").toString(), QStringLiteral("hank2"));
+
+        s.Select("HK1");
+        QVERIFY(button->isEnabled());
+        QVERIFY(button->text() != QStringLiteral("联机设备"));
         QCOMPARE(boxes.All().size(), 0);
     }
 
