@@ -2,14 +2,11 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
-#ifdef Q_OS_WIN
+#include <QLocalSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
-#else
-#include <QLocalSocket>
-#endif
 
+#include "TcpPeer.h"
 #include "TunnelText.h"
 #include "Win32Process.h"
 
@@ -19,23 +16,6 @@ constexpr int kFastTickMs = 200;
 constexpr int kSlowTickMs = 1000;
 // Of the program's own output only its end is read: the line that says why it stopped.
 constexpr qint64 kOutputTail = 8192;
-
-#ifdef Q_OS_WIN
-QByteArray RandomPassword() {
-    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray out;
-    for (int i = 0; i < 32; ++i) out += kChars[QRandomGenerator::system()->bounded(int(sizeof(kChars) - 1))];
-    return out;
-}
-
-bool WriteOwnerOnly(const QString& path, const QByteArray& data) {
-    QFile::remove(path);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return file.write(data) == data.size();
-}
-#endif
 
 std::string OutputLine(const QString& path) {
     if (path.isEmpty()) return std::string();
@@ -71,33 +51,32 @@ QStringList TunnelWatch::Prepare(const QString& runtimeDir) {
     m_outputFile = base + QStringLiteral(".out");
     m_process.SetOutputFile(m_outputFile);
     QStringList args;
-#ifdef Q_OS_WIN
-    // A free loopback port: taken and let go again just before the program binds it.
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0)) return {};
-    m_port = probe.serverPort();
-    probe.close();
-    m_password = RandomPassword();
-    m_passwordFile = base + QStringLiteral(".pw");
-    if (!WriteOwnerOnly(m_passwordFile, m_password + '\n')) {
-        RemoveFiles();
-        return {};
+    if (m_tcp) {
+        // Our own listener, held from now on: no other process can take the port before the program, and the
+        // program connects to us (no password: nothing listens on its side). Whoever else connects is refused.
+        m_listener = new QTcpServer(this);
+        if (!m_listener->listen(QHostAddress::LocalHost, 0)) {
+            RemoveFiles();
+            return {};
+        }
+        connect(m_listener, &QTcpServer::newConnection, this, &TunnelWatch::OnIncoming);
+        args << QStringLiteral("--management") << QStringLiteral("127.0.0.1")
+             << QString::number(m_listener->serverPort()) << QStringLiteral("--management-client");
+    } else {
+        m_socketPath = base + QStringLiteral(".sock");
+        QFile::remove(m_socketPath);
+        args << QStringLiteral("--management") << m_socketPath << QStringLiteral("unix");
     }
-    args << QStringLiteral("--management") << QStringLiteral("127.0.0.1") << QString::number(m_port) << m_passwordFile;
-#else
-    m_socketPath = base + QStringLiteral(".sock");
-    QFile::remove(m_socketPath);
-    args << QStringLiteral("--management") << m_socketPath << QStringLiteral("unix");
-#endif
     args << QStringLiteral("--management-hold");
     return args;
 }
 
-void TunnelWatch::Begin(bool started) {
+void TunnelWatch::Begin(bool started, const QString& whyNot) {
     m_parser = Tunnel::ManagementParser();
     Apply(m_model.Start(Now()));
     if (!started) {
-        Apply(m_model.Exited({false, -1, tr("隧道程序无法启动").toStdString()}));
+        const QString reason = whyNot.isEmpty() ? tr("隧道程序无法启动") : whyNot;
+        Apply(m_model.Exited({false, -1, reason.toStdString()}));
         return;
     }
     m_tick.start(kFastTickMs);
@@ -125,39 +104,48 @@ void TunnelWatch::Tick() {
     // Only its end is ever read, and a verbose program logs every packet into a folder that is usually in
     // memory. The program appends, so after the cut it goes on at the start of the file.
     if (!m_outputFile.isEmpty() && QFileInfo(m_outputFile).size() > kOutputCap) QFile::resize(m_outputFile, 0);
-    if (!m_socket && (!m_socketPath.isEmpty() || m_port != 0)) TryConnect();
+    if (!m_socket && !m_socketPath.isEmpty()) TryConnect();
     const bool changed = m_model.Tick(Now());
     // The connected line counts the time up: redraw it on every (1 s) tick, even when no bytes moved.
     Apply(changed || m_model.Current().phase == Tunnel::Phase::Connected);
 }
 
 void TunnelWatch::TryConnect() {
-    if (m_socket || !m_model.IsActive()) return;
-#ifdef Q_OS_WIN
-    if (m_port == 0) return;
-    m_socket = new QTcpSocket(this);
-    connect(m_socket, &QTcpSocket::connected, this, &TunnelWatch::OnConnected);
-    connect(m_socket, &QTcpSocket::disconnected, this, &TunnelWatch::OnDisconnected);
-    connect(m_socket, &QTcpSocket::errorOccurred, this, &TunnelWatch::OnDisconnected);
-    m_socket->connectToHost(QHostAddress::LocalHost, m_port);
-#else
-    if (m_socketPath.isEmpty() || !QFile::exists(m_socketPath)) return;
-    m_socket = new QLocalSocket(this);
-    connect(m_socket, &QLocalSocket::connected, this, &TunnelWatch::OnConnected);
-    connect(m_socket, &QLocalSocket::disconnected, this, &TunnelWatch::OnDisconnected);
-    connect(m_socket, &QLocalSocket::errorOccurred, this, &TunnelWatch::OnDisconnected);
-    m_socket->connectToServer(m_socketPath);
-#endif
-    connect(m_socket, &QIODevice::readyRead, this, &TunnelWatch::OnReadyRead);
+    if (m_socket || !m_model.IsActive() || m_socketPath.isEmpty() || !QFile::exists(m_socketPath)) return;
+    auto* socket = new QLocalSocket(this);
+    m_socket = socket;
+    connect(socket, &QLocalSocket::connected, this, &TunnelWatch::OnConnected);
+    connect(socket, &QLocalSocket::disconnected, this, &TunnelWatch::OnDisconnected);
+    connect(socket, &QLocalSocket::errorOccurred, this, &TunnelWatch::OnDisconnected);
+    connect(socket, &QIODevice::readyRead, this, &TunnelWatch::OnReadyRead);
+    socket->connectToServer(m_socketPath);
+}
+
+void TunnelWatch::OnIncoming() {
+    while (m_listener && m_listener->hasPendingConnections()) {
+        QTcpSocket* socket = m_listener->nextPendingConnection();
+        const qint64 child = m_process.ProcessId();
+        if (m_socket || child == 0 || !socket->peerAddress().isLoopback() ||
+            !Native::LoopbackPeerIsProcess(socket->peerPort(), socket->localPort(), child)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        // The one connection we wait for: nobody else gets in after it.
+        m_listener->close();
+        m_socket = socket;
+        connect(socket, &QTcpSocket::disconnected, this, &TunnelWatch::OnDisconnected);
+        connect(socket, &QTcpSocket::errorOccurred, this, &TunnelWatch::OnDisconnected);
+        connect(socket, &QIODevice::readyRead, this, &TunnelWatch::OnReadyRead);
+        OnConnected();
+        if (m_socket && m_socket->bytesAvailable() > 0) OnReadyRead();
+    }
 }
 
 void TunnelWatch::OnConnected() {
     m_socketUp = true;
     m_tick.start(kSlowTickMs);
-    QByteArray hello;
-    if (!m_password.isEmpty()) hello += m_password + '\n';
-    hello += "state on\nbytecount 1\nlog on\nhold release\n";
-    m_socket->write(hello);
+    m_socket->write("state on\nbytecount 1\nlog on\nhold release\n");
 }
 
 void TunnelWatch::OnReadyRead() {
@@ -209,16 +197,20 @@ void TunnelWatch::CloseSocket() {
     m_socketUp = false;
     if (!m_socket) return;
     m_socket->disconnect(this);
-    m_socket->abort();
+    if (auto* tcp = qobject_cast<QTcpSocket*>(m_socket)) tcp->abort();
+    if (auto* local = qobject_cast<QLocalSocket*>(m_socket)) local->abort();
     m_socket->deleteLater();
     m_socket = nullptr;
 }
 
 void TunnelWatch::RemoveFiles() {
-    for (QString* path : {&m_socketPath, &m_passwordFile, &m_outputFile}) {
+    for (QString* path : {&m_socketPath, &m_outputFile}) {
         if (!path->isEmpty()) QFile::remove(*path);
         path->clear();
     }
-    m_password.clear();
-    m_port = 0;
+    if (m_listener) {
+        m_listener->close();
+        m_listener->deleteLater();
+        m_listener = nullptr;
+    }
 }

@@ -9,16 +9,15 @@
 #include "ManagementParser.h"
 #include "TunnelModel.h"
 
-class QLocalSocket;
-class QTcpSocket;
 class QIODevice;
+class QTcpServer;
 class Win32Process;
 
 // Watches the tunnel program the client started, through the program's management interface: the program
 // waits for us (--management-hold), we ask for states, byte counts and log lines, and feed them to the model.
-// Only we can reach the interface: a socket in our private runtime folder, or on Windows a loopback port
-// with a random password in an owner-only file. The child's exit is polled, so that it is noticed whether
-// or not the socket said goodbye.
+// Only we can reach the interface: a socket in our private runtime folder, or (Windows) the program connects
+// to a loopback port we already listen on, and only a connection whose other end is our child is taken. The
+// child's exit is polled, so that it is noticed whether or not the socket said goodbye.
 class TunnelWatch : public QObject {
     Q_OBJECT
 public:
@@ -33,11 +32,14 @@ public:
     void SetTimeoutSeconds(int seconds);
     int TimeoutSeconds() const { return m_timeoutSeconds; }
 
+    // The loopback listener in place of the socket file (always so on Windows). Takes effect at Prepare().
+    void SetTcpManagement(bool on) { m_tcp = on; }
+
     // Makes the control files in `runtimeDir` and gives the arguments that open the interface; the process
     // is told where its output goes. Empty when the folder is unusable: the tunnel then runs unwatched.
     QStringList Prepare(const QString& runtimeDir);
-    // The program runs (or did not start): watching begins.
-    void Begin(bool started);
+    // The program runs (or did not start, for the reason `whyNot` when one is known): watching begins.
+    void Begin(bool started, const QString& whyNot = QString());
     // The user ended the tunnel; the caller stops the process. Not a failure.
     void Stop();
 
@@ -53,6 +55,7 @@ signals:
 private:
     void Tick();
     void TryConnect();
+    void OnIncoming();
     void OnConnected();
     void OnReadyRead();
     void OnDisconnected();
@@ -70,14 +73,13 @@ private:
     int m_timeoutSeconds = kDefaultTimeoutSeconds;
     bool m_socketUp = false;
     Tunnel::Phase m_lastPhase = Tunnel::Phase::Stopped;
-    QString m_socketPath;
-    QString m_passwordFile;
-    QString m_outputFile;
-    QByteArray m_password;
-    quint16 m_port = 0;
 #ifdef Q_OS_WIN
-    QTcpSocket* m_socket = nullptr;
+    bool m_tcp = true;
 #else
-    QLocalSocket* m_socket = nullptr;
+    bool m_tcp = false;
 #endif
+    QString m_socketPath;
+    QString m_outputFile;
+    QTcpServer* m_listener = nullptr;
+    QIODevice* m_socket = nullptr;
 };

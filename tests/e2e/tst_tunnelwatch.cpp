@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
 #include <QUdpSocket>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "MgmtServerProcess.h"
 #include "OpenVpnLab.h"
 #include "TestSupport.h"
+#include "Tunnel.h"
 #include "TunnelWatch.h"
 #include "VPNClient.h"
 #include "VpnDir.h"
@@ -126,6 +128,45 @@ private slots:
         QTest::qWait(1500);
         QCOMPARE(errors.count(), 0);
         QCOMPARE(client->Watch()->StatusText(), QString());
+    }
+
+    // The interface over a loopback listener of ours, as on Windows: the program connects to us. A stranger
+    // that connects first is refused and does not keep the program out; once the program is in, nobody else
+    // can connect.
+    void tcpManagementTakesOnlyTheChild() {
+        Win32Process process;
+        TunnelWatch watch(process);
+        watch.SetTimeoutSeconds(kLongTimeoutSeconds);
+        watch.SetTcpManagement(true);
+        QTemporaryDir run;
+        QVERIFY(run.isValid());
+        const QStringList args = watch.Prepare(run.path());
+        QCOMPARE(args.mid(0, 2), (QStringList{"--management", "127.0.0.1"}));
+        QCOMPARE(args.mid(3), (QStringList{"--management-client", "--management-hold"}));
+        const quint16 port = args.at(2).toUShort();
+        QVERIFY(port != 0);
+
+        QTcpSocket stranger;
+        stranger.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(stranger.waitForConnected(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(stranger.state() == QAbstractSocket::UnconnectedState, 30000);
+
+        const QString conf = m_work.filePath(QStringLiteral("tcp.ovpn"));
+        QFile file(conf);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(m_vpn.ClientConfig().toUtf8()) > 0);
+        file.close();
+        QVERIFY(
+            Tunnel::StartTunnel(process, Platform::GetVpnDir(), conf, QStringLiteral("127.0.0.1"), m_vpn.Port(), args));
+        watch.Begin(true);
+        QTRY_VERIFY_WITH_TIMEOUT(watch.Current().phase == Tunnel::Phase::Connected, 60000);
+        QCOMPARE(QString::fromStdString(watch.Current().localIp), QStringLiteral("10.8.0.6"));
+
+        QTcpSocket late;
+        late.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(!late.waitForConnected(30000));
+        QCOMPARE(late.error(), QAbstractSocket::ConnectionRefusedError);
+        watch.Stop();
+        process.Stop();
     }
 
     void noServerFailsWithinTheTimeOut() {
