@@ -72,6 +72,14 @@ struct Box {
         return QTest::qWaitFor([&] { return connectArea()->currentIndex() == page; }, kLong);
     }
 
+    // Selects the Wi-Fi adapter, in client mode, and waits for the last step of its page's read: the list of
+    // networks comes first, the settings of the one the box uses (the key) only after another call.
+    bool SelectWifiClient() {
+        if (!Select(QStringLiteral("wlan0"), 1)) return false;
+        auto* passwd = Child<QLineEdit>(dlg.get(), "wifiPasswdLineEdit");
+        return QTest::qWaitFor([&] { return passwd->text() == QStringLiteral("line7-panel"); }, kLong);
+    }
+
     // Starts at address on the 4G page, once it shows the box's switch on and refreshes.
     bool StartOn4G(const QString& address) {
         if (!Start(address) || !Select(QStringLiteral("4G"), 2)) return false;
@@ -136,12 +144,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(box.Label("_4GSignalContentLabel").endsWith('%'), kLong);
 
         // Wi-Fi: the client page with the box's network, its key and its state, refreshed while shown.
-        QVERIFY(box.Select(QStringLiteral("wlan0"), 1));
+        QVERIFY(box.SelectWifiClient());
         QVERIFY(!dlg->IsTimerRunning(DeviceRpcDlg::k4GTimer));
         QVERIFY(dhcpRadio->isChecked() && dhcpRadio->isEnabled());
-        QTRY_COMPARE_WITH_TIMEOUT(Child<QComboBox>(dlg, "wifiSSIDComboBox")->currentText(),
-                                  QStringLiteral("Workshop-AP"), kLong);
-        QCOMPARE(Child<QLineEdit>(dlg, "wifiPasswdLineEdit")->text(), QStringLiteral("line7-panel"));
+        QCOMPARE(Child<QComboBox>(dlg, "wifiSSIDComboBox")->currentText(), QStringLiteral("Workshop-AP"));
         QCOMPARE(Child<QStackedWidget>(dlg, "wifiStackedWidget")->currentIndex(), 0);
         QCOMPARE(box.Label("wifiStateContentLabel"), QStringLiteral("连接正常"));
         QVERIFY(dlg->IsTimerRunning(DeviceRpcDlg::kWifiTimer));
@@ -228,9 +234,9 @@ private slots:
         Box box;
         QVERIFY(box.Start(QStringLiteral("127.0.0.84")));
         DeviceRpcDlg* dlg = box.dlg.get();
-        QVERIFY(box.Select(QStringLiteral("wlan0"), 1));
+        QVERIFY(box.SelectWifiClient());
         auto* ssids = Child<QComboBox>(dlg, "wifiSSIDComboBox");
-        QTRY_COMPARE_WITH_TIMEOUT(ssids->currentText(), QStringLiteral("Workshop-AP"), kLong);
+        QCOMPARE(ssids->currentText(), QStringLiteral("Workshop-AP"));
 
         // Searching again lists each network once and keeps the choice.
         for (int i = 0; i < 2; ++i) {
@@ -260,9 +266,8 @@ private slots:
         Box box;
         QVERIFY(box.Start(QStringLiteral("127.0.0.85")));
         DeviceRpcDlg* dlg = box.dlg.get();
-        QVERIFY(box.Select(QStringLiteral("wlan0"), 1));
-        QTRY_COMPARE_WITH_TIMEOUT(Child<QComboBox>(dlg, "wifiSSIDComboBox")->currentText(),
-                                  QStringLiteral("Workshop-AP"), kLong);
+        QVERIFY(box.SelectWifiClient());
+        QCOMPARE(Child<QComboBox>(dlg, "wifiSSIDComboBox")->currentText(), QStringLiteral("Workshop-AP"));
         Child<QRadioButton>(dlg, "hotspotRadioButton")->click();
         QCOMPARE(Child<QStackedWidget>(dlg, "wifiStackedWidget")->currentIndex(), 1);
         QVERIFY(dlg->IsTimerRunning(DeviceRpcDlg::kHotspotTimer));
