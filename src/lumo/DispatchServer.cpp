@@ -56,6 +56,9 @@ struct DispatchServer::Impl : ServerConnection::Owner {
     std::atomic<bool> running{false};
     std::atomic<unsigned> boundPort{0};
     std::atomic<unsigned> connectionTotal{0};
+    std::atomic<std::size_t> peakCalls{0};
+    std::atomic<std::size_t> peakBytes{0};
+    std::atomic<unsigned> held{0};
     unsigned maxConnections = kDefaultMaxConnections;
     unsigned idleTimeOutMs = kDefaultIdleTimeOutMs;
 
@@ -68,6 +71,24 @@ struct DispatchServer::Impl : ServerConnection::Owner {
     void connectionClosed(const std::shared_ptr<ServerConnection>& connection) override {
         std::lock_guard<std::mutex> lock(stateMutex);
         if (connections.erase(connection) > 0) connectionTotal.fetch_sub(1);
+    }
+
+    static void raise(std::atomic<std::size_t>& peak, std::size_t value) {
+        std::size_t seen = peak.load(std::memory_order_relaxed);
+        while (value > seen && !peak.compare_exchange_weak(seen, value, std::memory_order_relaxed)) {
+        }
+    }
+
+    void notePending(std::size_t calls, std::size_t bytes) override {
+        raise(peakCalls, calls);
+        raise(peakBytes, bytes);
+    }
+
+    void noteHeld(bool now) override {
+        if (now)
+            held.fetch_add(1);
+        else
+            held.fetch_sub(1);
     }
 
     // Under callsMutex.
@@ -229,6 +250,9 @@ bool DispatchServer::start(const Net::Address& address, unsigned threads, std::s
         m_impl->spareIdle = false;
         m_impl->stopping = false;
     }
+    m_impl->peakCalls.store(0);
+    m_impl->peakBytes.store(0);
+    m_impl->held.store(0);
     m_impl->accept();
     for (unsigned i = 0; i < threads; ++i) m_impl->threads.emplace_back([io = m_impl->io.get()] { io->run(); });
     m_impl->threads.emplace_back([impl = m_impl.get()] { impl->spareLoop(); });
@@ -282,6 +306,18 @@ unsigned DispatchServer::port() const {
 
 unsigned DispatchServer::connectionCount() const {
     return m_impl->connectionTotal.load();
+}
+
+std::size_t DispatchServer::peakPendingCalls() const {
+    return m_impl->peakCalls.load();
+}
+
+std::size_t DispatchServer::peakPendingBytes() const {
+    return m_impl->peakBytes.load();
+}
+
+unsigned DispatchServer::heldConnections() const {
+    return m_impl->held.load();
 }
 
 }  // namespace RPC

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,10 @@ public:
 
     static constexpr unsigned kDefaultMaxConnections = 64;
     static constexpr unsigned kDefaultIdleTimeOutMs = 30000;
+    // A connection with this many calls, or call bytes, read and not yet answered is not read from until
+    // they drain below: a peer pipelining calls while the methods are busy waits in TCP, not in our memory.
+    static constexpr std::size_t kMaxPendingCalls = 128;
+    static constexpr std::size_t kMaxPendingBytes = 4u * 1024u * 1024u;
 
     DispatchServer();
     ~DispatchServer();  // stop()
@@ -52,6 +57,12 @@ public:
     unsigned port() const;
     // Number of connections currently open.
     unsigned connectionCount() const;
+    // The most calls, and the most call bytes, one connection has had read and not yet answered since
+    // start(): at most kMaxPendingCalls, and kMaxPendingBytes plus one frame body.
+    std::size_t peakPendingCalls() const;
+    std::size_t peakPendingBytes() const;
+    // Connections not read from now because of their pending calls.
+    unsigned heldConnections() const;
 
 private:
     struct Impl;

@@ -21,6 +21,10 @@ ServerConnection::ServerConnection(asio::ip::tcp::socket socket, Owner& owner, u
       m_socket(std::move(socket)),
       m_idleTimer(m_socket.get_executor()) {}
 
+ServerConnection::~ServerConnection() {
+    if (m_readPaused) m_owner.noteHeld(false);
+}
+
 void ServerConnection::start() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -69,6 +73,10 @@ void ServerConnection::armIdleCheckLocked() {
 
 void ServerConnection::read() {
     std::lock_guard<std::mutex> lock(m_mutex);
+    readLocked();
+}
+
+void ServerConnection::readLocked() {
     if (m_closed) return;
     m_socket.async_read_some(
         asio::buffer(m_rx),
@@ -81,12 +89,21 @@ void ServerConnection::onRead(const asio::error_code& ec, std::size_t size) {
         return;
     }
     m_lastActivity.store(Now());
-    const unsigned char* data = m_rx.data();
-    while (size > 0) {
+    m_rxBegin = 0;
+    m_rxEnd = size;
+    consume();
+}
+
+bool ServerConnection::tooManyPendingLocked() const {
+    return m_pendingCalls >= DispatchServer::kMaxPendingCalls || m_pendingBytes >= DispatchServer::kMaxPendingBytes;
+}
+
+void ServerConnection::consume() {
+    bool full = false;
+    while (m_rxBegin < m_rxEnd && !full) {
         std::size_t used = 0;
-        const FrameParser::Status status = m_parser.feed(data, size, used);
-        data += used;
-        size -= used;
+        const FrameParser::Status status = m_parser.feed(m_rx.data() + m_rxBegin, m_rxEnd - m_rxBegin, used);
+        m_rxBegin += used;
         if (status == FrameParser::Status::Error) {
             close();  // the stream is out of step; nothing sensible can be answered
             return;
@@ -101,35 +118,65 @@ void ServerConnection::onRead(const asio::error_code& ec, std::size_t size) {
             }
             case Wire::FrameType::Pong:
                 break;
-            case Wire::FrameType::Call:
+            case Wire::FrameType::Call: {
                 m_calls.push_back({m_parser.id(), m_parser.takeBody()});
+                std::size_t calls = 0;
+                std::size_t bytes = 0;
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    calls = ++m_pendingCalls;
+                    bytes = m_pendingBytes += m_calls.back().body.size();
+                    full = tooManyPendingLocked();
+                }
+                m_owner.notePending(calls, bytes);
                 break;
+            }
             case Wire::FrameType::ReplyOk:
             case Wire::FrameType::ReplyError:
                 close();  // clients never send replies
                 return;
         }
     }
-    if (m_calls.empty()) {
-        read();
-        return;
-    }
-    // The buffer is consumed: read on, so that pings arriving while the methods run are answered.
+    // Read on before the calls run, so that pings arriving while the methods run are answered; unless
+    // enough calls wait already: the last one answered below the cap resumes from what m_rx still holds.
     std::vector<PendingCall> calls;
     calls.swap(m_calls);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_closed) return;
+        if (tooManyPendingLocked()) {
+            m_readPaused = true;
+            m_owner.noteHeld(true);
+        } else if (m_rxBegin < m_rxEnd) {
+            // Stopped at the cap but drained meanwhile: parse the rest on the I/O loop, as a read would.
+            asio::post(m_socket.get_executor(), [self = shared_from_this()] { self->consume(); });
+        } else {
+            readLocked();
+        }
+    }
+    if (calls.empty()) return;
     auto self = shared_from_this();
-    read();
     for (PendingCall& call : calls) m_owner.runCall(self, call.id, std::move(call.body));
 }
 
 void ServerConnection::execute(std::uint32_t id, const std::vector<unsigned char>& body) {
+    bool closed = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_closed) return;
+        closed = m_closed;
     }
-    std::vector<unsigned char> out;
-    reply(id, body, out);
-    queueWrite(std::move(out));
+    if (!closed) {
+        std::vector<unsigned char> out;
+        reply(id, body, out);
+        queueWrite(std::move(out));
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    --m_pendingCalls;
+    m_pendingBytes -= body.size();
+    if (!m_readPaused || m_closed || tooManyPendingLocked()) return;
+    m_readPaused = false;
+    m_owner.noteHeld(false);
+    asio::post(m_socket.get_executor(), [self = shared_from_this()] { self->consume(); });
 }
 
 void ServerConnection::reply(std::uint32_t id, const std::vector<unsigned char>& body,

@@ -1,6 +1,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <asio.hpp>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -98,6 +99,8 @@ private slots:
     void serverClosesMalformedStreams();
     void serverCapsConnectionsAndDropsIdleOnes();
     void serverStartFailures();
+    void pipelinedCallsWaitInTheSocket_data();
+    void pipelinedCallsWaitInTheSocket();
 
 private:
     std::unique_ptr<RPC::DispatchServer> m_server;
@@ -402,6 +405,85 @@ void LumoRpcTest::serverStartFailures() {
     QVERIFY(m_server->isRunning());
     QVERIFY(!m_server->start(m_address, 1, &error));  // already running
     server.stop();
+}
+
+void LumoRpcTest::pipelinedCallsWaitInTheSocket_data() {
+    QTest::addColumn<int>("calls");
+    QTest::addColumn<int>("argBytes");
+    QTest::newRow("large calls, past the bytes") << 48 << 1024 * 1024;
+    QTest::newRow("small calls, past the count") << 20000 << 8;
+}
+
+// A peer that pipelines calls while the only method slot is held must wait in TCP: the server stops reading
+// at its cap, and answers every call once the slot frees.
+void LumoRpcTest::pipelinedCallsWaitInTheSocket() {
+    QFETCH(int, calls);
+    QFETCH(int, argBytes);
+    RPC::DispatchServer server;
+    server.setIdleTimeOut(0);
+    auto gate = std::make_shared<Gate>();
+    server.registerMethod("hold", [gate](utils::IBuffer&, utils::IBuffer&) {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        gate->entered = true;
+        gate->cv.notify_all();
+        gate->cv.wait(lock, [&] { return gate->open; });
+        return true;
+    });
+    server.registerMethod("sink", [](utils::IBuffer&, utils::IBuffer&) { return true; });
+    QVERIFY(server.start(Net::Address("127.0.0.1", 0), 1));
+
+    asio::io_context io;
+    asio::ip::tcp::socket peer(io);
+    peer.connect({asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(server.port())});
+    std::vector<unsigned char> hold;
+    Wire::AppendCall(hold, 0, "hold", nullptr, 0);
+    asio::write(peer, asio::buffer(hold));
+    {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        QVERIFY(gate->cv.wait_for(lock, 60s, [&] { return gate->entered; }));
+    }
+
+    // The writer blocks once the server stops reading; without a cap it gets through everything.
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+        const std::vector<unsigned char> args(std::size_t(argBytes), 0x5a);
+        std::vector<unsigned char> frames;
+        asio::error_code ec;
+        for (int id = 1; id <= calls && !ec; ++id) {
+            Wire::AppendCall(frames, std::uint32_t(id), "sink", args.data(), args.size());
+            if (frames.size() >= 64 * 1024 || id == calls) {
+                asio::write(peer, asio::buffer(frames), ec);
+                frames.clear();
+            }
+        }
+        written = !ec;
+    });
+    // Held at the cap, or (without one) every call read while the slot is still busy.
+    QTRY_VERIFY_WITH_TIMEOUT(server.heldConnections() == 1 || server.peakPendingCalls() == std::size_t(calls) + 1,
+                             60000);
+    {
+        std::lock_guard<std::mutex> lock(gate->mutex);
+        gate->open = true;
+        gate->cv.notify_all();
+    }
+    writer.join();
+    QVERIFY(written);
+
+    // Every call is answered, each once.
+    std::vector<bool> answered(std::size_t(calls) + 1, false);
+    for (int n = 0; n <= calls; ++n) {
+        unsigned char header[Wire::kHeaderSize];
+        asio::read(peer, asio::buffer(header));
+        QCOMPARE(int(header[3]), int(Wire::FrameType::ReplyOk));
+        QCOMPARE(Wire::GetU32(header + 8), 0u);
+        const std::uint32_t id = Wire::GetU32(header + 4);
+        QVERIFY(id <= std::uint32_t(calls) && !answered[id]);
+        answered[id] = true;
+    }
+    const std::size_t frameBody = 4 + 4 + std::size_t(argBytes);
+    const std::size_t peakCalls = server.peakPendingCalls(), peakBytes = server.peakPendingBytes();
+    QVERIFY2(peakCalls <= RPC::DispatchServer::kMaxPendingCalls, qPrintable(QString::number(peakCalls)));
+    QVERIFY2(peakBytes < RPC::DispatchServer::kMaxPendingBytes + frameBody, qPrintable(QString::number(peakBytes)));
 }
 
 QTEST_GUILESS_MAIN(LumoRpcTest)
