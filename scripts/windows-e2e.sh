@@ -135,17 +135,26 @@ start_server() {
 }
 server_saw() { grep -qE "$1" "$work/mgmt.log"; }
 
+# The box TB1001 (no project password) on 127.0.0.21, reporting to the server; its port 127 needs root.
+start_box() {
+  local boxsim="$linux_build/peers/boxsim/tarvo-boxsim"
+  [ -x "$boxsim" ] || nice cmake --build "$linux_build" -j2 --target tarvo-boxsim
+  "$boxsim" --address 127.0.0.21 --sn TB1001 --state "$work/box1.json" --mgmt-server "https://127.0.0.1:$mgmt_port" \
+    --mgmt-ca "$work/pki/ca.crt" >/dev/null 2>"$work/box1.log" &
+  pids+=($!)
+}
+
 # ---------------------------------------------------------------- driving the window
 
 # The client's frame is 1024 x 600 with a 40-pixel title bar; the login page's fields sit in its middle.
 # Offsets are from the frame's top-left corner (the window has no decoration of its own).
-LOGIN_USER=(512 367)
-LOGIN_PASSWORD=(512 413)
-LOGIN_REMEMBER=(384 450)
-LOGIN_BUTTON=(512 488)
-TITLE_CLOSE=(1001 20)
-USER_FIRST_ROW=(300 120)
-USER_CONNECT=(640 580)
+LOGIN_USER=(512 341)
+LOGIN_PASSWORD=(512 383)
+LOGIN_REMEMBER=(353 419)
+LOGIN_BUTTON=(512 455)
+TITLE_CLOSE=(999 20)
+USER_FIRST_ROW=(112 159)
+USER_CONNECT=(268 575)
 
 find_window() { # find_window TITLE-REGEX -> window id
   timeout "$WAIT_WINDOW" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n1
@@ -176,7 +185,13 @@ sign_in() {
   click "$client_window" "${LOGIN_BUTTON[@]}"
 }
 
+list_requests() { grep -c ' /user/device/list by demo -> 0 ' "$work/mgmt.log" || true; }
+more_list_requests() { [ "$(list_requests)" -gt "$1" ]; }
+
+# The box's row offers to connect once a box list has shown it online.
 connect_first_box() {
+  wait_for "$WAIT_SERVER" server_saw 'box TB1001 online'
+  wait_for "$WAIT_SERVER" more_list_requests "$(list_requests)"
   click "$client_window" "${USER_FIRST_ROW[@]}"
   click "$client_window" "${USER_CONNECT[@]}"
 }
@@ -184,15 +199,15 @@ connect_first_box() {
 standin_lines() { [ -f "$standin_log" ] && grep -c '^start ' "$standin_log" || echo 0; }
 standin_started() { [ "$(standin_lines)" -ge "$1" ]; }
 
-# The command line the client gave the tunnel program: the configuration it wrote, the box's VPN server,
-# the management interface on loopback with its password file, and nothing a shell would split differently.
+# The command line the client gave the tunnel program, started from the 64-bit tunnel folder: the
+# configuration it wrote (readable by the program), the box's VPN server, and the program connecting back to
+# the client's own management listener on loopback.
 command_line_ok() {
-  local line
-  line=$(grep '^start ' "$standin_log" | tail -n1)
-  local vpn
-  vpn=$(winpath "$work/app/vpn/x64/" | sed 's/\\/\\\\/g')
-  echo "$line" | grep -qE "config=readable " &&
-    echo "$line" | grep -qiE "^start [0-9]+ config=readable \"?${vpn}openvpn\.exe\"? --config \"?${vpn}config\\\\[^ \"]+\"? --script-security 1 --remote 127\.0\.0\.1 11940 --management 127\.0\.0\.1 [0-9]+ \"?[^ \"]+\\\\tunnel\.pw\"? --management-hold\s*$"
+  local line vpn
+  line=$(grep '^start ' "$standin_log" | tail -n1 | tr -d '\r')
+  echo "windows-e2e: the stand-in's log: $line"
+  vpn=$(winpath "$work/app/vpn/x64" | sed 's/[][\\.*^$]/\\&/g')
+  echo "$line" | grep -qiE "^start [0-9]+ config=readable \"?$vpn\\\\+openvpn\.exe\"? --config \"?$vpn\\\\+config\\\\[^ \"]+\"? --script-security 1 --remote 127\.0\.0\.1 11940 --management 127\.0\.0\.1 [0-9]+ --management-client --management-hold$"
 }
 
 # The remembered password is in the registry only as a protected blob: neither its text nor its UTF-8 or
@@ -220,6 +235,7 @@ stage_client() {
   rm -f "$standin_log"
 
   start_server
+  start_box
   "$WINE" reg add "$KEY" /v vpnConfServer /t REG_SZ /d "https://127.0.0.1:$mgmt_port" /f >/dev/null
   "$WINE" reg add "$KEY" /v serverCaFile /t REG_SZ /d "$(winpath "$work/pki/ca.crt")" /f >/dev/null
   "$WINE" reg add "$KEY" /v language /t REG_SZ /d zh /f >/dev/null
@@ -229,8 +245,8 @@ stage_client() {
   check "the client shows its window" start_client client1.log
   shot 1-login
   sign_in remember
-  check "the server saw the sign-in" wait_for "$WAIT_SERVER" server_saw ' /user/login[^ ]* -> HTTP 200'
-  check "the server saw the box list asked for" wait_for "$WAIT_SERVER" server_saw ' /user/device/list[^ ]* -> HTTP 200'
+  check "the server saw the sign-in" wait_for "$WAIT_SERVER" server_saw ' /user/login by demo -> 0 '
+  check "the server saw the box list asked for" wait_for "$WAIT_SERVER" server_saw ' /user/device/list by demo -> 0 '
   shot 2-box-list
   connect_first_box
   check "the stand-in started" wait_for "$WAIT_SERVER" standin_started 1
