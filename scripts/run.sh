@@ -68,7 +68,7 @@ cat <<MSG
 run: management server on https://127.0.0.1:$mgmt_port (CA $demo/pki/ca.crt)
      sign in as "demo" / "demo1234" (user with boxes TB1001, TB1002) or "admin" / "$TARVO_ADMIN_PASSWORD"
      box TB1001 at 127.0.0.21, box TB1002 at 127.0.0.22 (project password 1234)
-     connecting a box starts OpenVPN: watch $demo/openvpn-client.log for "Initialization Sequence Completed"
+     connecting a box starts OpenVPN: the user page's status line shows "隧道已建立" once it is up
 MSG
 
 client=("$build/src/app/TarvoClient")

@@ -87,6 +87,22 @@
         <source>隧道失败：%1</source>
         <translation>Tunnel failed: %1</translation>
     </message>
+    <message>
+        <source>无法写入隧道配置</source>
+        <translation>The tunnel configuration could not be written</translation>
+    </message>
+    <message>
+        <source>服务器的隧道配置含有不允许的指令“%1”（第 %2 行）</source>
+        <translation>The server&apos;s tunnel configuration has a directive that is not allowed: “%1” (line %2)</translation>
+    </message>
+    <message>
+        <source>服务器的隧道配置中“&lt;%1&gt;”没有结尾（第 %2 行）</source>
+        <translation>The server&apos;s tunnel configuration does not end “&lt;%1&gt;” (line %2)</translation>
+    </message>
+    <message>
+        <source>服务器的隧道配置第 %1 行无法识别</source>
+        <translation>Line %1 of the server&apos;s tunnel configuration cannot be read</translation>
+    </message>
 </context>
 <context>
     <name>TunnelWatch</name>

@@ -17,8 +17,10 @@ mgmt_cert() {
     -extfile mgmt.ext 2>/dev/null
 }
 if [ -f client.ovpn ]; then
-  # A folder made before the management server spoke HTTPS has everything but that certificate.
+  # A folder made before the management server spoke HTTPS has everything but that certificate, and an
+  # older profile named a log file, which the client now refuses.
   [ -f mgmt.crt ] || mgmt_cert
+  sed -i '/^log-append /d' client.ovpn
   exit 0
 fi
 openssl req -x509 "${ec[@]}" -keyout ca.key -out ca.crt -days 365 -subj "/CN=Tarvo demo CA" 2>/dev/null
@@ -31,6 +33,6 @@ for who in server client; do
     -extfile "$who.ext" 2>/dev/null
 done
 {
-  printf 'tls-client\ndev null\nproto udp\nnobind\nremote-cert-tls server\nverb 3\nlog-append openvpn-client.log\n'
+  printf 'tls-client\ndev null\nproto udp\nnobind\nremote-cert-tls server\nverb 3\n'
   printf '<ca>\n'; cat ca.crt; printf '</ca>\n<cert>\n'; cat client.crt; printf '</cert>\n<key>\n'; cat client.key; printf '</key>\n'
 } >client.ovpn

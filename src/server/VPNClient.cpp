@@ -5,6 +5,8 @@
 #include <QUrlQuery>
 
 #include "AppSettings.h"
+#include "NativeFile.h"
+#include "NativeText.h"
 #include "RuntimeDir.h"
 #include "Tunnel.h"
 
@@ -93,6 +95,7 @@ VPNClient::VPNClient() : m_heartBeat(new QTimer(this)) {
 
 VPNClient::~VPNClient() {
     StopTunnel();
+    RemoveConfigFile();
     qDebug() << "VPNClient::~VPNClient()";
 }
 
@@ -166,7 +169,7 @@ void VPNClient::OnLoginReply(QNetworkReply* reply) {
     m_data.strToken = result.strToken;
     m_data.bLogin = true;
     m_data.loginData.strConfFile =
-        Tunnel::WriteConfigFile(m_data.loginData.strVpnDir, result.strConfName, result.strConfText);
+        Tunnel::WriteConfigFile(Tunnel::ConfigFolder(), result.strConfName, result.strConfText, &m_confError);
     m_data.loginData.nUsrType = result.nUsrType;
     StartHeartBeats();
     emit LoginSignal(true, result.nUsrType, result.nAccessFlags, tr("VPN服务器登录成功"));
@@ -174,6 +177,7 @@ void VPNClient::OnLoginReply(QNetworkReply* reply) {
 
 void VPNClient::Logout() {
     StopTunnel();
+    RemoveConfigFile();
     if (!m_data.strToken.isEmpty()) {
         StopHeartBeats();
         m_protocol.Logout(Network(), m_data.loginData.strServer, m_data.strToken);
@@ -345,9 +349,10 @@ void VPNClient::ConnectComplete(bool bSuc, stVpnClientData data, QString strErrM
         return;
     }
     StopTunnel();
-    // A server address or configuration name that could add options to the tunnel's command line starts
-    // no tunnel.
-    const QString failure = Tunnel::MayStart(m_data.loginData.strConfFile, m_data.boxData.strServerIP)
+    // A configuration that was refused or not written is a tunnel that cannot start. A server address or
+    // configuration name that could add options to the tunnel's command line starts no tunnel.
+    const QString failure = !m_confError.isEmpty() ? m_confError
+                            : Tunnel::MayStart(m_data.loginData.strConfFile, m_data.boxData.strServerIP)
                                 ? StartTunnel(m_data.boxData.strServerIP, m_data.boxData.nServerPort)
                                 : tr("设备组网失败，服务器给出的VPN参数无效");
     if (!failure.isEmpty()) {
@@ -387,6 +392,13 @@ QString VPNClient::StartTunnel(const QString& remote, int port) {
 void VPNClient::StopTunnel() {
     m_watch.Stop();
     m_tunnel.Stop();
+}
+
+void VPNClient::RemoveConfigFile() {
+    // It holds the client's private key: kept no longer than the sign-in.
+    if (!m_data.loginData.strConfFile.isEmpty())
+        Native::RemoveOwnerOnlyFile(Platform::ToNative(m_data.loginData.strConfFile));
+    m_data.loginData.strConfFile.clear();
 }
 
 void VPNClient::TunnelFailed(const QString& reason) {

@@ -127,6 +127,7 @@ private:
     void TunnelFailed(const QString& reason);
     // The server networked the box but no tunnel runs: hand the box back and report the connect failed.
     void FailConnect(const QString& reason);
+    void RemoveConfigFile();
 
     stVpnClientData m_data;
     VPNConnMsg m_connMsg;
@@ -139,6 +140,8 @@ private:
     QTimer* m_heartBeat;
     QMetaObject::Connection m_heartBeatConnection;
     int m_heartBeatMs = kHeartBeatMs;
+    // Why the sign-in's tunnel configuration was not written (refused or unwritable); empty when it was.
+    QString m_confError;
     Win32Process m_tunnel;
     TunnelWatch m_watch{m_tunnel};
     // While a tunnel starts, a failure it reports belongs to the connect, not to a running tunnel.

@@ -1,5 +1,6 @@
 #include "Tunnel.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -8,6 +9,9 @@
 #include "Environment.h"
 #include "NativeFile.h"
 #include "NativeText.h"
+#include "RuntimeDir.h"
+#include "TunnelProfile.h"
+#include "TunnelText.h"
 #include "VpnDir.h"
 #include "Win32Process.h"
 
@@ -25,13 +29,31 @@ bool IsPlainFileName(const QString& name) {
            !name.contains(QChar(0)) && !name.contains(QLatin1Char('"')) && !name.startsWith(QLatin1Char('-'));
 }
 
-QString WriteConfigFile(const QString& vpnDir, const QString& name, const QString& text) {
+QString ConfigFolder() {
+    const QString runtime = Platform::PrivateRuntimeDir();
+    return runtime.isEmpty() ? QString() : runtime + Sep() + QStringLiteral("config");
+}
+
+QString WriteConfigFile(const QString& folder, const QString& name, const QString& text, QString* error) {
+    QString ignored;
+    QString& why = error ? *error : ignored;
+    why.clear();
+    // A bad name is the connect's own refusal (MayStart), as a bad server address is.
     if (!IsPlainFileName(name)) return QString();
-    const QString path = vpnDir + Sep() + QStringLiteral("config") + Sep() + name;
     QByteArray bytes = text.toUtf8();
     const int zero = bytes.indexOf('\0');
     if (zero >= 0) bytes.truncate(zero);
-    Native::WriteOwnerOnlyFile(Platform::ToNative(path), bytes.toStdString());
+    const ProfileCheck check = CheckProfile(bytes.toStdString());
+    if (!check.Ok()) {
+        why = ProfileRefusal(check);
+        return QString();
+    }
+    const QString path = folder + Sep() + name;
+    if (folder.isEmpty() || !QDir().mkpath(folder) ||
+        !Native::WriteOwnerOnlyFile(Platform::ToNative(path), bytes.toStdString())) {
+        why = QCoreApplication::translate("Tunnel", "无法写入隧道配置");
+        return QString();
+    }
     return path;
 }
 
@@ -69,8 +91,8 @@ void PutDependsOnPath(const QString& vpnDir) {
 Command BuildCommand(const QString& vpnDir, const QString& confFile, const QString& remote, int port) {
     Command command;
     command.program = Absolute(vpnDir + Platform::TunnelProgramName());
-    command.arguments << QStringLiteral("--config") << Absolute(confFile)
-                      << QStringLiteral("--remote") << remote << QString::number(port);
+    command.arguments << QStringLiteral("--config") << Absolute(confFile) << QStringLiteral("--script-security")
+                      << QStringLiteral("1") << QStringLiteral("--remote") << remote << QString::number(port);
     return command;
 }
 

@@ -13,11 +13,17 @@ namespace Tunnel {
 // quote and no leading "-" (nothing that could read as another argument of the tunnel program).
 bool IsPlainFileName(const QString& name);
 
-// Writes the configuration text (up to its first zero character) to vpnDir + "config" + name and returns
-// that path; returns an empty path, writing nothing, when the name is not a plain file name. The file holds
-// the client's private key: it is written owner-only, and a link at its place is not followed. A file that
-// cannot be written is not reported: the tunnel program will fail on its own.
-QString WriteConfigFile(const QString& vpnDir, const QString& name, const QString& text);
+// Where the configuration goes: "config" in the user's private runtime folder, where no other local user can
+// put a file first. Empty when there is no such folder.
+QString ConfigFolder();
+
+// Writes the configuration text (up to its first zero character) to folder + name, making the folder, and
+// returns that path. Returns an empty path, writing nothing, when the name is not a plain file name; and also
+// says why in `error` when the text is not a plain client profile (CheckProfile) or the file cannot be
+// written: the tunnel must then not start on whatever is at that place. The file holds the
+// client's private key: it is written owner-only, a link at its place is not followed, and another user's
+// file there is left alone.
+QString WriteConfigFile(const QString& folder, const QString& name, const QString& text, QString* error = nullptr);
 
 // Puts the absolute "depends" folder of the tunnel folder in front of PATH, once per process.
 void PutDependsOnPath(const QString& vpnDir);
@@ -31,7 +37,8 @@ struct Command {
     QStringList arguments;
 };
 
-// "--config" "<absolute config path>" "--remote" host port, and the absolute program path; each argument
+// "--config" "<absolute config path>" "--script-security" "1" "--remote" host port (the script level after
+// the file, so that nothing in it can raise it), and the absolute program path; each argument
 // reaches the program as one, whatever it holds.
 Command BuildCommand(const QString& vpnDir, const QString& confFile, const QString& remote, int port);
 
@@ -41,7 +48,7 @@ bool MayStart(const QString& confFile, const QString& remote);
 
 // PATH, then the command with `extra` after its own arguments, then the start. False, starting nothing,
 // when MayStart() is false, and when the start fails.
-bool StartTunnel(Win32Process& process, const QString& vpnDir, const QString& confFile, const QString& remote,
-                 int port, const QStringList& extra = {});
+bool StartTunnel(Win32Process& process, const QString& vpnDir, const QString& confFile, const QString& remote, int port,
+                 const QStringList& extra = {});
 
 }  // namespace Tunnel

@@ -32,6 +32,25 @@ QString WithStep(const QString& text, const std::string& step) {
 
 }  // namespace
 
+QString ProfileRefusal(const ProfileCheck& check) {
+    const QString name = QString::fromUtf8(check.directive.c_str());
+    switch (check.fault) {
+        case ProfileCheck::Fault::NotAllowed:
+            return QCoreApplication::translate("Tunnel", "服务器的隧道配置含有不允许的指令“%1”（第 %2 行）")
+                .arg(name)
+                .arg(check.line);
+        case ProfileCheck::Fault::Unterminated:
+            return QCoreApplication::translate("Tunnel", "服务器的隧道配置中“<%1>”没有结尾（第 %2 行）")
+                .arg(name)
+                .arg(check.line);
+        case ProfileCheck::Fault::Malformed:
+            return QCoreApplication::translate("Tunnel", "服务器的隧道配置第 %1 行无法识别").arg(check.line);
+        case ProfileCheck::Fault::None:
+            break;
+    }
+    return QString();
+}
+
 QString ByteText(uint64_t bytes) {
     if (bytes < 1024) return QStringLiteral("%1 B").arg(bytes);
     static const char* const kUnits[] = {"KB", "MB", "GB", "TB"};

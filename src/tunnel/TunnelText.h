@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "TunnelModel.h"
+#include "TunnelProfile.h"
 
 // The client's own words for the tunnel's state, for the user page's status line and the error box.
 namespace Tunnel {
@@ -11,6 +12,8 @@ namespace Tunnel {
 QString StatusLine(const Status& status, int64_t nowMs, int timeoutSeconds);
 // Why a failed tunnel failed: the program's own line when it gave one, otherwise ours.
 QString FailureReason(const Status& status, int timeoutSeconds);
+// Why the server's configuration was refused, naming the directive and its line.
+QString ProfileRefusal(const ProfileCheck& check);
 // "1.2 MB" and the like.
 QString ByteText(uint64_t bytes);
 // "00:03:12"; hours go on past 99.

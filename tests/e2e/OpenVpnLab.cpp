@@ -5,6 +5,8 @@
 #include <QTextStream>
 #include <QUdpSocket>
 
+#include "VPNClient.h"
+
 namespace {
 QString ReadFile(const QString& path) {
     QFile file(path);
@@ -117,7 +119,6 @@ QString OpenVpnLab::ClientConfig() const {
     out << "tls-client\ndev null\nproto udp\nnobind\nremote-cert-tls server\nverb 3\n"
         << "ifconfig 10.8.0.6 10.8.0.5\nifconfig-noexec\nifconfig-nowarn\n"
         << (m_keepAlive ? "ping 1\nping-restart 3\nhand-window 4\n" : "")
-        << "log-append " << ClientLogPath() << "\n"
         << "<ca>\n" << ReadFile(m_dir.filePath(QStringLiteral("ca.crt"))) << "</ca>\n"
         << "<cert>\n" << ReadFile(m_dir.filePath(QStringLiteral("client.crt"))) << "</cert>\n"
         << "<key>\n" << ReadFile(m_dir.filePath(QStringLiteral("client.key"))) << "</key>\n";
@@ -126,6 +127,4 @@ QString OpenVpnLab::ClientConfig() const {
 
 QString OpenVpnLab::ServerLog() const { return ReadFile(m_dir.filePath(QStringLiteral("server.log"))); }
 
-int OpenVpnLab::ClientHandshakes() const {
-    return ReadFile(ClientLogPath()).count(QStringLiteral("Initialization Sequence Completed"));
-}
+bool OpenVpnLab::TunnelUp(VPNClient& client) { return client.Watch()->Current().phase == Tunnel::Phase::Connected; }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+class VPNClient;
+
 // A real OpenVPN server on loopback for tests, without a tun device ("dev null", TLS point to point), with a
 // certificate authority, server and client certificates made fresh by openssl for this run.
 class OpenVpnLab {
@@ -32,13 +34,13 @@ public:
     QString Error() const { return m_error; }
 
     // The client configuration the management server hands out: inline certificates, the address 10.8.0.6,
-    // a ping and a handshake window that notice a lost or busy server within seconds, and a log file the
-    // test reads to see the handshake complete.
+    // and a ping and a handshake window that notice a lost or busy server within seconds.
     QString ClientConfig() const;
-    QString ClientLogPath() const { return m_dir.filePath(QStringLiteral("client.log")); }
+    // The folder of the certificates and the server's log.
+    QString Dir() const { return m_dir.path(); }
     QString ServerLog() const;
-    // Number of completed handshakes the client log records.
-    int ClientHandshakes() const;
+    // True once the client's tunnel has completed its handshake, as the program tells its management interface.
+    static bool TunnelUp(VPNClient& client);
 
     static QString OpenVpnProgram();
 

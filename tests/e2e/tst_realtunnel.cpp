@@ -90,7 +90,7 @@ private slots:
         QCOMPARE(connected.takeFirst().at(0).toBool(), true);
         const qint64 first = client.TunnelProcess().ProcessId();
         QCOMPARE(ExeOf(first), QFileInfo(OpenVpnLab::OpenVpnProgram()).canonicalFilePath());
-        QTRY_VERIFY2_WITH_TIMEOUT(m_vpn.ClientHandshakes() >= 1, qPrintable(m_vpn.ServerLog()), 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(OpenVpnLab::TunnelUp(client), qPrintable(m_vpn.ServerLog()), 60000);
 
         // A second connect leaves exactly one child, which completes its own handshake.
         client.Connect(box);
@@ -100,13 +100,71 @@ private slots:
         QVERIFY(second != first);
         QVERIFY(!TestSupport::IsAlive(first));
         QVERIFY(TestSupport::IsAlive(second));
-        QTRY_VERIFY2_WITH_TIMEOUT(m_vpn.ClientHandshakes() >= 2, qPrintable(m_vpn.ServerLog()), 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(OpenVpnLab::TunnelUp(client), qPrintable(m_vpn.ServerLog()), 60000);
 
         QSignalSpy disconnected(&client, &VPNClient::DisconnectSignal);
         client.Disconnect(box);
         QVERIFY(disconnected.wait(30000));
         QCOMPARE(disconnected.first().at(0).toBool(), true);
         QVERIFY(!TestSupport::IsAlive(second));
+
+        QSignalSpy out(&client, &VPNClient::LogoutSignal);
+        client.Logout();
+        QVERIFY(out.wait(30000));
+    }
+
+    // A server text with a directive that makes the program write a file (or run one) of the server's choosing:
+    // the real program is never started on it, and nothing appears at that path. The profile around it is
+    // the one that connects above.
+    void refusedDirectiveStartsNothing_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("directive");
+        QTest::newRow("writepid") << "writepid %1" << "writepid";
+        QTest::newRow("log") << "log %1" << "log";
+        QTest::newRow("status") << "status %1 1" << "status";
+        QTest::newRow("management socket") << "management %1 unix" << "management";
+        QTest::newRow("up script") << "script-security 2\nup \"/bin/touch %1\"" << "script-security";
+        QTest::newRow("after an indented end tag") << "<ca>\n  </ca>\nwritepid %1\n</ca>" << "writepid";
+    }
+    void refusedDirectiveStartsNothing() {
+        QFETCH(QString, line);
+        QFETCH(QString, directive);
+        const QString target = m_work.filePath(QStringLiteral("planted-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+        const QString confPath = m_work.filePath(QStringLiteral("refused.ovpn"));
+        {
+            QFile conf(confPath);
+            QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            conf.write((m_vpn.ClientConfig() + line.arg(target) + QLatin1Char('\n')).toUtf8());
+        }
+        MgmtServerProcess server;
+        QVERIFY(server.Start({"--box-timeout", "3600", "--vpn-config", confPath, "--vpn-server",
+                              QStringLiteral("127.0.0.1:%1").arg(m_vpn.Port())}));
+        const QByteArray admin = server.AdminToken();
+        QVERIFY(server.AddUser(admin, "r", "pw-r", 0));
+        QVERIFY(server.AddBox(admin, "BR"));
+        QVERIFY(server.Associate(admin, "r", {"BR"}));
+        QVERIFY(server.Report("BR").Succeeded());
+
+        VPNClient client;
+        QSignalSpy login(&client, &VPNClient::LoginSignal);
+        stLoginData data = Login(QStringLiteral("r"));
+        data.strServer = QStringLiteral("127.0.0.1:%1").arg(server.Port());
+        client.Login(data);
+        QVERIFY(login.wait(30000));
+        QCOMPARE(login.first().at(0).toBool(), true);
+        QSignalSpy connected(&client, &VPNClient::ConnectSignal);
+        QSignalSpy released(&client, &VPNClient::DisconnectSignal);
+        stBoxData box;
+        box.strSN = QStringLiteral("BR");
+        client.Connect(box);
+        QVERIFY(!connected.isEmpty() || connected.wait(30000));
+        QCOMPARE(connected.first().at(0).toBool(), false);
+        const QString shown = connected.first().at(2).toString();
+        QVERIFY2(shown.contains(QStringLiteral("“%1”").arg(directive)), qPrintable(shown));
+        QVERIFY(!client.TunnelProcess().IsRunning());
+        QVERIFY(!released.isEmpty() || released.wait(30000));
+        QCOMPARE(released.first().at(0).toBool(), true);
+        QVERIFY(!QFile::exists(target));
 
         QSignalSpy out(&client, &VPNClient::LogoutSignal);
         client.Logout();
@@ -123,7 +181,6 @@ private slots:
             box->accept();
         });
         const auto unhook = qScopeGuard([] { ErrMsgBox::SetAnswerHook(nullptr); });
-        const int before = m_vpn.ClientHandshakes();
 
         AppFrmWnd frame;
         frame.show();
@@ -142,7 +199,7 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(frame.Client()->TunnelProcess().IsRunning(), qPrintable(shown.join('|')), 60000);
         const qint64 tunnel = frame.Client()->TunnelProcess().ProcessId();
         QCOMPARE(ExeOf(tunnel), QFileInfo(OpenVpnLab::OpenVpnProgram()).canonicalFilePath());
-        QTRY_VERIFY2_WITH_TIMEOUT(m_vpn.ClientHandshakes() > before, qPrintable(m_vpn.ServerLog()), 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(OpenVpnLab::TunnelUp(*frame.Client()), qPrintable(m_vpn.ServerLog()), 60000);
 
         // The same button now ends the connection, and the tunnel with it.
         QTRY_VERIFY_WITH_TIMEOUT(connectBtn->isEnabled(), 30000);

@@ -116,7 +116,7 @@ class TestSecrets : public QObject {
     // system's temporary folders during the session.
     QStringList ScanFiles(const QList<Needle>& needles, const QDateTime& since) const {
         QStringList hits;
-        QStringList roots{QDir::homePath(), m_work.path(), QFileInfo(m_vpn.ClientLogPath()).path(),
+        QStringList roots{QDir::homePath(), m_work.path(), m_vpn.Dir(),
                           QFileInfo(m_server.DbPath()).path()};
         for (const char* var : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "TMPDIR"})
             if (!qEnvironmentVariableIsEmpty(var)) roots << qEnvironmentVariable(var);
@@ -200,11 +200,10 @@ private slots:
             table->selectRow(0);
             auto* connectBtn = page->findChild<QPushButton*>(QStringLiteral("connectDeviceBtn"));
             QTRY_VERIFY_WITH_TIMEOUT(connectBtn->isEnabled(), 30000);
-            const int before = m_vpn.ClientHandshakes();
             connectBtn->click();
             QTRY_VERIFY2_WITH_TIMEOUT(frame.Client()->TunnelProcess().IsRunning(), qPrintable(shown.join('|')), 60000);
             const qint64 tunnel = frame.Client()->TunnelProcess().ProcessId();
-            QTRY_VERIFY2_WITH_TIMEOUT(m_vpn.ClientHandshakes() > before, qPrintable(m_vpn.ServerLog()), 60000);
+            QTRY_VERIFY2_WITH_TIMEOUT(OpenVpnLab::TunnelUp(*frame.Client()), qPrintable(m_vpn.ServerLog()), 60000);
 
             // While the tunnel runs: its command line and environment, and the files as they are now.
             QVERIFY(Children().contains(tunnel));

@@ -212,7 +212,8 @@ private slots:
         const QString config = m_work.filePath(QStringLiteral("refused.ovpn"));
         QFile file(config);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("tls-client\ndev null\nno-such-option 1\n");
+        // A directive the client lets through, with a value only the program itself refuses.
+        file.write("tls-client\ndev null\nproto no-such-proto\n");
         file.close();
         QVERIFY(server.Start({"--vpn-config", config, "--vpn-server", QStringLiteral("127.0.0.1:%1").arg(m_vpn.Port()),
                               "--box-timeout", "3600"}));
@@ -227,7 +228,7 @@ private slots:
         QVERIFY(clock.elapsed() < kLongTimeoutSeconds * 1000 / 2);
         const QString reason = errors.first().at(1).toString();
         QVERIFY2(
-            reason.startsWith(QStringLiteral("Options error:")) && reason.contains(QStringLiteral("no-such-option")),
+            reason.startsWith(QStringLiteral("Options error:")) && reason.contains(QStringLiteral("no-such-proto")),
             qPrintable(reason));
     }
 

@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QScopeGuard>
@@ -13,6 +14,7 @@
 #include "StallRelay.h"
 #include "TestSupport.h"
 #include "RuntimeDir.h"
+#include "Tunnel.h"
 #include "VPNClient.h"
 #include "VpnDir.h"
 
@@ -49,6 +51,14 @@ class TestVPNClient : public QObject {
         QSignalSpy out(&client, &VPNClient::LogoutSignal);
         client.Logout();
         if (out.isEmpty()) out.wait(30000);
+    }
+
+    // A server of one test's own, with these options, and the user carol with her box TB9 online.
+    static bool StartCarolServer(MgmtServerProcess& server, const QStringList& options) {
+        if (!server.Start(QStringList{"--box-timeout", "3600"} + options)) return false;
+        const QByteArray admin = server.AdminToken();
+        return server.AddUser(admin, "carol", "carol-pw", 7) && server.AddBox(admin, "TB9") &&
+               server.Associate(admin, "carol", {"TB9"}) && server.Report("TB9").Succeeded();
     }
 
     // The server ends the client's sign-in behind its back.
@@ -473,7 +483,7 @@ private slots:
         // Passed one by one; the recorded text quotes only what needs it (this path has no blank).
         // The management interface's options come after the tunnel's own, on a socket in the private folder.
         QCOMPARE(client.TunnelProcess().Arguments(),
-                 QStringLiteral("--config %1 --remote 127.0.0.1 11940 --management %2/tunnel.sock unix --management-hold")
+                 QStringLiteral("--config %1 --script-security 1 --remote 127.0.0.1 11940 --management %2/tunnel.sock unix --management-hold")
                      .arg(QDir().absoluteFilePath(client.State().loginData.strConfFile), Platform::PrivateRuntimeDir()));
 
         // Connecting again replaces the tunnel: exactly one child.
@@ -506,13 +516,8 @@ private slots:
         QFETCH(QString, vpnServer);
         QFETCH(QString, confName);
         MgmtServerProcess server;
-        QVERIFY(server.Start({"--box-timeout", "3600", "--vpn-server", vpnServer, "--vpn-config",
-                              m_dir.filePath(QStringLiteral("client.ovpn")), "--vpn-config-name", confName}));
-        const QByteArray admin = server.AdminToken();
-        QVERIFY(server.AddUser(admin, "carol", "carol-pw", 7));
-        QVERIFY(server.AddBox(admin, "TB9"));
-        QVERIFY(server.Associate(admin, "carol", {"TB9"}));
-        QVERIFY(server.Report("TB9").Succeeded());
+        QVERIFY(StartCarolServer(server, {"--vpn-server", vpnServer, "--vpn-config",
+                                          m_dir.filePath(QStringLiteral("client.ovpn")), "--vpn-config-name", confName}));
 
         VPNClient client;
         const auto signOut = qScopeGuard([&] { SignOut(client); });
@@ -530,6 +535,65 @@ private slots:
         // The server networked the box before the client refused its texts: the box is handed back.
         QVERIFY(!released.isEmpty() || released.wait(30000));
         QCOMPARE(released.first().mid(0, 2), (QList<QVariant>{true, QStringLiteral("TB9")}));
+    }
+
+    // A configuration the client does not write (a directive it does not allow, another user's file at its
+    // place): the connect fails with the reason, no tunnel starts, and the box is handed back.
+    void unwrittenConfigStartsNoTunnel_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("plant");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("refused directive") << QByteArray("client\ndev null\nwritepid /tmp/tarvo-planted.pid\n") << false
+                                           << "“writepid”（第 3 行）";
+        QTest::newRow("another user's file at its place") << QByteArray("client\ndev null\n") << true
+                                                          << "无法写入隧道配置";
+    }
+    void unwrittenConfigStartsNoTunnel() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, plant);
+        QFETCH(QString, reason);
+        const QString confPath = m_dir.filePath(QStringLiteral("refused.ovpn"));
+        {
+            QFile conf(confPath);
+            QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            conf.write(text);
+        }
+        const QString planted = Tunnel::ConfigFolder() + QStringLiteral("/refused.ovpn");
+        QFile::remove(planted);
+        const auto unplant = qScopeGuard([&] { QFile::remove(planted); });
+        if (plant) {
+            if (::geteuid() != 0) QSKIP("giving a file to another user needs root");
+            QVERIFY(QDir().mkpath(Tunnel::ConfigFolder()));
+            QFile file(planted);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("dev null\nup /tmp/planted.sh\n");
+            file.close();
+            QCOMPARE(::chown(QFile::encodeName(planted).constData(), 65534, 65534), 0);
+        }
+        MgmtServerProcess server;
+        QVERIFY(StartCarolServer(server, {"--vpn-server", "127.0.0.1:11940", "--vpn-config", confPath}));
+
+        VPNClient client;
+        const auto signOut = qScopeGuard([&] { SignOut(client); });
+        QCOMPARE(SignIn(client, LoginData("carol", "carol-pw", server.Port())).value(0), QVariant(true));
+        QSignalSpy connected(&client, &VPNClient::ConnectSignal);
+        QSignalSpy released(&client, &VPNClient::DisconnectSignal);
+        stBoxData box;
+        box.strSN = QStringLiteral("TB9");
+        client.Connect(box);
+        QVERIFY(!connected.isEmpty() || connected.wait(30000));
+        QCOMPARE(connected.first().at(0).toBool(), false);
+        QCOMPARE(connected.first().at(1).value<stBoxData>().strSN, QStringLiteral("TB9"));
+        const QString shown = connected.first().at(2).toString();
+        QVERIFY2(shown.contains(reason), qPrintable(shown));
+        QVERIFY(!client.TunnelProcess().IsRunning());
+        QVERIFY(!released.isEmpty() || released.wait(30000));
+        QCOMPARE(released.first().mid(0, 2), (QList<QVariant>{true, QStringLiteral("TB9")}));
+        if (plant) {
+            QFile file(planted);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("dev null\nup /tmp/planted.sh\n"));
+        }
     }
 
     void connectFailures_data() {

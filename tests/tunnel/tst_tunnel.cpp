@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "Environment.h"
 #include "Tunnel.h"
@@ -19,7 +20,8 @@ private slots:
         QVERIFY(m_dir.isValid());
         QVERIFY(QDir::setCurrent(m_dir.path()));
         m_vpnDir = QStringLiteral("vpn/x64/");
-        QVERIFY(QDir().mkpath(m_vpnDir + QStringLiteral("config")));
+        m_confDir = m_dir.filePath(QStringLiteral("run/config"));
+        QVERIFY(QDir().mkpath(m_vpnDir));
         m_savedPath = qgetenv("PATH");
     }
     void cleanup() { qputenv("PATH", m_savedPath); }
@@ -44,25 +46,27 @@ private slots:
     void configNames() {
         QFETCH(QString, name);
         QFETCH(bool, written);
-        const QString path = Tunnel::WriteConfigFile(m_vpnDir, name, QStringLiteral("remote x\n"));
+        QString error;
+        const QString path = Tunnel::WriteConfigFile(m_confDir, name, QStringLiteral("remote x\n"), &error);
         QCOMPARE(!path.isEmpty(), written);
+        QVERIFY(error.isEmpty());
         if (written) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), QByteArray("remote x\n"));
-            QCOMPARE(QFileInfo(path).canonicalPath(), QDir(m_vpnDir + QStringLiteral("config")).canonicalPath());
+            QCOMPARE(QFileInfo(path).canonicalPath(), QDir(m_confDir).canonicalPath());
         }
         // Nothing lands outside the config folder.
-        QCOMPARE(QDir(m_vpnDir).entryList(QDir::Files), QStringList());
-        QVERIFY(!QFile::exists(QStringLiteral("evil.ovpn")) && !QFile::exists(QStringLiteral("vpn/evil.ovpn")));
+        QCOMPARE(QDir(m_dir.filePath(QStringLiteral("run"))).entryList(QDir::Files), QStringList());
+        QVERIFY(!QFile::exists(QStringLiteral("evil.ovpn")) && !QFile::exists(QStringLiteral("run/evil.ovpn")));
     }
 
     void configTextStopsAtZeroAndTruncatesOldFile() {
-        const QString path = Tunnel::WriteConfigFile(m_vpnDir, QStringLiteral("a.ovpn"), QStringLiteral("a long old text"));
+        const QString path = Tunnel::WriteConfigFile(m_confDir, QStringLiteral("a.ovpn"), QStringLiteral("verb 3 # long old text"));
         QString text = QStringLiteral("dev null\n");
         text += QChar(0);
-        text += QStringLiteral("hidden");
-        QCOMPARE(Tunnel::WriteConfigFile(m_vpnDir, QStringLiteral("a.ovpn"), text), path);
+        text += QStringLiteral("writepid /tmp/x");
+        QCOMPARE(Tunnel::WriteConfigFile(m_confDir, QStringLiteral("a.ovpn"), text), path);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("dev null\n"));
@@ -71,30 +75,68 @@ private slots:
     // The file carries the client's private key: owner-only, also when it was there before, and a link planted
     // at its place is not followed.
     void configFileIsOwnerOnly() {
-        const QString path = Tunnel::WriteConfigFile(m_vpnDir, QStringLiteral("a.ovpn"), QStringLiteral("key"));
+        const QString path = Tunnel::WriteConfigFile(m_confDir, QStringLiteral("a.ovpn"), QStringLiteral("client"));
         QCOMPARE(ModeOf(path), 0100600u);
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                                                 QFileDevice::ReadOther));
         QCOMPARE(ModeOf(path), 0100644u);
-        Tunnel::WriteConfigFile(m_vpnDir, QStringLiteral("a.ovpn"), QStringLiteral("key2"));
+        QCOMPARE(Tunnel::WriteConfigFile(m_confDir, QStringLiteral("a.ovpn"), QStringLiteral("pull")), path);
         QCOMPARE(ModeOf(path), 0100600u);
-
-        const QString victim = m_dir.filePath(QStringLiteral("victim"));
-        QFile v(victim);
-        QVERIFY(v.open(QIODevice::WriteOnly));
-        v.write("keep");
-        v.close();
-        const QString linked = m_vpnDir + QStringLiteral("config/b.ovpn");
-        QVERIFY(QFile::link(victim, linked));
-        Tunnel::WriteConfigFile(m_vpnDir, QStringLiteral("b.ovpn"), QStringLiteral("key"));
-        QVERIFY(v.open(QIODevice::ReadOnly));
-        QCOMPARE(v.readAll(), QByteArray("keep"));
     }
 
-    void missingConfigFolderIsIgnored() {
-        const QString path = Tunnel::WriteConfigFile(QStringLiteral("nowhere/"), QStringLiteral("a.ovpn"), QStringLiteral("x"));
-        QVERIFY(!path.isEmpty());
-        QVERIFY(!QFile::exists(path));
+    // What is at the place stays as it is, and a write that did not happen gives no path: the tunnel must not
+    // start on a file someone else put there.
+    void unwrittenConfigGivesNoPath_data() {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("link to another file") << "link";
+        QTest::newRow("another user's file") << "foreign";
+        QTest::newRow("folder is a file") << "folder";
+    }
+    void unwrittenConfigGivesNoPath() {
+        QFETCH(QString, planted);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QString folder = dir.filePath(QStringLiteral("config"));
+        const QString victim = dir.filePath(QStringLiteral("victim"));
+        const QByteArray kept = "dev null\nup /tmp/planted.sh\n";
+        {
+            QFile v(victim);
+            QVERIFY(v.open(QIODevice::WriteOnly));
+            v.write(kept);
+        }
+        QVERIFY(QDir().mkpath(folder));
+        const QString place = folder + QStringLiteral("/a.ovpn");
+        if (planted == QLatin1String("link")) {
+            QVERIFY(QFile::link(victim, place));
+        } else if (planted == QLatin1String("foreign")) {
+            if (::geteuid() != 0) QSKIP("giving a file to another user needs root");
+            QVERIFY(QFile::copy(victim, place));
+            QCOMPARE(::chown(QFile::encodeName(place).constData(), 65534, 65534), 0);
+        } else {
+            folder = victim + QStringLiteral("/config");
+        }
+        QString error;
+        QCOMPARE(Tunnel::WriteConfigFile(folder, QStringLiteral("a.ovpn"), QStringLiteral("client\n"), &error),
+                 QString());
+        QVERIFY(!error.isEmpty());
+        QFile v(victim);
+        QVERIFY(v.open(QIODevice::ReadOnly));
+        QCOMPARE(v.readAll(), kept);
+        if (planted == QLatin1String("foreign")) {
+            QFile f(place);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), kept);
+        }
+    }
+
+    // A refused text writes nothing and says which directive was refused.
+    void refusedTextWritesNothing() {
+        QString error;
+        QCOMPARE(Tunnel::WriteConfigFile(m_confDir, QStringLiteral("r.ovpn"),
+                                         QStringLiteral("client\nwritepid /tmp/x\n<key>\nK\n</key>\n"), &error),
+                 QString());
+        QVERIFY2(error.contains(QStringLiteral("writepid")), qPrintable(error));
+        QVERIFY(!QFile::exists(m_confDir + QStringLiteral("/r.ovpn")));
     }
 
     void dependsPutOnPathOnce() {
@@ -118,19 +160,20 @@ private slots:
         QVERIFY(QFile::link(FakeTunnel(), m_vpnDir + Platform::TunnelProgramName()));
         const QString log = m_dir.filePath(QStringLiteral("log"));
         qputenv("TARVO_FAKE_TUNNEL_LOG", QFile::encodeName(log));
-        const QString conf = Tunnel::WriteConfigFile(m_vpnDir, QStringLiteral("my conf.ovpn"), QStringLiteral("x"));
+        const QString conf = Tunnel::WriteConfigFile(m_confDir, QStringLiteral("my conf.ovpn"), QStringLiteral("client"));
 
         Win32Process process;
         QVERIFY(Tunnel::StartTunnel(process, m_vpnDir, conf, QStringLiteral("10.8.0.1"), 1194));
         QTRY_COMPARE_WITH_TIMEOUT(ReadLog(log).size(), 1, 30000);
         const QStringList run = ReadLog(log).at(0);
         const QString absConf = QDir().absoluteFilePath(conf);
-        QCOMPARE(run.mid(1, 5), (QStringList{"arg=--config", "arg=" + absConf, "arg=--remote", "arg=10.8.0.1", "arg=1194"}));
+        QCOMPARE(run.mid(1, 7), (QStringList{"arg=--config", "arg=" + absConf, "arg=--script-security", "arg=1",
+                                             "arg=--remote", "arg=10.8.0.1", "arg=1194"}));
         const QString absDir = QDir().absoluteFilePath(m_vpnDir);
-        QVERIFY2(run.at(6).startsWith("PATH=" + absDir), qPrintable(run.at(6)));
+        QVERIFY2(run.at(8).startsWith("PATH=" + absDir), qPrintable(run.at(8)));
 
         // The stored argument text quotes the configuration path.
-        QCOMPARE(process.Arguments(), QStringLiteral("--config \"%1\" --remote 10.8.0.1 1194").arg(absConf));
+        QCOMPARE(process.Arguments(), QStringLiteral("--config \"%1\" --script-security 1 --remote 10.8.0.1 1194").arg(absConf));
         QCOMPARE(process.Program(), QDir().absoluteFilePath(m_vpnDir + Platform::TunnelProgramName()));
         process.Stop();
     }
@@ -161,7 +204,7 @@ private slots:
         QCOMPARE(Tunnel::IsSafeRemote(remote), safe);
         QFile::remove(m_vpnDir + Platform::TunnelProgramName());
         QVERIFY(QFile::link(FakeTunnel(), m_vpnDir + Platform::TunnelProgramName()));
-        const QString conf = Tunnel::WriteConfigFile(m_vpnDir, QStringLiteral("c.ovpn"), QStringLiteral("x"));
+        const QString conf = Tunnel::WriteConfigFile(m_confDir, QStringLiteral("c.ovpn"), QStringLiteral("client"));
         Win32Process process;
         QCOMPARE(Tunnel::StartTunnel(process, m_vpnDir, conf, remote, 1194), safe);
         QCOMPARE(process.IsRunning(), safe);
@@ -186,6 +229,7 @@ private:
 
     QTemporaryDir m_dir;
     QString m_vpnDir;
+    QString m_confDir;
     QByteArray m_savedPath;
 };
 
