@@ -200,14 +200,14 @@ standin_lines() { [ -f "$standin_log" ] && grep -c '^start ' "$standin_log" || e
 standin_started() { [ "$(standin_lines)" -ge "$1" ]; }
 
 # The command line the client gave the tunnel program, started from the 64-bit tunnel folder: the
-# configuration it wrote (readable by the program), the box's VPN server, and the program connecting back to
-# the client's own management listener on loopback.
+# configuration it wrote in the user's private runtime folder (readable by the program), the box's VPN
+# server, and the program connecting back to the client's own management listener on loopback.
 command_line_ok() {
   local line vpn
   line=$(grep '^start ' "$standin_log" | tail -n1 | tr -d '\r')
   echo "windows-e2e: the stand-in's log: $line"
   vpn=$(winpath "$work/app/vpn/x64" | sed 's/[][\\.*^$]/\\&/g')
-  echo "$line" | grep -qiE "^start [0-9]+ config=readable \"?$vpn\\\\+openvpn\.exe\"? --config \"?$vpn\\\\+config\\\\[^ \"]+\"? --script-security 1 --remote 127\.0\.0\.1 11940 --management 127\.0\.0\.1 [0-9]+ --management-client --management-hold$"
+  echo "$line" | grep -qiE "^start [0-9]+ config=readable \"?$vpn\\\\+openvpn\.exe\"? --config \"?[a-z]:\\\\+[^\"]*\\\\+TarvoClient\\\\+run\\\\+config\\\\[^ \"]+\"? --script-security 1 --remote 127\.0\.0\.1 11940 --management 127\.0\.0\.1 [0-9]+ --management-client --management-hold$"
 }
 
 # The remembered password is in the registry only as a protected blob: neither its text nor its UTF-8 or
