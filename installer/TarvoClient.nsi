@@ -74,9 +74,6 @@ SectionEnd
 
 Section "Uninstall"
   ; Only what was installed, never the whole folder: the user may have chosen one that holds other files.
-  ; The tunnel configurations the client writes at connect time are ours too.
-  RMDir /r "$INSTDIR\vpn\x64\config"
-  RMDir /r "$INSTDIR\vpn\x86\config"
   !include "${FILES}"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
