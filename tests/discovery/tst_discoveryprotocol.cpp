@@ -213,9 +213,15 @@ void TestDiscoveryProtocol::parseMac() {
 void TestDiscoveryProtocol::captureLibrary_data() {
     QTest::addColumn<QByteArray>("fileName");
     QTest::addColumn<bool>("loads");
+#ifdef _WIN32
+    // No capture library under wine: a missing one and a DLL without its functions.
+    QTest::newRow("missing") << QByteArray("tarvo-no-such-capture.dll") << false;
+    QTest::newRow("without the functions") << QByteArray("kernel32.dll") << false;
+#else
     QTest::newRow("the system's") << QByteArray(PcapLibrary::SystemNames()[0]) << true;
     QTest::newRow("missing") << QByteArray("libtarvo-no-such-capture.so") << false;
     QTest::newRow("without the functions") << QByteArray("libm.so.6") << false;
+#endif
 }
 
 void TestDiscoveryProtocol::captureLibrary() {
@@ -225,7 +231,10 @@ void TestDiscoveryProtocol::captureLibrary() {
     QCOMPARE(lib != nullptr, loads);
     if (!lib) return;
     QVERIFY(lib->findalldevs && lib->freealldevs && lib->open_live && lib->close && lib->compile && lib->setfilter &&
-            lib->freecode && lib->next_ex && lib->get_selectable_fd && lib->setnonblock);
+            lib->freecode && lib->next_ex);
+#ifndef _WIN32
+    QVERIFY(lib->get_selectable_fd && lib->setnonblock);
+#endif
     char error[PCAP_ERRBUF_SIZE] = {};
     pcap_if_t* devices = nullptr;
     QCOMPARE(lib->findalldevs(&devices, error), 0);

@@ -11,10 +11,20 @@
 #include "MouseEvents.h"
 #include "WidgetTestMain.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
-bool Mapped(const QByteArray& library) {
+bool TlsLibraryLoaded() {
+#ifdef _WIN32
+    return GetModuleHandleW(L"libssl-3-x64.dll") || GetModuleHandleW(L"libcrypto-3-x64.dll");
+#else
     QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+    if (!maps.open(QIODevice::ReadOnly)) return false;
+    const QByteArray mapped = maps.readAll();
+    return mapped.contains("/libssl.so") || mapped.contains("/libcrypto.so");
+#endif
 }
 }  // namespace
 
@@ -27,8 +37,7 @@ private slots:
         AppFrmWnd frame;
         frame.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
-        QVERIFY(!Mapped("/libssl.so"));
-        QVERIFY(!Mapped("/libcrypto.so"));
+        QVERIFY(!TlsLibraryLoaded());
     }
 
     void sizeFlagsAndTitle() {
