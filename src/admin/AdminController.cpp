@@ -161,9 +161,10 @@ void AdminController::timerEvent(QTimerEvent* event) {
     }
     if (!m_client->IsLogin()) return;
     const int index = m_ui->mgrPageStack->currentIndex();
-    if (index == 0)
+    // A refresh still waiting for its answer is not joined by another.
+    if (index == 0 && !m_client->IsPending(VPNHttpProtocol::PathUsrList))
         m_client->QueryAllUsrs();
-    else if (index == 1)
+    else if (index == 1 && !m_client->IsPending(VPNHttpProtocol::PathDeviceList))
         m_client->QueryBoxList();
 }
 

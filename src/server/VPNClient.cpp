@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QNetworkReply>
 #include <QUrlQuery>
+#include <algorithm>
 
 #include "AppSettings.h"
 #include "NativeFile.h"
@@ -120,6 +121,22 @@ bool VPNClient::SentWithCurrentToken(QNetworkReply* reply) const {
     return QueryItem(reply, "token") == m_data.strToken;
 }
 
+void VPNClient::SetRequestTimeout(int ms) {
+    m_protocol.SetRequestTimeout(ms);
+    m_connMsg.SetRequestTimeout(ms);
+    m_disconnMsg.SetRequestTimeout(ms);
+}
+
+bool VPNClient::IsPending(const char* path) const {
+    if (!m_manager) return false;
+    const QString wanted = Path(path);
+    // Replies are the manager's children until they are deleted after their answer.
+    const auto replies = m_manager->findChildren<QNetworkReply*>(QString(), Qt::FindDirectChildrenOnly);
+    return std::any_of(replies.cbegin(), replies.cend(), [&wanted](const QNetworkReply* r) {
+        return r->isRunning() && r->url().path(QUrl::FullyDecoded) == wanted;
+    });
+}
+
 bool VPNClient::CheckLogin() {
     if (m_data.bLogin) return true;
     emit DropLineSignal();
@@ -138,6 +155,7 @@ void VPNClient::Login(stLoginData data) {
         return;
     }
     StopTunnel();
+    m_loginReply.clear();
     m_data.loginData = data;
     // The server setting and the CA file are taken once per sign-in, and every request of it goes there.
     QString error;
@@ -150,7 +168,11 @@ void VPNClient::Login(stLoginData data) {
         return;
     }
     m_protocol.SetSslConfiguration(m_data.sslConfiguration);
-    m_protocol.Login(Network(), data);
+    m_loginReply = m_protocol.Login(Network(), data);
+}
+
+void VPNClient::CancelLogin() {
+    m_loginReply.clear();
 }
 
 void VPNClient::OnLoginReply(QNetworkReply* reply) {
@@ -158,9 +180,11 @@ void VPNClient::OnLoginReply(QNetworkReply* reply) {
     QString text;
     bool bDropLine = false;
     const bool ok = m_protocol.ParseLogin(reply, result, text, bDropLine);
-    // Login() sends nothing while signed in: a reply now answers an earlier attempt that was given up on
-    // (the server refuses it, as the account is signed in), and the sign-in made since stays.
-    if (m_data.bLogin) return;
+    if (reply != m_loginReply) {
+        if (ok) SignOutAbandoned(reply, result);
+        return;
+    }
+    m_loginReply.clear();
     if (!ok) {
         m_data.bLogin = false;
         emit LoginSignal(false, 0, 0, text);
@@ -175,9 +199,18 @@ void VPNClient::OnLoginReply(QNetworkReply* reply) {
     emit LoginSignal(true, result.nUsrType, result.nAccessFlags, tr("VPN服务器登录成功"));
 }
 
+void VPNClient::SignOutAbandoned(QNetworkReply* reply, const stLoginResult& result) {
+    if (result.strToken.isEmpty() || result.strToken == m_data.strToken) return;
+    // Left alone it would hold the account at the server, which keeps one sign-in per account.
+    const QUrl url = reply->url();
+    m_protocol.Logout(Network(), url.scheme() + QStringLiteral("://") + url.authority(QUrl::FullyEncoded),
+                      result.strToken);
+}
+
 void VPNClient::Logout() {
     StopTunnel();
     RemoveConfigFile();
+    m_loginReply.clear();
     if (!m_data.strToken.isEmpty()) {
         StopHeartBeats();
         m_protocol.Logout(Network(), m_data.loginData.strServer, m_data.strToken);
@@ -221,7 +254,13 @@ void VPNClient::StopHeartBeats() {
 
 void VPNClient::SendHeartBeats() {
     if (!m_data.bLogin) emit DropLineSignal();
-    m_protocol.SendHeartBeats(Network(), m_data.loginData.strServer, m_data.strToken);
+    // One at a time: a silent server must not collect a beat per tick.
+    if (IsPending(VPNHttpProtocol::PathBeats)) return;
+    QNetworkReply* reply = m_protocol.SendHeartBeats(Network(), m_data.loginData.strServer, m_data.strToken);
+    // No answer within the interval is a failed beat, as a transport failure is.
+    QTimer::singleShot(m_heartBeatMs, reply, [reply] {
+        if (reply->isRunning()) reply->abort();
+    });
 }
 
 void VPNClient::OnHeartBeatReply(QNetworkReply* reply) {

@@ -3,16 +3,17 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <QVector>
 #include <memory>
 
 #include "ReplyRouter.h"
 #include "ServerRecords.h"
+#include "TunnelWatch.h"
 #include "VPNConnMsg.h"
 #include "VPNDisconnMsg.h"
 #include "VPNHttpProtocol.h"
-#include "TunnelWatch.h"
 #include "Win32Process.h"
 
 // The program's single connection to the management server: the sign-in state, one slot per operation
@@ -31,6 +32,11 @@ public:
     const stVpnClientData& State() const { return m_data; }
     // Heartbeat period; the default is the protocol's. Tests shorten it.
     void SetHeartBeatInterval(int ms) { m_heartBeatMs = ms; }
+    // Time-out of every request from now on, the networking sequences' too; tests shorten it.
+    void SetRequestTimeout(int ms);
+    // True while a request to this path (VPNHttpProtocol::Path...) waits for its answer: a periodic refresh
+    // sends no second one beside it.
+    bool IsPending(const char* path) const;
     const Win32Process& TunnelProcess() const { return m_tunnel; }
     // What the tunnel is doing; the pages show it.
     TunnelWatch* Watch() { return &m_watch; }
@@ -65,6 +71,8 @@ signals:
 
 public slots:
     void Login(stLoginData data);
+    // The one waiting for the sign-in gave up: the reply, when it comes, signs nobody in.
+    void CancelLogin();
     void Logout();
     void Reconnect();
     void QueryAllUsrs();
@@ -117,6 +125,8 @@ private:
     bool TakeBoxData(const stVpnClientData& data);
 
     void OnLoginReply(QNetworkReply* reply);
+    // A sign-in reply to an attempt given up on or superseded: a token it carries is nobody's.
+    void SignOutAbandoned(QNetworkReply* reply, const stLoginResult& result);
     void OnLogoutReply(QNetworkReply* reply);
     void OnHeartBeatReply(QNetworkReply* reply);
     void StartHeartBeats();
@@ -137,6 +147,8 @@ private:
     QNetworkAccessManager* Network();
     std::unique_ptr<QNetworkAccessManager> m_manager;
     VPNHttpProtocol m_protocol;
+    // The sign-in attempt whose reply counts; empty when none does.
+    QPointer<QNetworkReply> m_loginReply;
     QTimer* m_heartBeat;
     QMetaObject::Connection m_heartBeatConnection;
     int m_heartBeatMs = kHeartBeatMs;

@@ -31,6 +31,8 @@ public:
     static constexpr qint64 kMaxReplyBodySize = 16 * 1024 * 1024;
     // How far the network thread may read ahead of this thread's taking a reply's body.
     static constexpr qint64 kReadAheadSize = 1024 * 1024;
+    // A request that moves no byte for this long is aborted and ends as a failed reply.
+    static constexpr int kRequestTimeoutMs = 30000;
 
     // Request paths; the reply routers look replies up by the same strings.
     static constexpr char PathLogin[] = "/user/login";
@@ -72,6 +74,9 @@ public:
     static bool MakeSslConfiguration(const QString& caFile, QSslConfiguration& out, QString& error);
     // Requests to an https server carry this configuration (Qt's default when none is set).
     void SetSslConfiguration(const std::optional<QSslConfiguration>& config) { m_ssl = config; }
+    // Time-out of the requests sent from now on (kRequestTimeoutMs unless set); tests shorten it.
+    void SetRequestTimeout(int ms) { m_timeoutMs = ms; }
+    int RequestTimeout() const { return m_timeoutMs; }
     // The user's text for a reply that failed in the TLS handshake (with the certificate's faults when it
     // was refused); empty for any other reply. The reply parsers give it in place of their own text.
     static QString TlsFailureText(QNetworkReply* reply);
@@ -175,13 +180,13 @@ public:
                         bool& bDropLine) const;
 
     // The whole body of a finished reply, with room behind it for an in-place parse; empty when the body is
-    // larger than kMaxReplyBodySize.
+    // larger than kMaxReplyBodySize or comes in a content encoding (every request asks for none).
     static QByteArray ReadReplyBody(QNetworkReply* reply);
 
-    // Makes reply abort itself once its announced or received body exceeds kMaxReplyBodySize (it then finishes
-    // with OperationCanceledError), and takes the body as it arrives, so that neither the reply nor the
-    // network thread holds more than the bound. ReadReplyBody hands that body over (once). Get and Post do
-    // this for every request they send.
+    // Makes reply abort itself once its announced or received body exceeds kMaxReplyBodySize, or it announces
+    // a content encoding (it then finishes with OperationCanceledError), and takes the body as it arrives, so that
+    // neither the reply nor the network thread holds more than the bound. ReadReplyBody hands that body over (once).
+    // Get and Post do this for every request they send.
     static void LimitReplySize(QNetworkReply* reply);
 
 private:
@@ -190,4 +195,5 @@ private:
     static void KeepTlsErrors(QNetworkReply* reply);
 
     std::optional<QSslConfiguration> m_ssl;  // empty until set: a QSslConfiguration loads the TLS library
+    int m_timeoutMs = kRequestTimeoutMs;
 };

@@ -120,6 +120,10 @@ QNetworkRequest VPNHttpProtocol::Request(const QString& strServer, const QByteAr
     QNetworkRequest request(QUrl(ServerBase(strServer) + QString::fromLatin1(pathAndQuery)));
     // A redirect could take the request, token and all, to another server or to plain HTTP.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // Naming the encoding ourselves keeps Qt from asking for gzip and inflating it before the body is counted.
+    request.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity"));
+    // A server that takes the request and never answers must not leave it pending for good.
+    if (m_timeoutMs > 0) request.setTransferTimeout(m_timeoutMs);
     if (m_ssl && !m_ssl->isNull()) request.setSslConfiguration(*m_ssl);
     return request;
 }
@@ -154,8 +158,14 @@ public:
         return reply->findChild<ReplyBody*>(QLatin1String(kName), Qt::FindDirectChildrenOnly);
     }
     QByteArray bytes;
-    bool bTooLarge = false;
+    bool bRefused = false;  // too large, or in an encoding we did not ask for
 };
+
+// We ask for the body as it is: any other encoding would have to be inflated past the size bound.
+bool EncodedBody(const QNetworkReply* reply) {
+    const QByteArray encoding = reply->rawHeader(QByteArrayLiteral("Content-Encoding")).trimmed().toLower();
+    return !encoding.isEmpty() && encoding != "identity";
+}
 
 }  // namespace
 
@@ -169,9 +179,9 @@ void VPNHttpProtocol::LimitReplySize(QNetworkReply* reply) {
     // thread has taken, and taking every arrival at once keeps it reading.
     reply->setReadBufferSize(kReadAheadSize);
     auto* body = new ReplyBody(reply);
-    auto abortIf = [reply, body](bool bTooLarge) {
-        if (bTooLarge && reply->isRunning()) {
-            body->bTooLarge = true;
+    auto abortIf = [reply, body](bool bRefuse) {
+        if (bRefuse && reply->isRunning()) {
+            body->bRefused = true;
             body->bytes.clear();
             reply->abort();
         }
@@ -179,14 +189,14 @@ void VPNHttpProtocol::LimitReplySize(QNetworkReply* reply) {
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, body, abortIf] {
         bool bOk = false;
         const qint64 nLength = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&bOk);
-        abortIf(bOk && nLength > kMaxReplyBodySize);
+        abortIf((bOk && nLength > kMaxReplyBodySize) || EncodedBody(reply));
         // One allocation for a body of announced size, with room for an in-place parse behind it.
         if (bOk && nLength > 0 && nLength <= kMaxReplyBodySize && body->bytes.isEmpty())
             body->bytes.reserve(static_cast<int>(nLength) + JsonReader::kPadding);
     });
     // Every arrival of data is checked (readyRead); the progress signal alone is throttled.
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body, abortIf] {
-        if (body->bTooLarge) return;
+        if (body->bRefused) return;
         const qint64 nAvailable = reply->bytesAvailable();
         if (body->bytes.size() + nAvailable > kMaxReplyBodySize) {
             abortIf(true);
@@ -203,9 +213,10 @@ QByteArray VPNHttpProtocol::ReadReplyBody(QNetworkReply* reply) {
     if (!reply) {
         return QByteArray();
     }
+    if (EncodedBody(reply)) return QByteArray();
     QByteArray body;
     if (ReplyBody* taken = ReplyBody::Of(reply)) {
-        if (taken->bTooLarge) return QByteArray();
+        if (taken->bRefused) return QByteArray();
         body = std::exchange(taken->bytes, QByteArray());
     }
     const qint64 nAvailable = reply->bytesAvailable();

@@ -20,6 +20,7 @@ public:
     const stVpnClientData& Snapshot() const { return m_data; }
     // Started and not yet completed.
     bool IsRunning() const { return m_running; }
+    void SetRequestTimeout(int ms) { m_protocol.SetRequestTimeout(ms); }
 
 signals:
     void Complete(bool bSuc, stVpnClientData data, QString strErrMsg);

@@ -106,6 +106,8 @@ void AppLogin::LoginServer() {
         },
         &result);
     if (waited == WaitResult::OwnerDestroyed) return;
+    // A late answer must not sign in behind the error shown below.
+    if (waited == WaitResult::TimedOut) m_client->CancelLogin();
     m_busy.Close();
 
     const auto [ok, usrType, accessFlags, text] = result;

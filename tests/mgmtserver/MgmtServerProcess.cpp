@@ -201,6 +201,11 @@ QByteArray MgmtServerProcess::Login(const QByteArray& user, const QByteArray& pa
     return reply.Succeeded() ? reply.json.value("token").toString().toUtf8() : QByteArray();
 }
 
+bool MgmtServerProcess::AccountFree(const QByteArray& user, const QByteArray& password) {
+    const QByteArray token = Login(user, password);
+    return !token.isEmpty() && Get("/user/logout", {{"token", token}}).Succeeded();
+}
+
 bool MgmtServerProcess::AddUser(const QByteArray& adminToken, const QByteArray& user, const QByteArray& password,
                                 int permission) {
     const HttpReply reply = Get("/user/add", {{"token", adminToken},

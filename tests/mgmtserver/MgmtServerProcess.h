@@ -76,6 +76,9 @@ public:
     // Signs in; the token, or empty when refused.
     QByteArray Login(const QByteArray& user, const QByteArray& password);
     QByteArray AdminToken() { return Login("admin", kAdminPassword); }
+    // True when the account holds no sign-in here (the server keeps one per account): it could sign in, and
+    // that sign-in is ended again.
+    bool AccountFree(const QByteArray& user, const QByteArray& password);
     // Adds an ordinary user through the administrator; true on success.
     bool AddUser(const QByteArray& adminToken, const QByteArray& user, const QByteArray& password, int permission = 0);
     bool AddBox(const QByteArray& token, const QByteArray& sn, const QByteArray& alias = "box");

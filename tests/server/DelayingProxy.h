@@ -27,6 +27,12 @@ public:
     }
     quint16 Port() const { return m_server.serverPort(); }
     int HeldConnections() const { return m_held; }
+    // Connections whose answer has come from the server and waits here.
+    int HeldAnswers() const {
+        int n = 0;
+        for (const Pipe* p : m_pipes) n += p->held && !p->pending.isEmpty();
+        return n;
+    }
 
     void Release() {
         m_released = true;

@@ -20,6 +20,7 @@ public:
                          // m_nStreamBytes are out (then close) or forever when m_nStreamBytes < 0
         FeedChunked,     // as Feed, in chunked transfer encoding (m_feedHead must announce it)
         Redirect,        // status m_nStatus with "Location: m_location", no body
+        Silent,          // read the request and never answer, keeping the connection up
     };
 
     struct Request {
@@ -40,6 +41,8 @@ public:
     explicit RawHttpServer(QObject* parent = nullptr) : QObject(parent) {
         connect(&m_server, &QTcpServer::newConnection, this, &RawHttpServer::Accept);
     }
+    // The connections go first: their last signals still look at the members.
+    ~RawHttpServer() override { qDeleteAll(m_server.findChildren<QTcpSocket*>()); }
 
     bool Listen(const QHostAddress& host = QHostAddress::LocalHost) { return m_server.listen(host, 0); }
     QString Address() const {
@@ -48,6 +51,7 @@ public:
 
     Mode m_mode = Mode::Reply;
     QByteArray m_replyBody = R"({"succeed":true,"info":"","error":0})";
+    QByteArray m_replyHeaders;  // more header lines for Reply, each ending in "\r\n"
     qint64 m_nStreamBytes = 0;
     QByteArray m_feedHead;
     int m_nStatus = 302;
@@ -55,6 +59,14 @@ public:
     QList<Request> m_requests;
     qint64 m_nFed = 0;           // filler bytes handed to the socket so far (Feed modes)
     bool m_bFeedClosed = false;  // the client closed the fed connection
+    int m_nMaxUnanswered = 0;    // most requests held at once in Silent mode, by request line up to the '?'
+
+    // The requests whose line starts with prefix.
+    int Count(const QByteArray& prefix) const {
+        int n = 0;
+        for (const Request& request : m_requests) n += request.RequestLine().startsWith(prefix);
+        return n;
+    }
 
 signals:
     void RequestReceived();
@@ -90,10 +102,9 @@ private:
     void Answer(QTcpSocket* socket) {
         switch (m_mode) {
             case Mode::Reply:
-                socket->write(
-                    "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
-                    "Content-Length: " +
-                    QByteArray::number(m_replyBody.size()) + "\r\n\r\n" + m_replyBody);
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n" +
+                              m_replyHeaders + "Content-Length: " + QByteArray::number(m_replyBody.size()) +
+                              "\r\n\r\n" + m_replyBody);
                 socket->disconnectFromHost();
                 break;
             case Mode::AnnounceHuge:
@@ -108,6 +119,14 @@ private:
                 connect(socket, &QTcpSocket::disconnected, this, [this] { m_bFeedClosed = true; });
                 Feed(socket);
                 break;
+            case Mode::Silent: {
+                const QByteArray line = m_requests.last().RequestLine();
+                const QByteArray key = line.left(line.indexOf('?'));
+                m_unanswered.insert(socket, key);
+                connect(socket, &QTcpSocket::disconnected, this, [this, socket] { m_unanswered.remove(socket); });
+                m_nMaxUnanswered = qMax(m_nMaxUnanswered, int(m_unanswered.values().count(key)));
+                break;
+            }
             case Mode::Redirect:
                 socket->write("HTTP/1.1 " + QByteArray::number(m_nStatus) + " Moved\r\nLocation: " + m_location +
                               "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
@@ -140,4 +159,5 @@ private:
 
     QTcpServer m_server;
     QHash<QTcpSocket*, QByteArray> m_pending;
+    QHash<QTcpSocket*, QByteArray> m_unanswered;
 };

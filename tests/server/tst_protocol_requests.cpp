@@ -78,6 +78,8 @@ private slots:
     void replyBodyIsReadWhole();
     void hugeOrEndlessReplyIsRefusedInBoundedMemory_data();
     void hugeOrEndlessReplyIsRefusedInBoundedMemory();
+    void encodedReplyIsRefused_data();
+    void encodedReplyIsRefused();
     void redirectToAnotherHostIsNotFollowed_data();
     void redirectToAnotherHostIsNotFollowed();
 };
@@ -222,6 +224,7 @@ void TestProtocolRequests::wireBytes() {
     const RawHttpServer::Request& request = server.m_requests.first();
     QCOMPARE(request.RequestLine(), requestLine);
     QCOMPARE(request.Header("Host"), server.Address().toLatin1());
+    QCOMPARE(request.Header("Accept-Encoding"), QByteArray("identity"));
     if (requestLine.startsWith("POST")) {
         QCOMPARE(request.Header("Content-Type"), QByteArray("application/json;charset=UTF-8"));
     }
@@ -378,6 +381,45 @@ void TestProtocolRequests::hugeOrEndlessReplyIsRefusedInBoundedMemory() {
     const qint64 boundKb = 6 * cap / 1024;
 #endif
     QVERIFY2(grownKb < boundKb, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grownKb)));
+}
+
+void TestProtocolRequests::encodedReplyIsRefused_data() {
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QByteArray>("plain");
+    const QByteArray list = R"({"succeed":true,"info":"","error":0,"devices":[{"sn":"SN1","alias":"a","online":true,)"
+                            R"("vpn":false,"remark":"","ip":"10.0.0.1","serverIP":"203.0.113.1","state":1}]})";
+    // Under the size bound once inflated, so nothing but the encoding itself can refuse it.
+    const QByteArray bomb = list + QByteArray(int(VPNHttpProtocol::kMaxReplyBodySize) - 1024 * 1024, ' ');
+    QTest::newRow("gzip list") << QByteArray("gzip") << list;
+    QTest::newRow("deflate list") << QByteArray("deflate") << list;
+    QTest::newRow("gzip bomb") << QByteArray("gzip") << bomb;
+}
+
+// The server must send what we ask for (no encoding); an encoded body is not inflated, nor taken.
+void TestProtocolRequests::encodedReplyIsRefused() {
+    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, plain);
+    RawHttpServer server;
+    QVERIFY(server.Listen());
+    server.m_replyBody = qCompress(plain, 9).mid(4);  // a zlib stream; Qt's inflater takes it under either name
+    server.m_replyHeaders = "Content-Encoding: " + encoding + "\r\n";
+    QNetworkAccessManager manager;
+    VPNHttpProtocol protocol;
+    QNetworkReply* reply = protocol.QueryBoxList(&manager, server.Address(), "t");
+    qint64 received = 0;
+    connect(reply, &QNetworkReply::downloadProgress, this, [&](qint64 bytes, qint64) { received = bytes; });
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    QVERIFY(finished.wait(60000));
+
+    QVERIFY2(received <= server.m_replyBody.size(), qPrintable(QString::number(received)));
+    QVector<stBoxData> boxes;
+    QString text;
+    bool bDropLine = true;
+    QVERIFY(!protocol.ParseQueryBoxList(reply, boxes, text, bDropLine));
+    QCOMPARE(text, QString::fromUtf8("拉取设备列表状态相关信息失败，未知错误"));
+    QVERIFY(boxes.isEmpty());
+    QVERIFY(!bDropLine);
+    reply->deleteLater();
 }
 
 void TestProtocolRequests::redirectToAnotherHostIsNotFollowed_data() {

@@ -11,6 +11,7 @@
 #include "AppSettings.h"
 #include "DelayingProxy.h"
 #include "MgmtServerProcess.h"
+#include "RawHttpServer.h"
 #include "StallRelay.h"
 #include "TestSupport.h"
 #include "RuntimeDir.h"
@@ -59,6 +60,18 @@ class TestVPNClient : public QObject {
         const QByteArray admin = server.AdminToken();
         return server.AddUser(admin, "carol", "carol-pw", 7) && server.AddBox(admin, "TB9") &&
                server.Associate(admin, "carol", {"TB9"}) && server.Report("TB9").Succeeded();
+    }
+
+    // Signed in at a scripted server that then takes every request and never answers.
+    bool SignInThenSilence(VPNClient& client, RawHttpServer& server) {
+        if (!server.Listen()) return false;
+        server.m_replyBody = R"({"succeed":true,"error":0,"info":"","auth":1,"token":"tok","ca-text":"client\n",)"
+                             R"("ca-name":"x.ovpn","ver":"2","permission":7})";
+        stLoginData data = LoginData("alice", "alice-pw");
+        data.strServer = server.Address();
+        if (SignIn(client, data).value(0) != QVariant(true)) return false;
+        server.m_mode = RawHttpServer::Mode::Silent;
+        return true;
     }
 
     // The server ends the client's sign-in behind its back.
@@ -299,6 +312,103 @@ private slots:
         QVERIFY(!login.wait(2000));
         QVERIFY(client.IsLogin());
         QCOMPARE(client.State().strToken, token);
+    }
+
+    // Sign-in attempts the client no longer waits for (the page gave up, or a newer one was sent) sign in
+    // nobody, whatever order the replies come in, and their tokens are signed out at the server.
+    void abandonedSignInIsSignedOut_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<bool>("firstAnsweredFirst");
+        QTest::newRow("given up") << true << true;
+        QTest::newRow("superseded, answered first") << false << true;
+        QTest::newRow("superseded, answered last") << false << false;
+    }
+    void abandonedSignInIsSignedOut() {
+        QFETCH(bool, cancel);
+        QFETCH(bool, firstAnsweredFirst);
+        // Sign-ins that never expire: only a sign-out frees an account.
+        MgmtServerProcess server;
+        QVERIFY(server.Start({"--session-timeout", "3600"}));
+        const QByteArray admin = server.AdminToken();
+        QVERIFY(server.AddUser(admin, "alice", "alice-pw") && server.AddUser(admin, "bob", "bob-pw"));
+        DelayingProxy first(server.Port(), "GET /user/login");
+        DelayingProxy second(server.Port(), "GET /user/login");
+        VPNClient client;
+        const auto signOut = qScopeGuard([&] { SignOut(client); });
+        client.SetHeartBeatInterval(3600 * 1000);
+        QSignalSpy login(&client, &VPNClient::LoginSignal);
+        client.Login(LoginData("alice", "alice-pw", first.Port()));
+        QTRY_COMPARE_WITH_TIMEOUT(first.HeldAnswers(), 1, 30000);
+        if (cancel) {
+            client.CancelLogin();
+        } else {
+            client.Login(LoginData("bob", "bob-pw", second.Port()));
+            QTRY_COMPARE_WITH_TIMEOUT(second.HeldAnswers(), 1, 30000);
+        }
+        // Both accounts are signed in at the server now; only bob's (the current attempt) may stay.
+        (firstAnsweredFirst ? first : second).Release();
+        (firstAnsweredFirst ? second : first).Release();
+        QTRY_VERIFY_WITH_TIMEOUT(server.AccountFree("alice", "alice-pw"), 30000);
+        if (cancel) {
+            QCOMPARE(login.size(), 0);
+            QVERIFY(!client.IsLogin());
+            QVERIFY(client.IsLogout());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(login.size(), 1, 30000);
+            QCOMPARE(login.first().value(0), QVariant(true));
+            QVERIFY(client.IsLogin());
+            QCOMPARE(client.State().loginData.strUsrName, QStringLiteral("bob"));
+            QVERIFY(!server.AccountFree("bob", "bob-pw"));
+        }
+    }
+
+    // A server that takes every request and never answers: the missed heartbeat is the lost sign-in, and
+    // no second heartbeat joins one still waiting.
+    void silentServerLosesSignIn() {
+        RawHttpServer server;
+        VPNClient client;
+        client.SetHeartBeatInterval(200);
+        QVERIFY(SignInThenSilence(client, server));
+        QSignalSpy drops(&client, &VPNClient::DropLineSignal);
+        QVERIFY(drops.wait(30000));
+        QVERIFY(!client.IsLogin());
+        QTRY_VERIFY_WITH_TIMEOUT(server.Count("GET /user/beats") >= 3, 30000);
+        QCOMPARE(server.m_nMaxUnanswered, 1);
+    }
+
+    // The networking sequences end with an error when the server stops answering.
+    void silentServerEndsSequences_data() {
+        QTest::addColumn<bool>("disconnect");
+        QTest::newRow("connect") << false;
+        QTest::newRow("disconnect") << true;
+    }
+    void silentServerEndsSequences() {
+        QFETCH(bool, disconnect);
+        RawHttpServer server;
+        VPNClient client;
+        client.SetHeartBeatInterval(3600 * 1000);
+        QVERIFY(SignInThenSilence(client, server));
+        client.SetRequestTimeout(300);
+        QSignalSpy connected(&client, &VPNClient::ConnectSignal);
+        QSignalSpy disconnected(&client, &VPNClient::DisconnectSignal);
+        stBoxData box;
+        box.strSN = QStringLiteral("TB1");
+        box.strPasswd = QStringLiteral("pw");
+        if (disconnect)
+            client.Disconnect(box);
+        else
+            client.Connect(box);
+        QSignalSpy& done = disconnect ? disconnected : connected;
+        QVERIFY(done.wait(30000));
+        QCOMPARE(server.m_requests.size(), 2);  // the sign-in and the sequence's first step
+        if (disconnect) {
+            QCOMPARE(done.first(), (QList<QVariant>{false, QStringLiteral("TB1"), QStringLiteral("拉取设备列表失败")}));
+        } else {
+            QCOMPARE(done.first().value(0), QVariant(false));
+            QCOMPARE(done.first().value(2).toString(), QStringLiteral("设备组网失败，未知错误"));
+        }
+        QVERIFY(!client.TunnelProcess().IsRunning());
+        QVERIFY(client.IsLogin());
     }
 
     // A connect or disconnect still running when its sign-in ends (signed out, or dropped and signed in

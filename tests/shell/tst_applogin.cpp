@@ -18,6 +18,7 @@
 #include "AppFrmWnd.h"
 #include "AppLogin.h"
 #include "AppSettings.h"
+#include "DelayingProxy.h"
 #include "ErrMsgBox.h"
 #include "MgmtServerProcess.h"
 #include "PixmapLineEdit.h"
@@ -227,6 +228,31 @@ private slots:
         QCOMPARE(shown->first().title, QStringLiteral("登录错误"));
         QCOMPARE(shown->first().text, QStringLiteral("登录失败，请检查网络是否正常"));
         QVERIFY(!held.isEmpty());  // the request did arrive
+    }
+
+    // The page gives up on a sign-in the server answers late: the late answer signs nobody in, and its token
+    // is handed back, so the account can sign in again.
+    void lateAnswerSignsNobodyIn() {
+        // Sign-ins that never expire: only a sign-out frees the account.
+        MgmtServerProcess server;
+        QVERIFY(server.Start({"--session-timeout", "3600"}));
+        QVERIFY(server.AddUser(server.AdminToken(), "alice", "alice-pw", 5));
+        DelayingProxy proxy(server.Port(), "GET /user/login");
+        SetServer(QStringLiteral("127.0.0.1:%1").arg(proxy.Port()));
+        auto* shown = RecordMessages();
+        Page page;
+        page.user()->setText(QStringLiteral("alice"));
+        page.password()->setText(QStringLiteral("alice-pw"));
+        QSignalSpy success(&page.login, &AppLogin::LoginSucess);
+        SignIn(page);
+        QCOMPARE(shown->size(), 1);
+        QCOMPARE(shown->first().text, QStringLiteral("登录失败，请检查网络是否正常"));
+        QTRY_COMPARE_WITH_TIMEOUT(proxy.HeldAnswers(), 1, 30000);
+
+        proxy.Release();
+        QTRY_VERIFY_WITH_TIMEOUT(server.AccountFree("alice", "alice-pw"), 30000);
+        QVERIFY(!page.client.IsLogin());
+        QCOMPARE(success.size(), 0);
     }
 
     // A server that answers one byte every few seconds: the 20 s bound counts from the click, not from the

@@ -23,6 +23,9 @@ public:
 
     quint16 Port() const { return m_server.serverPort(); }
     void Stall() { m_stalled = true; }
+    // Most requests starting with prefix held at once on connections the client still keeps.
+    void Watch(const QByteArray& prefix) { m_watched = prefix; }
+    int MostHeldAtOnce() const { return m_mostHeld; }
     bool HoldsRequests() const {
         for (const Pipe* pipe : m_pipes)
             if (!pipe->held.isEmpty()) return true;
@@ -75,17 +78,29 @@ private:
             Attach(pipe);
             connect(client, &QTcpSocket::readyRead, this, [this, pipe] {
                 const QByteArray data = pipe->client->readAll();
-                if (m_stalled || !pipe->held.isEmpty())
+                if (m_stalled || !pipe->held.isEmpty()) {
                     pipe->held += data;
-                else
+                    CountHeld();
+                } else
                     Forward(pipe, data);
             });
             connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
         }
     }
 
+    void CountHeld() {
+        if (m_watched.isEmpty()) return;
+        int held = 0;
+        for (const Pipe* pipe : qAsConst(m_pipes))
+            held += pipe->client && pipe->client->state() == QAbstractSocket::ConnectedState &&
+                    pipe->held.startsWith(m_watched);
+        m_mostHeld = qMax(m_mostHeld, held);
+    }
+
     QTcpServer m_server;
     quint16 m_target;
     bool m_stalled = false;
+    QByteArray m_watched;
+    int m_mostHeld = 0;
     QList<Pipe*> m_pipes;
 };

@@ -113,6 +113,25 @@ private slots:
         QCOMPARE(boxes.All().size(), 1);  // the late result goes to nobody
     }
 
+    // A server that takes the refreshes and never answers: each one times out, and no tick sends another
+    // while one is waiting.
+    void hungServerGetsOneRefreshAtATime() {
+        BoxRecorder boxes;
+        StallRelay relay(m_peer->server.Port());
+        Session s(*m_peer);
+        QVERIFY(OpenPage(s, "fay", relay.Port()));
+        s.client.SetRequestTimeout(1000);
+        int failures = 0;
+        connect(&s.client, &VPNClient::QueryBoxListSignal, this, [&](bool ok) { failures += !ok; });
+        relay.Watch("GET /user/device/list");
+        relay.Stall();
+        s.page->SetRefreshInterval(100);
+        QTRY_VERIFY_WITH_TIMEOUT(failures >= 2, kLong);
+        s.page->SetRefreshInterval(3600 * 1000);
+        QCOMPARE(relay.MostHeldAtOnce(), 1);
+        QCOMPARE(boxes.LastText(kError), QStringLiteral("拉取设备列表状态相关信息失败，未知错误"));
+    }
+
     // With the server gone, every refresh tick fails; while its error box is open the next failures add
     // no box inside it, and once it is closed the next failure opens one again. The table stays as it was.
     void failingRefreshKeepsOneBox() {
