@@ -97,7 +97,12 @@ none_running() { [ -z "$(prefix_pids "$1")" ]; }
 running() { [ -n "$(prefix_pids "$1")" ]; }
 gone() { ! kill -0 "$1" 2>/dev/null; }
 
-shot() { import -display "$DISPLAY" -window root "$shots/$1.png"; }
+# A window is mapped before it is painted: take the picture again until the screen is no longer all black.
+painted() {
+  import -display "$DISPLAY" -window root "$shots/$1.png"
+  [ "$(convert "$shots/$1.png" -format '%[fx:mean>0.02]' info:)" = 1 ]
+}
+shot() { wait_for 60 painted "$1" || true; }
 
 start_xvfb() {
   local fifo="$work/displayfd"
