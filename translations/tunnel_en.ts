@@ -103,6 +103,10 @@
         <source>服务器的隧道配置第 %1 行无法识别</source>
         <translation>Line %1 of the server&apos;s tunnel configuration cannot be read</translation>
     </message>
+    <message>
+        <source>找不到隧道程序，请将它放在 %1</source>
+        <translation>The tunnel program is missing: put it at %1</translation>
+    </message>
 </context>
 <context>
     <name>TunnelWatch</name>

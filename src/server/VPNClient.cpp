@@ -423,7 +423,7 @@ QString VPNClient::StartTunnel(const QString& remote, int port) {
     if (watch.isEmpty() && started) return QString();
     m_startingTunnel = true;
     m_startFailure.clear();
-    m_watch.Begin(started);
+    m_watch.Begin(started, started ? QString() : Tunnel::MissingProgramText(m_data.loginData.strVpnDir));
     m_startingTunnel = false;
     return m_startFailure;
 }

@@ -90,10 +90,17 @@ void PutDependsOnPath(const QString& vpnDir) {
 
 Command BuildCommand(const QString& vpnDir, const QString& confFile, const QString& remote, int port) {
     Command command;
-    command.program = Absolute(vpnDir + Platform::TunnelProgramName());
+    command.program = Platform::FindTunnelProgram(vpnDir);
+    if (command.program.isEmpty()) command.program = Absolute(vpnDir + Platform::TunnelProgramName());
     command.arguments << QStringLiteral("--config") << Absolute(confFile) << QStringLiteral("--script-security")
                       << QStringLiteral("1") << QStringLiteral("--remote") << remote << QString::number(port);
     return command;
+}
+
+QString MissingProgramText(const QString& vpnDir) {
+    if (!Platform::FindTunnelProgram(vpnDir).isEmpty()) return QString();
+    return QCoreApplication::translate("Tunnel", "找不到隧道程序，请将它放在 %1")
+        .arg(Absolute(vpnDir + Platform::TunnelProgramName()));
 }
 
 bool StartTunnel(Win32Process& process, const QString& vpnDir, const QString& confFile, const QString& remote,

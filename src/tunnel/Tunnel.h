@@ -38,9 +38,13 @@ struct Command {
 };
 
 // "--config" "<absolute config path>" "--script-security" "1" "--remote" host port (the script level after
-// the file, so that nothing in it can raise it), and the absolute program path; each argument
-// reaches the program as one, whatever it holds.
+// the file, so that nothing in it can raise it), and the absolute program path (the bundled one, or an
+// installed one when that is missing: Platform::FindTunnelProgram); each argument reaches the program as
+// one, whatever it holds.
 Command BuildCommand(const QString& vpnDir, const QString& confFile, const QString& remote, int port);
+
+// Why no tunnel program can be run from `vpnDir`, naming where it belongs; empty when there is one.
+QString MissingProgramText(const QString& vpnDir);
 
 // True when the tunnel may start with these: a configuration file whose name was not refused, and a safe
 // server address (IsSafeRemote).

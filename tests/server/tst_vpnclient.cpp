@@ -550,7 +550,9 @@ private slots:
         QCOMPARE(connected.size(), 1);
         QCOMPARE(connected.first().at(0).toBool(), false);
         QCOMPARE(connected.first().at(1).value<stBoxData>().strSN, QStringLiteral("TB1"));
-        QCOMPARE(connected.first().at(2).toString(), QStringLiteral("隧道程序无法启动"));
+        QCOMPARE(connected.first().at(2).toString(),
+                 QStringLiteral("找不到隧道程序，请将它放在 %1")
+                     .arg(QDir::toNativeSeparators(QDir().absoluteFilePath(emptyDir + Platform::TunnelProgramName()))));
         QVERIFY(!client.TunnelProcess().IsRunning());
         QVERIFY(released.wait(30000));
         QCOMPARE(released.first().mid(0, 2), (QList<QVariant>{true, QStringLiteral("TB1")}));

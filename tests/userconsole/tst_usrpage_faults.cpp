@@ -227,6 +227,20 @@ private slots:
         QCOMPARE(s.Cell(0, 0), QStringLiteral("hal1"));
     }
 
+    // Without the tunnel program the connect fails with a text that says where the program belongs.
+    void missingTunnelProgramSaysWhereItBelongs() {
+        BoxRecorder boxes;
+        Session s(*m_peer);
+        QVERIFY(OpenPage(s, "ian"));
+        const QString program = Platform::GetVpnDir() + Platform::TunnelProgramName();
+        QVERIFY(QFile::remove(program));
+        s.Button("connectDeviceBtn")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(kError), 1, kLong);
+        QCOMPARE(boxes.LastText(kError), QStringLiteral("找不到隧道程序，请将它放在 %1")
+                                             .arg(QDir::toNativeSeparators(QDir().absoluteFilePath(program))));
+        QVERIFY(!s.client.TunnelProcess().IsRunning());
+    }
+
     // Through the main frame: declining the prompt returns to the login page.
     void declinedPromptReturnsToLogin() {
         QVERIFY(m_peer->AddUserWithBoxes("gil", 1, {"gil1"}));
