@@ -27,6 +27,10 @@
         <source>正在联机设备，请稍后再试</source>
         <translation>A box is being connected; please try again shortly.</translation>
     </message>
+    <message>
+        <source>请先断开已联机的设备</source>
+        <translation>Disconnect the connected box first</translation>
+    </message>
 </context>
 <context>
     <name>VPNConnMsg</name>
@@ -36,7 +40,7 @@
     </message>
     <message>
         <source>连接的设备SN无效</source>
-        <translation>The box's serial number is not valid</translation>
+        <translation>The box&apos;s serial number is not valid</translation>
     </message>
     <message>
         <source>设备组网成功</source>
@@ -51,7 +55,7 @@
     </message>
     <message>
         <source>设备关闭VPN成功</source>
-        <translation>The box's VPN is off</translation>
+        <translation>The box&apos;s VPN is off</translation>
     </message>
     <message>
         <source>拉取设备列表失败</source>
@@ -150,7 +154,7 @@
     </message>
     <message>
         <source>修改用户密码失败，未知错误</source>
-        <translation>Could not change the user's password: unknown error</translation>
+        <translation>Could not change the user&apos;s password: unknown error</translation>
     </message>
     <message>
         <source>修改用户密码成功</source>
@@ -158,27 +162,27 @@
     </message>
     <message>
         <source>修改用户密码失败，连接超时</source>
-        <translation>Could not change the user's password: connection timed out</translation>
+        <translation>Could not change the user&apos;s password: connection timed out</translation>
     </message>
     <message>
         <source>修改用户密码失败，用户无权限</source>
-        <translation>Could not change the user's password: permission denied</translation>
+        <translation>Could not change the user&apos;s password: permission denied</translation>
     </message>
     <message>
         <source>修改用户密码失败，用户名不存在</source>
-        <translation>Could not change the user's password: the user does not exist</translation>
+        <translation>Could not change the user&apos;s password: the user does not exist</translation>
     </message>
     <message>
         <source>修改用户密码失败，旧密码错误</source>
-        <translation>Could not change the user's password: the old password is wrong</translation>
+        <translation>Could not change the user&apos;s password: the old password is wrong</translation>
     </message>
     <message>
         <source>修改用户密码失败，新密码无效</source>
-        <translation>Could not change the user's password: the new password is not valid</translation>
+        <translation>Could not change the user&apos;s password: the new password is not valid</translation>
     </message>
     <message>
         <source>修改用户备注信息失败，未知错误</source>
-        <translation>Could not change the user's remark: unknown error</translation>
+        <translation>Could not change the user&apos;s remark: unknown error</translation>
     </message>
     <message>
         <source>修改用户备注信息成功</source>
@@ -186,15 +190,15 @@
     </message>
     <message>
         <source>修改用户备注信息失败，连接超时</source>
-        <translation>Could not change the user's remark: connection timed out</translation>
+        <translation>Could not change the user&apos;s remark: connection timed out</translation>
     </message>
     <message>
         <source>修改用户备注信息失败，用户无权限</source>
-        <translation>Could not change the user's remark: permission denied</translation>
+        <translation>Could not change the user&apos;s remark: permission denied</translation>
     </message>
     <message>
         <source>修改用户备注信息失败，用户名不存在</source>
-        <translation>Could not change the user's remark: the user does not exist</translation>
+        <translation>Could not change the user&apos;s remark: the user does not exist</translation>
     </message>
     <message>
         <source>拉取用户列表信息失败，未知错误</source>
@@ -214,7 +218,7 @@
     </message>
     <message>
         <source>拉取用户信息失败，未知错误</source>
-        <translation>Could not get the user's details: unknown error</translation>
+        <translation>Could not get the user&apos;s details: unknown error</translation>
     </message>
     <message>
         <source>拉取用户信息成功</source>
@@ -222,15 +226,15 @@
     </message>
     <message>
         <source>拉取用户信息失败，连接超时</source>
-        <translation>Could not get the user's details: connection timed out</translation>
+        <translation>Could not get the user&apos;s details: connection timed out</translation>
     </message>
     <message>
         <source>拉取用户信息失败，用户无权限</source>
-        <translation>Could not get the user's details: permission denied</translation>
+        <translation>Could not get the user&apos;s details: permission denied</translation>
     </message>
     <message>
         <source>拉取用户信息失败，用户名不存在</source>
-        <translation>Could not get the user's details: the user does not exist</translation>
+        <translation>Could not get the user&apos;s details: the user does not exist</translation>
     </message>
     <message>
         <source>拉取用户关联的设备列表失败，未知错误</source>
@@ -454,7 +458,7 @@
     </message>
     <message>
         <source>服务器版本与当前客户端不兼容</source>
-        <translation>The server's version does not work with this client</translation>
+        <translation>The server&apos;s version does not work with this client</translation>
     </message>
     <message>
         <source>注销成功</source>
@@ -494,7 +498,7 @@
     </message>
     <message>
         <source>证书的签发者不受信任</source>
-        <translation>the certificate's issuer is not trusted</translation>
+        <translation>the certificate&apos;s issuer is not trusted</translation>
     </message>
     <message>
         <source>服务器证书无效：%1</source>

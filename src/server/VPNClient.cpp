@@ -357,6 +357,14 @@ void VPNClient::Connect(stBoxData data) {
         emit ConnectSignal(false, refused, tr("正在联机设备，请稍后再试"));
         return;
     }
+    // Another box's tunnel would be replaced while that box stays networked at the server, out of reach of
+    // everyone else; the same box may connect again.
+    if (m_tunnel.IsRunning() && !m_data.boxData.strSN.isEmpty() && m_data.boxData.strSN != data.strSN) {
+        stBoxData refused;
+        refused.strSN = data.strSN;
+        emit ConnectSignal(false, refused, tr("请先断开已联机的设备"));
+        return;
+    }
     m_data.boxData.strSN = data.strSN;
     m_data.boxData.strPasswd = data.strPasswd.isEmpty() ? Platform::DefaultBoxPassword() : data.strPasswd;
     m_connMsg.Start(m_data, m_data.boxData.strSN, m_data.boxData.strPasswd);

@@ -76,7 +76,6 @@ public:
     void SetSslConfiguration(const std::optional<QSslConfiguration>& config) { m_ssl = config; }
     // Time-out of the requests sent from now on (kRequestTimeoutMs unless set); tests shorten it.
     void SetRequestTimeout(int ms) { m_timeoutMs = ms; }
-    int RequestTimeout() const { return m_timeoutMs; }
     // The user's text for a reply that failed in the TLS handshake (with the certificate's faults when it
     // was refused); empty for any other reply. The reply parsers give it in place of their own text.
     static QString TlsFailureText(QNetworkReply* reply);

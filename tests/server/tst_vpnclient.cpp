@@ -615,6 +615,50 @@ private slots:
         QVERIFY(!TestSupport::IsAlive(second));
     }
 
+    // While one box's tunnel runs, connecting another would stop that tunnel and leave its box networked at
+    // the server, taken from everyone else: refused, and the first box keeps its tunnel.
+    void otherBoxWhileTunnelRunsIsRefused() {
+        MgmtServerProcess server;
+        QVERIFY(server.Start({"--box-timeout", "3600", "--vpn-server", "127.0.0.1:11940", "--vpn-config",
+                              m_dir.filePath(QStringLiteral("client.ovpn"))}));
+        const QByteArray admin = server.AdminToken();
+        QVERIFY(server.AddUser(admin, "dave", "dave-pw", 7));
+        QVERIFY(server.AddBox(admin, "TB1") && server.AddBox(admin, "TB3"));
+        QVERIFY(server.Associate(admin, "dave", {"TB1", "TB3"}));
+        QVERIFY(server.Report("TB1").Succeeded() && server.Report("TB3").Succeeded());
+        VPNClient client;
+        const auto signOut = qScopeGuard([&] { SignOut(client); });
+        QCOMPARE(SignIn(client, LoginData("dave", "dave-pw", server.Port())).value(0), QVariant(true));
+        QSignalSpy connected(&client, &VPNClient::ConnectSignal);
+        stBoxData first;
+        first.strSN = QStringLiteral("TB1");
+        client.Connect(first);
+        QVERIFY(connected.wait(30000));
+        QCOMPARE(connected.takeFirst().at(0).toBool(), true);
+        const qint64 tunnel = client.TunnelProcess().ProcessId();
+
+        stBoxData other;
+        other.strSN = QStringLiteral("TB3");
+        client.Connect(other);
+        QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 1, 30000);
+        const QList<QVariant> args = connected.takeFirst();
+        QCOMPARE(args.at(0).toBool(), false);
+        QCOMPARE(args.at(2).toString(), QStringLiteral("请先断开已联机的设备"));
+        QCOMPARE(client.TunnelProcess().ProcessId(), tunnel);
+        QVERIFY(TestSupport::IsAlive(tunnel));
+        const QByteArray token = client.State().strToken.toUtf8();
+        const QByteArray password = MgmtServerProcess::Md5Upper(Platform::DefaultBoxPassword().toUtf8());
+        for (const auto& [sn, vpn] : {std::pair<QByteArray, bool>{"TB1", true}, {"TB3", false}})
+            QCOMPARE(server.Get("/user/device/status", {{"token", token}, {"sn", sn}, {"password", password}})
+                         .json.value("vpn")
+                         .toBool(),
+                     vpn);
+
+        QSignalSpy disconnected(&client, &VPNClient::DisconnectSignal);
+        client.Disconnect(first);
+        QVERIFY(disconnected.wait(30000));
+    }
+
     // A server (or a user with the edit right) handing over texts that would add options to the tunnel's
     // command line: the user sees the connect fail and no tunnel starts.
     void unsafeServerTextsStartNoTunnel_data() {
