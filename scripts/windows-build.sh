@@ -18,23 +18,12 @@ TRIPLE=x86_64-w64-mingw32
 sudo_cmd=""
 [ "$(id -u)" -eq 0 ] || sudo_cmd=sudo
 
-apt_install() {
-  local missing=() p
-  for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2> /dev/null | grep -q "install ok installed" || missing+=("$p")
-  done
-  [ ${#missing[@]} -eq 0 ] && return
-  echo "windows-build: installing ${missing[*]}"
-  # Other builds on the machine may hold apt's lock for a while.
-  $sudo_cmd apt-get -o DPkg::Lock::Timeout=900 update -q
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get -o DPkg::Lock::Timeout=900 install -y -q \
-    --no-install-recommends "${missing[@]}"
-}
+. "$root/scripts/install-packages.sh"
 
 install_tools() {
   # lrelease runs on the build machine (qttools5-dev-tools); the headers of asio, nlohmann and pcap are used
   # as they are; simdjson is compiled from its source package (simdjson_source).
-  apt_install g++-mingw-w64-x86-64-posix wine64 cmake ninja-build ccache xz-utils dpkg-dev qttools5-dev \
+  install_packages windows-build g++-mingw-w64-x86-64-posix wine64 cmake ninja-build ccache xz-utils dpkg-dev qttools5-dev \
     qttools5-dev-tools libasio-dev nlohmann-json3-dev libpcap-dev fonts-noto-cjk
 }
 

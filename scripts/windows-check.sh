@@ -29,18 +29,10 @@ else
   trap 'rm -rf "$work"' EXIT
 fi
 
+. "$root/scripts/install-packages.sh"
 install_tools() {
-  local pkgs=(g++-mingw-w64-x86-64-posix wine64 qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libasio-dev
-              libpcap-dev libsimdjson-dev nlohmann-json3-dev iproute2)
-  local missing=() p sudo_cmd=""
-  for p in "${pkgs[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-  done
-  [ ${#missing[@]} -eq 0 ] && return
-  [ "$(id -u)" -ne 0 ] && sudo_cmd=sudo
-  echo "windows-check: installing ${missing[*]}"
-  $sudo_cmd apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -q --no-install-recommends "${missing[@]}"
+  install_packages windows-check g++-mingw-w64-x86-64-posix wine64 qtbase5-dev qtbase5-dev-tools libqt5svg5-dev \
+    libasio-dev libpcap-dev libsimdjson-dev nlohmann-json3-dev iproute2
 }
 
 # The third-party headers the sources use, alone in a folder: adding /usr/include itself would let Linux's

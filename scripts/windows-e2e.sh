@@ -33,17 +33,9 @@ WAIT_WINDOW=180
 WAIT_SERVER=120
 WAIT_EXIT=120
 
+. "$root/scripts/install-packages.sh"
 install_tools() {
-  local pkgs=(wine64 xvfb xdotool imagemagick nsis gcc-mingw-w64-x86-64-posix fonts-noto-cjk)
-  local missing=() p sudo_cmd=""
-  for p in "${pkgs[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-  done
-  [ ${#missing[@]} -eq 0 ] && return
-  [ "$(id -u)" -ne 0 ] && sudo_cmd=sudo
-  echo "windows-e2e: installing ${missing[*]}"
-  $sudo_cmd apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -q --no-install-recommends "${missing[@]}"
+  install_packages windows-e2e wine64 xvfb xdotool imagemagick nsis gcc-mingw-w64-x86-64-posix fonts-noto-cjk
 }
 
 failures=()
