@@ -127,3 +127,11 @@ write("confpages", "ethernet", "192.168.1.10\n255.255.255.0\n192.168.1.1")
 write("confpages", "no_mask", "10.0.0.5\n\n10.0.0.1")
 write("confpages", "wide_mask", "172.16.4.9\n255.240.0.0\n172.16.0.1")
 write("confpages", "fields", "1.22.333.0")
+
+# --- the tunnel configuration the server hands out ------------------------------------------------------------
+write("tunnel", "client", "client\ndev tun\nproto udp\nremote 127.0.0.1 11940\nnobind\npersist-key\n"
+      "remote-cert-tls server\n<ca>\n-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n</ca>\n"
+      "<key>\nKEY\n</key>\nverb 3\n")
+write("tunnel", "quoted", "# comment\n; another\n--remote \"box.example\" 1194 udp\nsetenv-safe 'A B'\n"
+      "cipher AES-256-GCM\\\n")
+write("tunnel", "refused", "client\nscript-security 2\nup /bin/true\n")
