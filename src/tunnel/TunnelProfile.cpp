@@ -153,10 +153,15 @@ ProfileCheck CheckProfile(const std::string& text) {
             if (!IsPlainName(name) || words.size() != 1) return refuse(ProfileCheck::Fault::Malformed, name, number);
             if (!In(kBlocks, name)) return refuse(ProfileCheck::Fault::NotAllowed, name, number);
             // The program ends a block at the first line that starts with its end tag, blanks before it allowed.
+            // It reads the block in pieces of kMaxLine characters, so a longer line could hide an end tag at the
+            // start of a piece, with a directive after it: refused, as outside a block.
             const std::string endTag = "</" + name + ">";
             size_t j = i + 1;
-            while (j < lines.size() && !StartsWithAfterBlanks(lines[j], endTag)) ++j;
+            for (; j < lines.size() && !StartsWithAfterBlanks(lines[j], endTag); ++j)
+                if (lines[j].size() > kMaxLine)
+                    return refuse(ProfileCheck::Fault::Malformed, std::string(), int(j) + 1);
             if (j == lines.size()) return refuse(ProfileCheck::Fault::Unterminated, name, number);
+            if (lines[j].size() > kMaxLine) return refuse(ProfileCheck::Fault::Malformed, std::string(), int(j) + 1);
             i = j;
             continue;
         }

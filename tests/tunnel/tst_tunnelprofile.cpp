@@ -106,6 +106,12 @@ private slots:
         QTest::newRow("unterminated quote") << QByteArray("remote \"a\n") << "remote" << 1;
         QTest::newRow("long line") << "verb 3" + QByteArray(300, ' ') + "\n"
                                    << "" << 1;
+        // The program reads a block in pieces of 255 characters: past that, the end tag may start a piece of its
+        // own and the rest of the line be read as a directive.
+        QTest::newRow("long line in a block") << "<ca>\n" + QByteArray(255, 'A') + "</ca>\nlog /tmp/x\n</ca>\n"
+                                              << "" << 2;
+        QTest::newRow("long end tag line") << "<ca>\nx\n</ca>" + QByteArray(250, ' ') + "log /tmp/x\n"
+                                           << "" << 3;
     }
     void profiles() {
         QFETCH(QByteArray, text);
