@@ -67,10 +67,13 @@ void VPNDisconnMsg::OnVpnOffReply(QNetworkReply* reply) {
     stBoxData box;
     QString text;
     bool bDropLine = false;
-    if (m_protocol.ParseSetBoxVpn(reply, box, text, bDropLine)) {
-        m_data.boxData.bVpn = false;
-        m_data.boxData.nServerPort = 0;
-        m_data.boxData.strServerIP.clear();
+    // A refusal (the box is someone else's now, a time-out) leaves the box networked: not a success.
+    if (!m_protocol.ParseSetBoxVpn(reply, box, text, bDropLine)) {
+        FailParse(bDropLine, text);
+        return;
     }
+    m_data.boxData.bVpn = false;
+    m_data.boxData.nServerPort = 0;
+    m_data.boxData.strServerIP.clear();
     Finish(true, tr("设备断开联机成功"));
 }

@@ -659,6 +659,36 @@ private slots:
         QVERIFY(disconnected.wait(30000));
     }
 
+    // The server refusing to end the networking (the box is another user's now) is a failed disconnect, not a
+    // success the page would show while the box stays networked.
+    void refusedReleaseIsAFailure() {
+        MgmtServerProcess server;
+        QVERIFY(server.Start({"--box-timeout", "3600"}));
+        const QByteArray admin = server.AdminToken();
+        QVERIFY(server.AddUser(admin, "dave", "dave-pw", 7) && server.AddUser(admin, "erin", "erin-pw", 7));
+        QVERIFY(server.AddBox(admin, "TB1"));
+        QVERIFY(server.Associate(admin, "dave", {"TB1"}) && server.Associate(admin, "erin", {"TB1"}));
+        QVERIFY(server.Report("TB1").Succeeded());
+        const QByteArray password = MgmtServerProcess::Md5Upper(Platform::DefaultBoxPassword().toUtf8());
+        const QByteArray erin = server.Login("erin", "erin-pw");
+        QVERIFY(server.Get("/user/device/instruct/vpn", {{"token", erin}, {"sn", "TB1"}, {"password", password},
+                                                         {"vpn", "true"}})
+                    .Succeeded());
+
+        VPNClient client;
+        const auto signOut = qScopeGuard([&] { SignOut(client); });
+        QCOMPARE(SignIn(client, LoginData("dave", "dave-pw", server.Port())).value(0), QVariant(true));
+        QSignalSpy disconnected(&client, &VPNClient::DisconnectSignal);
+        stBoxData box;
+        box.strSN = QStringLiteral("TB1");
+        client.Disconnect(box);
+        QVERIFY(disconnected.wait(30000));
+        const QList<QVariant> args = disconnected.takeFirst();
+        QCOMPARE(args.at(0).toBool(), false);
+        QVERIFY(args.at(2).toString() != QStringLiteral("设备断开联机成功"));
+        QVERIFY(!args.at(2).toString().isEmpty());
+    }
+
     // A server (or a user with the edit right) handing over texts that would add options to the tunnel's
     // command line: the user sees the connect fail and no tunnel starts.
     void unsafeServerTextsStartNoTunnel_data() {
