@@ -53,14 +53,14 @@ qt_prefix() {
   done
   if [ -z "$archive" ]; then
     echo "windows-build: no prebuilt Qt for Windows; building one (about 75 CPU-minutes)" >&2
-    ROOT="$cache/qt-build" PKG="$cache/qt-build/$QT_ARCHIVE" "$root/scripts/build-qt-windows.sh" >&2
+    ROOT="$cache/qt-build" PKG="$cache/qt-build/$QT_ARCHIVE" "$root/scripts/build-qt-windows.sh" >&2 || return 1
     archive="$cache/qt-build/$QT_ARCHIVE"
   fi
   # Unpacked beside and moved into place, so an interrupted unpack is never taken for a whole one.
   mkdir -p "$cache"
   rm -rf "$dest.partial"
   mkdir -p "$dest.partial"
-  tar -xJf "$archive" -C "$dest.partial"
+  tar -xJf "$archive" -C "$dest.partial" || return 1
   rm -rf "$dest"
   mv "$dest.partial" "$dest"
   echo "$dest/qt5-win64"

@@ -115,10 +115,8 @@ start_prefix() {
 
 start_server() {
   local server="$linux_build/peers/mgmtserver/tarvo-mgmt-server"
-  if [ ! -x "$server" ]; then
-    [ -f "$linux_build/build.ninja" ] || cmake -S "$root" -B "$linux_build" -G Ninja -DTARVO_ONLY=mgmtserver
-    nice cmake --build "$linux_build" -j2 --target tarvo-mgmt-server
-  fi
+  # The peers are the Linux build's (scripts/test.sh makes it; made here when it is missing).
+  [ -x "$server" ] || "$root/scripts/setup.sh" "$linux_build"
   "$root/scripts/demo/make-pki.sh" "$work/pki"
   TARVO_ADMIN_PASSWORD=demo-admin "$server" --listen 127.0.0.1:0 --db "$work/mgmt.db" --seed "$root/scripts/demo/seed.json" \
     --vpn-config "$work/pki/client.ovpn" --vpn-server 127.0.0.1:11940 \
@@ -135,7 +133,6 @@ server_saw() { grep -qE "$1" "$work/mgmt.log"; }
 # The box TB1001 (no project password) on 127.0.0.21, reporting to the server; its port 127 needs root.
 start_box() {
   local boxsim="$linux_build/peers/boxsim/tarvo-boxsim"
-  [ -x "$boxsim" ] || nice cmake --build "$linux_build" -j2 --target tarvo-boxsim
   "$boxsim" --address 127.0.0.21 --sn TB1001 --state "$work/box1.json" --mgmt-server "https://127.0.0.1:$mgmt_port" \
     --mgmt-ca "$work/pki/ca.crt" >/dev/null 2>"$work/box1.log" &
   pids+=($!)
