@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
-    <name>VPNClient</name>
+    <name>ServerClient</name>
     <message>
         <source>VPN服务器已经登录，重新登录前必须退出登录</source>
         <translation>Already signed in to the VPN server: sign out before signing in again</translation>

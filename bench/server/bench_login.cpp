@@ -1,5 +1,5 @@
 // Sign-in latency against the management server on loopback, over plain HTTP and over HTTPS side by side:
-// the time from VPNClient::Login to its LoginSignal (median of many sign-ins, each followed by a sign-out),
+// the time from ServerClient::Login to its LoginSignal (median of many sign-ins, each followed by a sign-out),
 // and the time of a warm request (a box list on a connection already open). Prints the figures; run it from
 // the build folder.
 #include <QCoreApplication>
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "MgmtServerProcess.h"
+#include "ServerClient.h"
 #include "TestPki.h"
-#include "VPNClient.h"
 
 namespace {
 
@@ -51,21 +51,21 @@ stLoginData LoginData(const QString& server, const QString& caFile) {
 }
 
 // One sign-in and sign-out; the sign-in's time in ms, or a negative value when it failed.
-double SignInOnce(VPNClient& client, const stLoginData& data) {
-    QSignalSpy login(&client, &VPNClient::LoginSignal);
+double SignInOnce(ServerClient& client, const stLoginData& data) {
+    QSignalSpy login(&client, &ServerClient::LoginSignal);
     QElapsedTimer clock;
     clock.start();
     client.Login(data);
     if ((login.isEmpty() && !login.wait(30000)) || !login.first().at(0).toBool()) return -1;
     const double ms = clock.nsecsElapsed() / 1e6;
-    QSignalSpy out(&client, &VPNClient::LogoutSignal);
+    QSignalSpy out(&client, &ServerClient::LogoutSignal);
     client.Logout();
     if (out.isEmpty()) out.wait(30000);
     return ms;
 }
 
-double WarmRequest(VPNClient& client) {
-    QSignalSpy list(&client, &VPNClient::QueryBoxListSignal);
+double WarmRequest(ServerClient& client) {
+    QSignalSpy list(&client, &ServerClient::QueryBoxListSignal);
     QElapsedTimer clock;
     clock.start();
     client.QueryBoxList();
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     Figures figures[2];
     // HTTP and HTTPS take turns, so that other work on the machine weighs on both alike.
     {
-        VPNClient clients[2];
+        ServerClient clients[2];
         for (int i = 0; i < rounds; ++i) {
             for (int k = 0; k < 2; ++k) {
                 const double ms = SignInOnce(clients[k], data[k]);
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
             }
         }
         for (int k = 0; k < 2; ++k) {
-            QSignalSpy login(&clients[k], &VPNClient::LoginSignal);
+            QSignalSpy login(&clients[k], &ServerClient::LoginSignal);
             clients[k].Login(data[k]);
             if ((login.isEmpty() && !login.wait(30000)) || !login.first().at(0).toBool()) return 1;
             WarmRequest(clients[k]);  // the connection is open from here on
@@ -130,8 +130,8 @@ int main(int argc, char** argv) {
                 figures[k].warm.push_back(ms);
             }
         }
-        for (VPNClient& client : clients) {
-            QSignalSpy out(&client, &VPNClient::LogoutSignal);
+        for (ServerClient& client : clients) {
+            QSignalSpy out(&client, &ServerClient::LogoutSignal);
             client.Logout();
             if (out.isEmpty()) out.wait(30000);
         }

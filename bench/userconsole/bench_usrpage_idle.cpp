@@ -2,6 +2,8 @@
 // stretch of wall time, signed in through the login page against the management server on loopback, with
 // the page's 5 s refresh and the 10 s heartbeat running as they do for a user.
 //   ./bench_usrpage_idle [seconds]     (default 60; a shorter stretch is for quick runs only)
+#include <time.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -12,9 +14,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -25,9 +24,9 @@
 #include "ErrMsgBox.h"
 #include "MgmtServerProcess.h"
 #include "PixmapLineEdit.h"
+#include "ServerClient.h"
 #include "TarvoResources.h"
 #include "UsrController.h"
-#include "VPNClient.h"
 
 namespace {
 
@@ -110,7 +109,7 @@ int main(int argc, char** argv) {
                 "ratio to the goal %.2f (goal < 1%%) %s%s\n",
                 kBoxes, elapsed, cpu, percent, percent / 1.0, percent < 1.0 ? "met" : "NOT MET",
                 seconds < 60 ? " [shortened run: the reported figure is the 60 s one]" : "");
-    QSignalSpy out(frame.Client(), &VPNClient::LogoutSignal);
+    QSignalSpy out(frame.Client(), &ServerClient::LogoutSignal);
     frame.Client()->Logout();
     out.wait(10000);
     return 0;

@@ -14,7 +14,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTableView>
-
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -23,9 +22,9 @@
 #include "AppFonts.h"
 #include "ErrMsgBox.h"
 #include "FilterBar.h"
+#include "ServerClient.h"
 #include "TarvoResources.h"
 #include "UsrController.h"
-#include "VPNClient.h"
 #include "VPNHttpProtocol.h"
 
 namespace {
@@ -48,7 +47,7 @@ QByteArray ListBody(int shift, int state) {
 }
 
 struct Page {
-    VPNClient client;
+    ServerClient client;
     UsrController* page = nullptr;
     VPNHttpProtocol protocol;
 

@@ -4,8 +4,8 @@
 #include "AdminController.h"
 #include "DeviceAssociateDlg.h"
 #include "FilteredTable.h"
+#include "ServerClient.h"
 #include "UsrAssociateDlg.h"
-#include "VPNClient.h"
 
 void AdminController::DeviceAssociate() {
     const ListTableModel* table = m_usrModel;

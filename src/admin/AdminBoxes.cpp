@@ -7,7 +7,7 @@
 #include "DeviceDelDlg.h"
 #include "DeviceEditDlg.h"
 #include "FilteredTable.h"
-#include "VPNClient.h"
+#include "ServerClient.h"
 
 QString AdminController::BoxStateText(int nState) {
     switch (nState) {

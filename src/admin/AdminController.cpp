@@ -11,8 +11,8 @@
 #include "FilteredTable.h"
 #include "LostSignIn.h"
 #include "PasswdModifyDlg.h"
+#include "ServerClient.h"
 #include "SignalWait.h"
-#include "VPNClient.h"
 #include "ui_AdminController.h"
 
 namespace {
@@ -39,7 +39,7 @@ void SetupTable(QTableView* table) {
 
 }  // namespace
 
-AdminController::AdminController(QString strUsrName, VPNClient* client, QWidget* parent)
+AdminController::AdminController(QString strUsrName, ServerClient* client, QWidget* parent)
     : QWidget(parent), m_ui(new Ui::AdminController), m_busy(this, kBusyLifetimeMs), m_menu(this) {
     m_ui->setupUi(this);
     SetupTable(m_ui->usrTableWidget);
@@ -74,7 +74,7 @@ AdminController::~AdminController() {
     qDebug() << "AdminController::~AdminController()";
 }
 
-bool AdminController::Init(QString strUsrName, VPNClient* client) {
+bool AdminController::Init(QString strUsrName, ServerClient* client) {
     if (m_client) return false;
     m_client = client;
     setWindowFlags(Qt::FramelessWindowHint | Qt::CustomizeWindowHint);
@@ -121,19 +121,19 @@ void AdminController::LinkClientSignals(bool on) {
         else
             disconnect(m_client, signal, this, slot);
     };
-    link(&VPNClient::QueryUsrListSignal, &AdminController::QueryUsrListComplete);
-    link(&VPNClient::RegisterUsrSignal, &AdminController::RegisterUsrComplete);
-    link(&VPNClient::DropUsrSignal, &AdminController::DropUsrComplete);
-    link(&VPNClient::ModifyUsrCommentSignal, &AdminController::ModifyUsrCommentComplete);
-    link(&VPNClient::ModifyUsrPasswdSignal, &AdminController::ModifyUsrPasswdComplete);
-    link(&VPNClient::AddDeviceSignal, &AdminController::AddDeviceComplete);
-    link(&VPNClient::RemoveDeviceSignal, &AdminController::RemoveDeviceComplete);
-    link(&VPNClient::ModifyDeviceSignal, &AdminController::ModifyDeviceComplete);
-    link(&VPNClient::QueryUsrDeviceAssocInfoSignal, &AdminController::QueryUsrDeviceAssocInfoComplete);
-    link(&VPNClient::SetUsrDeviceAssocInfoSignal, &AdminController::SetUsrDeviceAssocInfoComplete);
-    link(&VPNClient::QueryDeviceUsrAssocInfoSignal, &AdminController::QueryDeviceUsrAssocInfoComplete);
-    link(&VPNClient::SetDeviceUsrAssocInfoSignal, &AdminController::SetDeviceUsrAssocInfoComplete);
-    link(&VPNClient::QueryBoxListSignal, &AdminController::QueryBoxListComplete);
+    link(&ServerClient::QueryUsrListSignal, &AdminController::QueryUsrListComplete);
+    link(&ServerClient::RegisterUsrSignal, &AdminController::RegisterUsrComplete);
+    link(&ServerClient::DropUsrSignal, &AdminController::DropUsrComplete);
+    link(&ServerClient::ModifyUsrCommentSignal, &AdminController::ModifyUsrCommentComplete);
+    link(&ServerClient::ModifyUsrPasswdSignal, &AdminController::ModifyUsrPasswdComplete);
+    link(&ServerClient::AddDeviceSignal, &AdminController::AddDeviceComplete);
+    link(&ServerClient::RemoveDeviceSignal, &AdminController::RemoveDeviceComplete);
+    link(&ServerClient::ModifyDeviceSignal, &AdminController::ModifyDeviceComplete);
+    link(&ServerClient::QueryUsrDeviceAssocInfoSignal, &AdminController::QueryUsrDeviceAssocInfoComplete);
+    link(&ServerClient::SetUsrDeviceAssocInfoSignal, &AdminController::SetUsrDeviceAssocInfoComplete);
+    link(&ServerClient::QueryDeviceUsrAssocInfoSignal, &AdminController::QueryDeviceUsrAssocInfoComplete);
+    link(&ServerClient::SetDeviceUsrAssocInfoSignal, &AdminController::SetDeviceUsrAssocInfoComplete);
+    link(&ServerClient::QueryBoxListSignal, &AdminController::QueryBoxListComplete);
 }
 
 void AdminController::ConnectClientSignals() {
@@ -209,7 +209,7 @@ void AdminController::ChangePasswd() {
     ShowBusyWidget(tr("保存密码中，请稍后"), kBusyDelayMs);
     std::tuple<bool, QString> result(false, QString());
     const WaitResult waited = WaitForSignal(
-        this, m_client, &VPNClient::ModifyUsrPasswdSignal, kWaitMs,
+        this, m_client, &ServerClient::ModifyUsrPasswdSignal, kWaitMs,
         [&] { m_client->ModifyUsrPasswd(record, newPasswd); }, &result);
     if (waited == WaitResult::OwnerDestroyed) return;
     // A failure is shown by ModifyUsrPasswdComplete.

@@ -12,7 +12,7 @@
 
 class FilteredTable;
 class QDialog;
-class VPNClient;
+class ServerClient;
 
 namespace Ui {
 class AdminController;
@@ -32,11 +32,11 @@ public:
     static constexpr int kBusyLifetimeMs = 20000;
     static constexpr int kMaxUsrRows = 2000;
 
-    AdminController(QString strUsrName, VPNClient* client, QWidget* parent = nullptr);
+    AdminController(QString strUsrName, ServerClient* client, QWidget* parent = nullptr);
     ~AdminController() override;
 
     // False when the page already has a client.
-    bool Init(QString strUsrName, VPNClient* client);
+    bool Init(QString strUsrName, ServerClient* client);
 
     // Period of the list refresh; tests shorten it. Restarts a running refresh timer.
     void SetRefreshInterval(int ms);
@@ -116,7 +116,7 @@ private:
     void BoxChangeComplete(bool bSuc, const QString& strErrMsg);
 
     Ui::AdminController* m_ui;
-    VPNClient* m_client = nullptr;
+    ServerClient* m_client = nullptr;
     BusyOverlay m_busy;
     QPixmap m_offlineIcon;
     QPixmap m_onlineIcon;

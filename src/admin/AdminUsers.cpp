@@ -4,10 +4,10 @@
 
 #include "AdminController.h"
 #include "FilteredTable.h"
+#include "ServerClient.h"
 #include "SignalWait.h"
 #include "UsrDeleteDlg.h"
 #include "UsrInfoMgrDlg.h"
-#include "VPNClient.h"
 
 QString AdminController::UsrStateText(bool bOnline) {
     return bOnline ? tr("在线") : tr("离线");
@@ -74,7 +74,7 @@ void AdminController::UsrEdit() {
 
     std::tuple<bool, stUsrInfoData, QString> reply(false, stUsrInfoData(), QString());
     const WaitResult waited = WaitForSignal(
-        this, m_client, &VPNClient::QueryUsrInfoSignal, kWaitMs, [&] { m_client->QuerySingleUsr(name); }, &reply);
+        this, m_client, &ServerClient::QueryUsrInfoSignal, kWaitMs, [&] { m_client->QuerySingleUsr(name); }, &reply);
     if (waited == WaitResult::OwnerDestroyed) return;
     if (!std::get<0>(reply)) {
         ShowResultMsg(false, tr("获取用户信息失败"));

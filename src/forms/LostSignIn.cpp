@@ -3,17 +3,17 @@
 #include <QWidget>
 
 #include "PageModal.h"
-#include "VPNClient.h"
+#include "ServerClient.h"
 
 using Answer = PageModal::Answer;
 
-LostSignIn::LostSignIn(QWidget* page, VPNClient* client, Texts texts)
+LostSignIn::LostSignIn(QWidget* page, ServerClient* client, Texts texts)
     : QObject(page), m_page(page), m_client(client), m_texts(std::move(texts)) {
     Listen();
 }
 
 void LostSignIn::Listen() {
-    connect(m_client, &VPNClient::DropLineSignal, this, &LostSignIn::OnLost, Qt::UniqueConnection);
+    connect(m_client, &ServerClient::DropLineSignal, this, &LostSignIn::OnLost, Qt::UniqueConnection);
 }
 
 void LostSignIn::EndRelogin() {
@@ -23,7 +23,7 @@ void LostSignIn::EndRelogin() {
 
 void LostSignIn::OnLost() {
     emit Lost();
-    disconnect(m_client, &VPNClient::DropLineSignal, this, &LostSignIn::OnLost);
+    disconnect(m_client, &ServerClient::DropLineSignal, this, &LostSignIn::OnLost);
     // `this` is a child of the page: when the page goes while the box is up, so does this object.
     const Answer answer = PageModal::Message(m_page, m_texts.prompt, tr("用户离线"), true);
     if (answer == Answer::PageGone) return;
@@ -37,7 +37,7 @@ void LostSignIn::OnLost() {
     // retry; queued, each answer is handled from the event loop with nothing of the client's on the stack.
     if (!m_relogin)
         m_relogin = connect(
-            m_client, &VPNClient::LoginSignal, this,
+            m_client, &ServerClient::LoginSignal, this,
             [this](bool bSuc, int, int, const QString& text) { OnLogin(bSuc, text); }, Qt::QueuedConnection);
     m_client->Reconnect();
 }

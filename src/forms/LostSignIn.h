@@ -4,7 +4,7 @@
 #include <QString>
 
 class QWidget;
-class VPNClient;
+class ServerClient;
 
 // A page's lost-sign-in cycle: when the client says the sign-in is lost the page stops, the user is asked
 // whether to sign in again; a refused sign-in asks again with the server's reason; declining either
@@ -18,7 +18,7 @@ public:
     };
 
     // A child of the page, listening to the client from now on.
-    LostSignIn(QWidget* page, VPNClient* client, Texts texts);
+    LostSignIn(QWidget* page, ServerClient* client, Texts texts);
 
 signals:
     // The sign-in is lost: the page stops its requests.
@@ -35,7 +35,7 @@ private:
     void EndRelogin();
 
     QWidget* m_page;
-    VPNClient* m_client;
+    ServerClient* m_client;
     Texts m_texts;
     QMetaObject::Connection m_relogin;
 };

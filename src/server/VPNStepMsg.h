@@ -47,7 +47,7 @@ protected:
     // What a status reply tells about the box.
     static void TakeStatus(const stBoxData& from, stBoxData& to);
 
-    // Made on first use (see VPNClient::Network).
+    // Made on first use (see ServerClient::Network).
     QNetworkAccessManager* Network();
     std::unique_ptr<QNetworkAccessManager> m_manager;
     VPNHttpProtocol m_protocol;

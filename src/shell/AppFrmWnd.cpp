@@ -11,11 +11,11 @@
 #include "AdminController.h"
 #include "AppLogin.h"
 #include "DeviceRpcDlg.h"
+#include "ServerClient.h"
 #include "UsrController.h"
-#include "VPNClient.h"
 #include "ui_AppFrmWnd.h"
 
-AppFrmWnd::AppFrmWnd(QWidget* parent) : FramelessWidget(parent), m_ui(new Ui::AppFrmWnd), m_client(new VPNClient) {
+AppFrmWnd::AppFrmWnd(QWidget* parent) : FramelessWidget(parent), m_ui(new Ui::AppFrmWnd), m_client(new ServerClient) {
     m_ui->setupUi(this);
     SetTitleLabel(m_ui->titleLabel);
 
@@ -91,7 +91,7 @@ void AppFrmWnd::ExitApp() {
     timer->setSingleShot(true);
     timer->setInterval(kExitWaitMs);
     connect(timer, &QTimer::timeout, this, &AppFrmWnd::ExitTimer);
-    connect(m_client, &VPNClient::LogoutSignal, this, &AppFrmWnd::ExitTimer);
+    connect(m_client, &ServerClient::LogoutSignal, this, &AppFrmWnd::ExitTimer);
     timer->start();
     m_client->Logout();
 }

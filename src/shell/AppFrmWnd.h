@@ -6,7 +6,7 @@
 #include "FramelessWindow.h"
 
 class AppLogin;
-#include "VPNClient.h"
+#include "ServerClient.h"
 
 namespace Ui {
 class AppFrmWnd;
@@ -23,7 +23,7 @@ public:
     ~AppFrmWnd() override;
 
     int CurrentUsrType() const { return m_usrType; }
-    VPNClient* Client() const { return m_client; }
+    ServerClient* Client() const { return m_client; }
     AppLogin* LoginPage() const { return m_login; }
 
 public slots:
@@ -41,7 +41,7 @@ private:
     void RemoveUserPages();
 
     Ui::AppFrmWnd* m_ui;
-    QPointer<VPNClient> m_client;
+    QPointer<ServerClient> m_client;
     int m_usrType = 0;
     AppLogin* m_login = nullptr;
 };

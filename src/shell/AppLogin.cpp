@@ -7,8 +7,8 @@
 #include "AppSettings.h"
 #include "ErrMsgBox.h"
 #include "SecretStore.h"
+#include "ServerClient.h"
 #include "SignalWait.h"
-#include "VPNClient.h"
 #include "VpnDir.h"
 #include "ui_AppLogin.h"
 
@@ -27,7 +27,7 @@ void ShowMessage(const QString& text, const QString& title) {
 }
 }  // namespace
 
-AppLogin::AppLogin(VPNClient* client, QWidget* parent)
+AppLogin::AppLogin(ServerClient* client, QWidget* parent)
     : QWidget(parent), m_ui(new Ui::AppLogin), m_client(client), m_busy(this, kBusyLifetimeMs) {
     m_ui->setupUi(this);
     m_ui->label->setPixmap(QPixmap(QStringLiteral(":/pics/tarvo_img/banner.png")));
@@ -99,7 +99,7 @@ void AppLogin::LoginServer() {
 
     std::tuple<bool, int, int, QString> result{false, 0, 0, QString()};
     const WaitResult waited = WaitForSignal(
-        this, m_client, &VPNClient::LoginSignal, kLoginWaitMs,
+        this, m_client, &ServerClient::LoginSignal, kLoginWaitMs,
         [this, &data] {
             m_client->Logout();
             m_client->Login(data);

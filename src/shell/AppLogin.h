@@ -5,7 +5,7 @@
 #include "BusyWidget.h"
 #include "ServerRecords.h"
 
-class VPNClient;
+class ServerClient;
 
 namespace Ui {
 class AppLogin;
@@ -19,7 +19,7 @@ public:
     static constexpr int kBusyDelayMs = 2000;
     static constexpr int kBusyLifetimeMs = 30000;
 
-    AppLogin(VPNClient* client, QWidget* parent = nullptr);
+    AppLogin(ServerClient* client, QWidget* parent = nullptr);
     ~AppLogin() override;
 
     // The remembered password: the protected form, or the text itself when it does not unprotect (a
@@ -41,6 +41,6 @@ private:
     void StoreSettings();
 
     Ui::AppLogin* m_ui;
-    VPNClient* m_client;
+    ServerClient* m_client;
     BusyOverlay m_busy;
 };

@@ -17,9 +17,9 @@
 #include "FilteredTable.h"
 #include "LostSignIn.h"
 #include "PasswdModifyDlg.h"
+#include "ServerClient.h"
 #include "SignalWait.h"
 #include "TunnelWatch.h"
-#include "VPNClient.h"
 #include "ui_UsrController.h"
 
 namespace {
@@ -44,7 +44,7 @@ QPixmap StateIcon(const char* path) {
 
 }  // namespace
 
-UsrController::UsrController(QString strUsrName, VPNClient* client, int accessFlags, QWidget* parent)
+UsrController::UsrController(QString strUsrName, ServerClient* client, int accessFlags, QWidget* parent)
     : QWidget(parent), m_ui(new Ui::UsrController), m_client(client), m_accessFlags(accessFlags), m_menu(this) {
     m_ui->setupUi(this);
     QTableView* table = m_ui->deviceTableWidget;
@@ -80,7 +80,7 @@ UsrController::UsrController(QString strUsrName, VPNClient* client, int accessFl
     m_model->SetStateIcons(QIcon(m_offlineIcon), QIcon(m_onlineIcon), QIcon(m_occupiedIcon), QIcon(m_connectedIcon));
 
     connect(m_client->Watch(), &TunnelWatch::StatusChanged, this, &UsrController::UpdateTunnelStatus);
-    connect(m_client, &VPNClient::TunnelErrorSignal, this, &UsrController::TunnelError);
+    connect(m_client, &ServerClient::TunnelErrorSignal, this, &UsrController::TunnelError);
     UpdateTunnelStatus();
 
     StartListening();
@@ -98,20 +98,20 @@ UsrController::~UsrController() {
 // --- listening -------------------------------------------------------------------------------------------
 
 void UsrController::StartListening() {
-    connect(m_client, &VPNClient::QueryBoxListSignal, this, &UsrController::QueryDeviceListComplete,
+    connect(m_client, &ServerClient::QueryBoxListSignal, this, &UsrController::QueryDeviceListComplete,
             Qt::UniqueConnection);
-    connect(m_client, &VPNClient::ModifyUsrPasswdSignal, this, &UsrController::ModifyUsrPasswdComplete,
+    connect(m_client, &ServerClient::ModifyUsrPasswdSignal, this, &UsrController::ModifyUsrPasswdComplete,
             Qt::UniqueConnection);
-    connect(m_client, &VPNClient::ConnectSignal, this, &UsrController::ConnectDeviceComplete, Qt::UniqueConnection);
+    connect(m_client, &ServerClient::ConnectSignal, this, &UsrController::ConnectDeviceComplete, Qt::UniqueConnection);
     if (m_refreshTimer == 0) m_refreshTimer = startTimer(m_refreshMs, Qt::CoarseTimer);
 }
 
 void UsrController::StopListening() {
     if (m_refreshTimer != 0) killTimer(m_refreshTimer);
     m_refreshTimer = 0;
-    disconnect(m_client, &VPNClient::QueryBoxListSignal, this, &UsrController::QueryDeviceListComplete);
-    disconnect(m_client, &VPNClient::ModifyUsrPasswdSignal, this, &UsrController::ModifyUsrPasswdComplete);
-    disconnect(m_client, &VPNClient::ConnectSignal, this, &UsrController::ConnectDeviceComplete);
+    disconnect(m_client, &ServerClient::QueryBoxListSignal, this, &UsrController::QueryDeviceListComplete);
+    disconnect(m_client, &ServerClient::ModifyUsrPasswdSignal, this, &UsrController::ModifyUsrPasswdComplete);
+    disconnect(m_client, &ServerClient::ConnectSignal, this, &UsrController::ConnectDeviceComplete);
 }
 
 void UsrController::SetRefreshInterval(int ms) {
@@ -261,7 +261,7 @@ void UsrController::ConnectDevice() {
     ShowBusyWidget(tr("设备联机断开中"), kBusyLifetimeMs);
     std::tuple<bool, QString, QString> result(false, QString(), QString());
     const WaitResult waited = WaitForSignal(
-        this, m_client, &VPNClient::DisconnectSignal, kDisconnectWaitMs, [&] { m_client->Disconnect(record); },
+        this, m_client, &ServerClient::DisconnectSignal, kDisconnectWaitMs, [&] { m_client->Disconnect(record); },
         &result);
     if (waited == WaitResult::OwnerDestroyed) return;
     CloseBusyWidget();
@@ -320,7 +320,7 @@ void UsrController::AddDevice() {
     SetButtonEnabled(m_ui->addDevBtn, false);
     std::tuple<bool, QString> result(false, QString());
     const WaitResult waited = WaitForSignal(
-        this, m_client, &VPNClient::AddDeviceSignal, kWaitMs, [&] { m_client->AddDevice(record); }, &result);
+        this, m_client, &ServerClient::AddDeviceSignal, kWaitMs, [&] { m_client->AddDevice(record); }, &result);
     if (waited == WaitResult::OwnerDestroyed) return;
     SetButtonEnabled(m_ui->addDevBtn, true);
     CloseBusyWidget();
@@ -346,7 +346,7 @@ void UsrController::DelDevice() {
     SetButtonEnabled(m_ui->delDevBtn, false);
     std::tuple<bool, QString> result(false, QString());
     const WaitResult waited = WaitForSignal(
-        this, m_client, &VPNClient::RemoveDeviceSignal, kWaitMs, [&] { m_client->RemoveDevice(record); }, &result);
+        this, m_client, &ServerClient::RemoveDeviceSignal, kWaitMs, [&] { m_client->RemoveDevice(record); }, &result);
     if (waited == WaitResult::OwnerDestroyed) return;
     CloseBusyWidget();
     SetButtonEnabled(m_ui->delDevBtn, true);
@@ -368,7 +368,7 @@ void UsrController::EditDevice() {
     ShowBusyWidget(tr("正在获取设备信息"), kBusyLifetimeMs);
     std::tuple<bool, QVector<stBoxData>, QString> list(false, {}, QString());
     WaitResult waited = WaitForSignal(
-        this, m_client, &VPNClient::QueryBoxListSignal, kWaitMs, [&] { m_client->QueryBoxList(); }, &list);
+        this, m_client, &ServerClient::QueryBoxListSignal, kWaitMs, [&] { m_client->QueryBoxList(); }, &list);
     if (waited == WaitResult::OwnerDestroyed) return;
     CloseBusyWidget();
 
@@ -398,7 +398,7 @@ void UsrController::EditDevice() {
     ShowBusyWidget(tr("保存中，请稍后"), kBusyLifetimeMs);
     std::tuple<bool, QString> result(false, QString());
     waited = WaitForSignal(
-        this, m_client, &VPNClient::ModifyDeviceSignal, kWaitMs, [&] { m_client->ModifyDevice(record); }, &result);
+        this, m_client, &ServerClient::ModifyDeviceSignal, kWaitMs, [&] { m_client->ModifyDevice(record); }, &result);
     if (waited == WaitResult::OwnerDestroyed) return;
     SetButtonEnabled(m_ui->editDevBtn, true);
     CloseBusyWidget();
@@ -421,7 +421,7 @@ void UsrController::ChangePasswd() {
     ShowBusyWidget(tr("保存密码中，请稍后"), kBusyLifetimeMs);
     std::tuple<bool, QString> result(false, QString());
     const WaitResult waited = WaitForSignal(
-        this, m_client, &VPNClient::ModifyUsrPasswdSignal, kWaitMs,
+        this, m_client, &ServerClient::ModifyUsrPasswdSignal, kWaitMs,
         [&] { m_client->ModifyUsrPasswd(record, newPasswd); }, &result);
     if (waited == WaitResult::OwnerDestroyed) return;
     // A failure was shown by ModifyUsrPasswdComplete.

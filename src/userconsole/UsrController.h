@@ -14,7 +14,7 @@ class DeviceTableModel;
 class FilteredTable;
 class QDialog;
 class QPushButton;
-class VPNClient;
+class ServerClient;
 
 namespace Ui {
 class UsrController;
@@ -31,7 +31,7 @@ public:
     static constexpr int kDisconnectWaitMs = 6000;
     static constexpr int kBusyLifetimeMs = 2000;
 
-    UsrController(QString strUsrName, VPNClient* client, int accessFlags, QWidget* parent = nullptr);
+    UsrController(QString strUsrName, ServerClient* client, int accessFlags, QWidget* parent = nullptr);
     ~UsrController() override;
 
     // The "VPN IP" of the current row; empty when there is none.
@@ -92,7 +92,7 @@ private:
     QString CellText(int row, int column) const;
 
     Ui::UsrController* m_ui;
-    VPNClient* m_client;
+    ServerClient* m_client;
     int m_accessFlags;
     QPointer<BusyWidget> m_busy;
     QMenu m_menu;

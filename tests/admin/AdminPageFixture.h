@@ -25,7 +25,7 @@
 #include "BusyWidget.h"
 #include "ErrMsgBox.h"
 #include "MgmtServerProcess.h"
-#include "VPNClient.h"
+#include "ServerClient.h"
 
 namespace AdminPage {
 
@@ -173,7 +173,7 @@ public:
     ~Session() {
         delete page;
         if (client.IsLogout()) return;
-        QSignalSpy out(&client, &VPNClient::LogoutSignal);
+        QSignalSpy out(&client, &ServerClient::LogoutSignal);
         client.Logout();
         if (out.isEmpty()) out.wait(kLong);
     }
@@ -186,7 +186,7 @@ public:
         data.strUsrName = QStringLiteral("admin");
         data.strUsrPasswd = QString::fromUtf8(password);
         data.strServer = QStringLiteral("127.0.0.1:%1").arg(port ? port : m_server.Port());
-        QSignalSpy spy(&client, &VPNClient::LoginSignal);
+        QSignalSpy spy(&client, &ServerClient::LoginSignal);
         client.Login(data);
         if (spy.isEmpty() && !spy.wait(kLong)) return false;
         signInText = spy.first().at(3).toString();
@@ -194,7 +194,7 @@ public:
     }
     // Opens the page and waits for its first user list.
     bool Open() {
-        QSignalSpy listed(&client, &VPNClient::QueryUsrListSignal);
+        QSignalSpy listed(&client, &ServerClient::QueryUsrListSignal);
         page = new AdminController(QStringLiteral("admin"), &client);
         page->resize(1024, 560);
         page->show();
@@ -244,7 +244,7 @@ public:
 
     // Waits for a client signal around an action; false on time-out or when the flag is false.
     template <typename... Args, typename Start>
-    bool Call(void (VPNClient::*signal)(bool, Args...), Start start) {
+    bool Call(void (ServerClient::*signal)(bool, Args...), Start start) {
         QSignalSpy spy(&client, signal);
         start();
         if (spy.isEmpty() && !spy.wait(kLong)) return false;
@@ -252,7 +252,7 @@ public:
     }
 
     ModalWatchdog watchdog;
-    VPNClient client;
+    ServerClient client;
     QString signInText;  // the result text of the last SignIn
     QPointer<AdminController> page;
     QScopedPointer<QSignalSpy> exits;

@@ -111,7 +111,7 @@ void TestAdminPage::usersAddEditDelete() {
     };
     for (const Refusal& r :
          {Refusal{"ADMIN", "新增用户名失败，用户名不能为admin"}, Refusal{"BoB", "新增用户失败，用户名冲突"}}) {
-        QSignalSpy sent(&s.client, &VPNClient::RegisterUsrSignal);
+        QSignalSpy sent(&s.client, &ServerClient::RegisterUsrSignal);
         AnswerDialog<UsrInfoMgrDlg>([&](UsrInfoMgrDlg* d) { FillUser(d, r.name, "Passw0rd1", "", 0); });
         s.Press("usrAddBtn");
         QTRY_COMPARE_WITH_TIMEOUT(boxes.LastText(), r.text, kLong);
@@ -132,7 +132,7 @@ void TestAdminPage::usersAddEditDelete() {
     s.Press("usrEditBtn");
     QVERIFY(s.WaitCell(users, "bob", 2, QStringLiteral("新备注")));
     std::tuple<bool, stUsrInfoData, QString> info;
-    QSignalSpy infoSpy(&s.client, &VPNClient::QueryUsrInfoSignal);
+    QSignalSpy infoSpy(&s.client, &ServerClient::QueryUsrInfoSignal);
     s.client.QuerySingleUsr("bob");
     QVERIFY(infoSpy.wait(kLong));
     QCOMPARE(infoSpy.first().at(1).value<stUsrInfoData>().nAccessFlags, 6);
@@ -165,7 +165,7 @@ void TestAdminPage::boxesAddEditDelete() {
     Session s(m_server);
     QVERIFY(s.SignIn());
     QVERIFY(s.Open());
-    QSignalSpy listed(&s.client, &VPNClient::QueryBoxListSignal);
+    QSignalSpy listed(&s.client, &ServerClient::QueryBoxListSignal);
     s.ShowList(1);
     QVERIFY(listed.wait(kLong));
     QTableView* table = s.Boxes();
@@ -217,7 +217,7 @@ void TestAdminPage::refreshShowsOutsideChanges() {
     stUsrInfoData dave = Usr("dave");
     dave.strUsrPasswd = "Passw0rd1";
     dave.nAccessFlags = 1;
-    QVERIFY(s.Call(&VPNClient::RegisterUsrSignal, [&] { s.client.RegisterUsr(dave); }));
+    QVERIFY(s.Call(&ServerClient::RegisterUsrSignal, [&] { s.client.RegisterUsr(dave); }));
 
     // Nothing pressed: the 3 s refresh shows dave signing in, then the box dave adds.
     const QByteArray token = m_server.Login("dave", "Passw0rd1");
@@ -300,7 +300,7 @@ void TestAdminPage::filterAndSortActOnShownRows() {
     for (const char* name : {"flt10", "flt9", "flt2"}) {
         stUsrInfoData usr = Usr(name);
         usr.strUsrPasswd = "Passw0rd1";
-        QVERIFY(s.Call(&VPNClient::RegisterUsrSignal, [&] { s.client.RegisterUsr(usr); }));
+        QVERIFY(s.Call(&ServerClient::RegisterUsrSignal, [&] { s.client.RegisterUsr(usr); }));
     }
     QTableView* users = s.Users();
     QVERIFY(s.WaitCell(users, "flt2", 1, QStringLiteral("离线")));
@@ -313,7 +313,7 @@ void TestAdminPage::filterAndSortActOnShownRows() {
     QCOMPARE(Keys(users), (QStringList{"flt10", "flt9", "flt2"}));
 
     s.Select(users, "flt9");
-    QSignalSpy lists(&s.client, &VPNClient::QueryUsrListSignal);
+    QSignalSpy lists(&s.client, &ServerClient::QueryUsrListSignal);
     QTRY_VERIFY_WITH_TIMEOUT(lists.size() >= 2, kLong);
     QCOMPARE(Session::Cell(users, Session::Current(users), 0), QStringLiteral("flt9"));
     AnswerDialog<UsrDeleteDlg>([](UsrDeleteDlg* d) { Click(d, "okBtn"); });
@@ -423,7 +423,7 @@ void TestAdminPage::associationsBothWays() {
         if (change.isEmpty()) {
             s.Press("deviceAssociateBtn");
             if (!QTest::qWaitFor([&] { return !shown.isEmpty(); }, kLong)) return false;
-        } else if (!s.Call(&VPNClient::SetUsrDeviceAssocInfoSignal, [&] { s.Press("deviceAssociateBtn"); })) {
+        } else if (!s.Call(&ServerClient::SetUsrDeviceAssocInfoSignal, [&] { s.Press("deviceAssociateBtn"); })) {
             return false;
         }
         if (shown == expected) return true;
@@ -444,7 +444,7 @@ void TestAdminPage::associationsBothWays() {
         if (change.isEmpty()) {
             s.Press("deviceAssociateBtn_2");
             if (!QTest::qWaitFor([&] { return !shown.isEmpty(); }, kLong)) return false;
-        } else if (!s.Call(&VPNClient::SetDeviceUsrAssocInfoSignal, [&] { s.Press("deviceAssociateBtn_2"); })) {
+        } else if (!s.Call(&ServerClient::SetDeviceUsrAssocInfoSignal, [&] { s.Press("deviceAssociateBtn_2"); })) {
             return false;
         }
         if (shown == expected) return true;
@@ -525,7 +525,7 @@ void TestAdminPage::nextSessionChangesWhatTheFirstMade() {
         SetBound(table, 2, "NS01", false);
         Click(d, "okButton");
     });
-    QVERIFY(s.Call(&VPNClient::SetUsrDeviceAssocInfoSignal, [&] { s.Press("deviceAssociateBtn"); }));
+    QVERIFY(s.Call(&ServerClient::SetUsrDeviceAssocInfoSignal, [&] { s.Press("deviceAssociateBtn"); }));
     QCOMPARE(bound, QStringLiteral("yes"));
 
     s.Select(users, name32);

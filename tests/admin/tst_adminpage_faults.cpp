@@ -186,7 +186,7 @@ private slots:
         Session s(*m_server);
         QVERIFY(Open(s));
         QVERIFY(m_server->AddUser(s.Token(), "jon", "Passw0rd1"));
-        QSignalSpy boxList(&s.client, &VPNClient::QueryBoxListSignal);
+        QSignalSpy boxList(&s.client, &ServerClient::QueryBoxListSignal);
         s.ShowList(1);
         QVERIFY(boxList.wait(kLong));
         QTableView* table = s.Boxes();
@@ -282,7 +282,7 @@ private slots:
             opened = true;
             d->reject();
         });
-        QSignalSpy info(&s.client, &VPNClient::QueryUsrInfoSignal);
+        QSignalSpy info(&s.client, &ServerClient::QueryUsrInfoSignal);
         QElapsedTimer waited;
         waited.start();
         s.Press("usrEditBtn");  // returns once the wait is over
@@ -436,7 +436,7 @@ private slots:
             SetBound(Child<QTableWidget>(d, "boxTableWidget"), 2, "TB01", true);
             Click(d, "okButton");
         });
-        QVERIFY(s.Call(&VPNClient::SetUsrDeviceAssocInfoSignal, [&] { s.Press("deviceAssociateBtn"); }));
+        QVERIFY(s.Call(&ServerClient::SetUsrDeviceAssocInfoSignal, [&] { s.Press("deviceAssociateBtn"); }));
         QVERIFY(reconnected);
         QCOMPARE(boxes.Count(kOffline), 1);
         QCOMPARE(boxes.Count(kError), 0);
@@ -458,8 +458,8 @@ private slots:
         QVERIFY(m_server->AddBox(s.Token(), "TB01"));
         QVERIFY(StillUsable(s, "ann"));
         QVERIFY(StillUsable(s, "ben"));
-        QSignalSpy answered(&s.client, &VPNClient::QueryUsrDeviceAssocInfoSignal);
-        QSignalSpy saved(&s.client, &VPNClient::SetUsrDeviceAssocInfoSignal);
+        QSignalSpy answered(&s.client, &ServerClient::QueryUsrDeviceAssocInfoSignal);
+        QSignalSpy saved(&s.client, &ServerClient::SetUsrDeviceAssocInfoSignal);
 
         s.Select(s.Users(), "ann");
         s.Press("deviceAssociateBtn");

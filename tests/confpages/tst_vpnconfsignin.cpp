@@ -10,7 +10,7 @@
 #include "ErrMsgBox.h"
 #include "MgmtServerProcess.h"
 #include "PixmapLineEdit.h"
-#include "VPNClient.h"
+#include "ServerClient.h"
 #include "VPNConfWidget.h"
 #include "WidgetTestMain.h"
 
@@ -50,7 +50,7 @@ private slots:
         newField->setText(QStringLiteral("127.0.0.1:%1").arg(m_server.Port()));
         button->click();
 
-        VPNClient client;
+        ServerClient client;
         AppLogin login(&client);
         login.findChild<PixmapLineEdit*>(QStringLiteral("usrLineEdit"))->setText(QStringLiteral("bob"));
         login.findChild<PixmapLineEdit*>(QStringLiteral("passwdLineEdit"))->setText(QStringLiteral("bob-pw"));
@@ -62,7 +62,7 @@ private slots:
         QCOMPARE(success.size(), 1);
         QVERIFY(client.IsLogin());
 
-        QSignalSpy out(&client, &VPNClient::LogoutSignal);
+        QSignalSpy out(&client, &ServerClient::LogoutSignal);
         client.Logout();
         QVERIFY(out.wait(10000));
     }

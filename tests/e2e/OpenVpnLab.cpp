@@ -5,7 +5,7 @@
 #include <QTextStream>
 #include <QUdpSocket>
 
-#include "VPNClient.h"
+#include "ServerClient.h"
 
 namespace {
 QString ReadFile(const QString& path) {
@@ -127,4 +127,6 @@ QString OpenVpnLab::ClientConfig() const {
 
 QString OpenVpnLab::ServerLog() const { return ReadFile(m_dir.filePath(QStringLiteral("server.log"))); }
 
-bool OpenVpnLab::TunnelUp(VPNClient& client) { return client.Watch()->Current().phase == Tunnel::Phase::Connected; }
+bool OpenVpnLab::TunnelUp(ServerClient& client) {
+    return client.Watch()->Current().phase == Tunnel::Phase::Connected;
+}

@@ -1,27 +1,27 @@
+#include <signal.h>
+
 #include <QAbstractItemModel>
 #include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableView>
-#include <QFileInfo>
-#include <QSignalSpy>
-#include <QScopeGuard>
 #include <QTest>
-
-#include <signal.h>
 
 #include "AppFrmWnd.h"
 #include "AppLogin.h"
 #include "AppSettings.h"
 #include "ErrMsgBox.h"
 #include "MgmtServerProcess.h"
-#include "PixmapLineEdit.h"
-#include "UsrController.h"
-#include "WidgetTestMain.h"
 #include "OpenVpnLab.h"
+#include "PixmapLineEdit.h"
+#include "ServerClient.h"
 #include "TestSupport.h"
-#include "VPNClient.h"
+#include "UsrController.h"
 #include "VpnDir.h"
+#include "WidgetTestMain.h"
 
 // The client's tunnel with the real OpenVPN program: a handshake with a real server, one child at a time,
 // and no child left behind when the client is killed.
@@ -76,13 +76,13 @@ private slots:
     }
 
     void handshakeOneChildAndDisconnect() {
-        VPNClient client;
-        QSignalSpy login(&client, &VPNClient::LoginSignal);
+        ServerClient client;
+        QSignalSpy login(&client, &ServerClient::LoginSignal);
         client.Login(Login(QStringLiteral("u0")));
         QVERIFY(login.wait(30000));
         QCOMPARE(login.first().at(0).toBool(), true);
 
-        QSignalSpy connected(&client, &VPNClient::ConnectSignal);
+        QSignalSpy connected(&client, &ServerClient::ConnectSignal);
         stBoxData box;
         box.strSN = QStringLiteral("B0");
         client.Connect(box);
@@ -102,13 +102,13 @@ private slots:
         QVERIFY(TestSupport::IsAlive(second));
         QTRY_VERIFY2_WITH_TIMEOUT(OpenVpnLab::TunnelUp(client), qPrintable(m_vpn.ServerLog()), 60000);
 
-        QSignalSpy disconnected(&client, &VPNClient::DisconnectSignal);
+        QSignalSpy disconnected(&client, &ServerClient::DisconnectSignal);
         client.Disconnect(box);
         QVERIFY(disconnected.wait(30000));
         QCOMPARE(disconnected.first().at(0).toBool(), true);
         QVERIFY(!TestSupport::IsAlive(second));
 
-        QSignalSpy out(&client, &VPNClient::LogoutSignal);
+        QSignalSpy out(&client, &ServerClient::LogoutSignal);
         client.Logout();
         QVERIFY(out.wait(30000));
     }
@@ -145,15 +145,15 @@ private slots:
         QVERIFY(server.Associate(admin, "r", {"BR"}));
         QVERIFY(server.Report("BR").Succeeded());
 
-        VPNClient client;
-        QSignalSpy login(&client, &VPNClient::LoginSignal);
+        ServerClient client;
+        QSignalSpy login(&client, &ServerClient::LoginSignal);
         stLoginData data = Login(QStringLiteral("r"));
         data.strServer = QStringLiteral("127.0.0.1:%1").arg(server.Port());
         client.Login(data);
         QVERIFY(login.wait(30000));
         QCOMPARE(login.first().at(0).toBool(), true);
-        QSignalSpy connected(&client, &VPNClient::ConnectSignal);
-        QSignalSpy released(&client, &VPNClient::DisconnectSignal);
+        QSignalSpy connected(&client, &ServerClient::ConnectSignal);
+        QSignalSpy released(&client, &ServerClient::DisconnectSignal);
         stBoxData box;
         box.strSN = QStringLiteral("BR");
         client.Connect(box);
@@ -166,7 +166,7 @@ private slots:
         QCOMPARE(released.first().at(0).toBool(), true);
         QVERIFY(!QFile::exists(target));
 
-        QSignalSpy out(&client, &VPNClient::LogoutSignal);
+        QSignalSpy out(&client, &ServerClient::LogoutSignal);
         client.Logout();
         QVERIFY(out.wait(30000));
     }
@@ -207,7 +207,7 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(!TestSupport::IsAlive(tunnel), qPrintable(shown.join('|')), 60000);
         QVERIFY(!frame.Client()->TunnelProcess().IsRunning());
 
-        QSignalSpy out(frame.Client(), &VPNClient::LogoutSignal);
+        QSignalSpy out(frame.Client(), &ServerClient::LogoutSignal);
         frame.Client()->Logout();
         QVERIFY(out.wait(30000));
     }

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QCryptographicHash>
@@ -12,8 +14,6 @@
 #include <QTableView>
 #include <QTest>
 
-#include <unistd.h>
-
 #include "AppFrmWnd.h"
 #include "AppLogin.h"
 #include "AppSettings.h"
@@ -22,9 +22,9 @@
 #include "OpenVpnLab.h"
 #include "PixmapLineEdit.h"
 #include "SecretStore.h"
+#include "ServerClient.h"
 #include "TestSupport.h"
 #include "UsrController.h"
-#include "VPNClient.h"
 #include "VpnDir.h"
 #include "WidgetTestMain.h"
 
@@ -215,7 +215,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(connectBtn->isEnabled(), 30000);
             connectBtn->click();
             QTRY_VERIFY_WITH_TIMEOUT(!TestSupport::IsAlive(tunnel), 60000);
-            QSignalSpy out(frame.Client(), &VPNClient::LogoutSignal);
+            QSignalSpy out(frame.Client(), &ServerClient::LogoutSignal);
             frame.Client()->Logout();
             QVERIFY(out.wait(30000));
             QVERIFY(out.first().at(0).toBool());

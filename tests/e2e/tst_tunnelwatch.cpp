@@ -11,10 +11,10 @@
 #include "AppSettings.h"
 #include "MgmtServerProcess.h"
 #include "OpenVpnLab.h"
+#include "ServerClient.h"
 #include "TestSupport.h"
 #include "Tunnel.h"
 #include "TunnelWatch.h"
-#include "VPNClient.h"
 #include "VpnDir.h"
 
 // The client watching the real OpenVPN program it started: states, address and byte counts through the
@@ -34,14 +34,14 @@ class TestTunnelWatch : public QObject {
     QByteArray m_admin;
 
     // A user with one reported box on `server`, signed in; null when that failed.
-    std::unique_ptr<VPNClient> SignIn(MgmtServerProcess& server, QByteArray admin = QByteArray()) {
+    std::unique_ptr<ServerClient> SignIn(MgmtServerProcess& server, QByteArray admin = QByteArray()) {
         if (admin.isEmpty()) admin = server.AdminToken();
         const QByteArray user = "w" + QByteArray::number(++m_users), box = "WB" + QByteArray::number(m_users);
         if (!server.AddUser(admin, user, "pw-" + user, 0) || !server.AddBox(admin, box) ||
             !server.Associate(admin, user, {box}) || !server.Report(box).Succeeded())
             return nullptr;
-        auto client = std::make_unique<VPNClient>();
-        QSignalSpy login(client.get(), &VPNClient::LoginSignal);
+        auto client = std::make_unique<ServerClient>();
+        QSignalSpy login(client.get(), &ServerClient::LoginSignal);
         stLoginData data;
         data.strServer = QStringLiteral("127.0.0.1:%1").arg(server.Port());
         data.strUsrName = QString::fromLatin1(user);
@@ -54,17 +54,17 @@ class TestTunnelWatch : public QObject {
         return client;
     }
 
-    bool Connect(VPNClient& client) {
-        QSignalSpy connected(&client, &VPNClient::ConnectSignal);
+    bool Connect(ServerClient& client) {
+        QSignalSpy connected(&client, &ServerClient::ConnectSignal);
         client.Connect(m_box);
         return connected.wait(30000) && connected.first().at(0).toBool();
     }
 
-    static Tunnel::Phase Phase(VPNClient& client) { return client.Watch()->Current().phase; }
+    static Tunnel::Phase Phase(ServerClient& client) { return client.Watch()->Current().phase; }
 
     // Connects to the box and waits until the tunnel is up; false, with what the client and the OpenVPN server
     // last said in the log, when it does not come up.
-    bool ConnectAndWaitUp(VPNClient& client) {
+    bool ConnectAndWaitUp(ServerClient& client) {
         if (!Connect(client) || Phase(client) == Tunnel::Phase::Stopped) return false;
         if (QTest::qWaitFor([&] { return Phase(client) == Tunnel::Phase::Connected; }, 60000)) return true;
         qWarning("tunnel not up: %s | %s", qPrintable(client.Watch()->StatusText()),
@@ -106,7 +106,7 @@ private slots:
         SetTimeout(kTimeoutSeconds);
         auto client = SignIn(m_server, m_admin);
         QVERIFY(client);
-        QSignalSpy errors(client.get(), &VPNClient::TunnelErrorSignal);
+        QSignalSpy errors(client.get(), &ServerClient::TunnelErrorSignal);
         QVERIFY(ConnectAndWaitUp(*client));
         QCOMPARE(QString::fromStdString(client->Watch()->Current().localIp), QStringLiteral("10.8.0.6"));
         QTRY_VERIFY_WITH_TIMEOUT(client->Watch()->Current().bytesIn > 0 && client->Watch()->Current().bytesOut > 0,
@@ -120,7 +120,7 @@ private slots:
 
         // Ended by the user: no error, and the control socket is gone with it.
         const qint64 tunnel = client->TunnelProcess().ProcessId();
-        QSignalSpy disconnected(client.get(), &VPNClient::DisconnectSignal);
+        QSignalSpy disconnected(client.get(), &ServerClient::DisconnectSignal);
         client->Disconnect(m_box);
         QVERIFY(disconnected.wait(30000));
         QCOMPARE(Phase(*client), Tunnel::Phase::Stopped);
@@ -177,7 +177,7 @@ private slots:
         SetTimeout(kTimeoutSeconds);
         auto client = SignIn(server);
         QVERIFY(client);
-        QSignalSpy errors(client.get(), &VPNClient::TunnelErrorSignal);
+        QSignalSpy errors(client.get(), &ServerClient::TunnelErrorSignal);
         QElapsedTimer clock;
         clock.start();
         QVERIFY(Connect(*client));
@@ -196,7 +196,7 @@ private slots:
         SetTimeout(kLongTimeoutSeconds);
         auto client = SignIn(m_server, m_admin);
         QVERIFY(client);
-        QSignalSpy errors(client.get(), &VPNClient::TunnelErrorSignal);
+        QSignalSpy errors(client.get(), &ServerClient::TunnelErrorSignal);
         QVERIFY(ConnectAndWaitUp(*client));
         QElapsedTimer clock;
         clock.start();
@@ -220,7 +220,7 @@ private slots:
         SetTimeout(kLongTimeoutSeconds);
         auto client = SignIn(server);
         QVERIFY(client);
-        QSignalSpy errors(client.get(), &VPNClient::TunnelErrorSignal);
+        QSignalSpy errors(client.get(), &ServerClient::TunnelErrorSignal);
         QElapsedTimer clock;
         clock.start();
         QVERIFY(Connect(*client));
@@ -237,7 +237,7 @@ private slots:
         SetTimeout(kTimeoutSeconds);
         auto client = SignIn(m_server, m_admin);
         QVERIFY(client);
-        QSignalSpy errors(client.get(), &VPNClient::TunnelErrorSignal);
+        QSignalSpy errors(client.get(), &ServerClient::TunnelErrorSignal);
         QVERIFY(ConnectAndWaitUp(*client));
         m_vpn.Stop();
         QTRY_VERIFY_WITH_TIMEOUT(Phase(*client) == Tunnel::Phase::Reconnecting, 60000);

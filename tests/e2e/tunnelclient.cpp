@@ -4,15 +4,15 @@
 #include <QCoreApplication>
 #include <cstdio>
 
-#include "VPNClient.h"
+#include "ServerClient.h"
 #include "VpnDir.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 5) return 2;
-    VPNClient client;
-    QObject::connect(&client, &VPNClient::LoginSignal, [&](bool ok, int, int, const QString& text) {
+    ServerClient client;
+    QObject::connect(&client, &ServerClient::LoginSignal, [&](bool ok, int, int, const QString& text) {
         if (!ok) {
             std::fprintf(stderr, "sign-in failed: %s\n", qPrintable(text));
             QCoreApplication::exit(1);
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
         box.strSN = args.at(4);
         client.Connect(box);
     });
-    QObject::connect(&client, &VPNClient::ConnectSignal, [&](bool ok, const stBoxData&, const QString& text) {
+    QObject::connect(&client, &ServerClient::ConnectSignal, [&](bool ok, const stBoxData&, const QString& text) {
         if (!ok) {
             std::fprintf(stderr, "connect failed: %s\n", qPrintable(text));
             QCoreApplication::exit(1);

@@ -8,7 +8,7 @@
 
 #include "ErrMsgBox.h"
 #include "LostSignIn.h"
-#include "VPNClient.h"
+#include "ServerClient.h"
 #include "WidgetTestMain.h"
 
 class TestLostSignIn : public QObject {
@@ -20,14 +20,14 @@ private slots:
     // one inside the other, and declining ends the cycle once.
     void refusalAtOnceIsAnsweredFromTheEventLoop() {
         QTemporaryDir dir;
-        VPNClient client;
+        ServerClient client;
         stLoginData data;
         data.strUsrName = QStringLiteral("eve");
         data.strUsrPasswd = QStringLiteral("Passw0rd1");
         data.strServer = QStringLiteral("https://127.0.0.1:1");
         data.strCaFile = dir.filePath(QStringLiteral("gone.pem"));
         data.strVpnDir = dir.path();
-        QSignalSpy refused(&client, &VPNClient::LoginSignal);
+        QSignalSpy refused(&client, &ServerClient::LoginSignal);
         client.Login(data);
         QCOMPARE(refused.size(), 1);
         QVERIFY(!refused.first().at(0).toBool());

@@ -12,8 +12,8 @@
 #include <QTest>
 
 #include "MgmtServerProcess.h"
+#include "ServerClient.h"
 #include "TestPki.h"
-#include "VPNClient.h"
 #include "VPNHttpProtocol.h"
 
 class TestHttps : public QObject {
@@ -36,16 +36,16 @@ class TestHttps : public QObject {
         return data;
     }
 
-    static QList<QVariant> SignIn(VPNClient& client, const stLoginData& data) {
-        QSignalSpy spy(&client, &VPNClient::LoginSignal);
+    static QList<QVariant> SignIn(ServerClient& client, const stLoginData& data) {
+        QSignalSpy spy(&client, &ServerClient::LoginSignal);
         client.Login(data);
         if (spy.isEmpty() && !spy.wait(30000)) return {};
         return spy.takeFirst();
     }
 
-    static void SignOut(VPNClient& client) {
+    static void SignOut(ServerClient& client) {
         if (client.IsLogout()) return;
-        QSignalSpy out(&client, &VPNClient::LogoutSignal);
+        QSignalSpy out(&client, &ServerClient::LogoutSignal);
         client.Logout();
         if (out.isEmpty()) out.wait(30000);
     }
@@ -125,7 +125,7 @@ private slots:
         QCOMPARE(error.isEmpty(), !base.isEmpty());
         if (base.isEmpty()) {
             // Refused before anything is sent, as a sign-in error.
-            VPNClient client;
+            ServerClient client;
             const QList<QVariant> args = SignIn(client, LoginData(setting, QString()));
             QCOMPARE(args.size(), 4);
             QCOMPARE(args.at(0).toBool(), false);
@@ -135,7 +135,7 @@ private slots:
 
     // A whole sign-in over HTTPS: every request goes to the https server and is answered.
     void signInListBeatSignOut() {
-        VPNClient client;
+        ServerClient client;
         client.SetHeartBeatInterval(100);
         const auto signOut = qScopeGuard([&] { SignOut(client); });
         const QList<QVariant> args = SignIn(client, LoginData(m_server.Address(), m_pki.Cert(QStringLiteral("ca"))));
@@ -143,7 +143,7 @@ private slots:
         QCOMPARE(args.at(3).toString(), QStringLiteral("VPN服务器登录成功"));
         QVERIFY(args.at(0).toBool());
 
-        QSignalSpy list(&client, &VPNClient::QueryBoxListSignal);
+        QSignalSpy list(&client, &ServerClient::QueryBoxListSignal);
         client.QueryBoxList();
         QVERIFY(list.wait(30000));
         QVERIFY(list.first().at(0).toBool());
@@ -155,7 +155,7 @@ private slots:
                                  30000);
         QVERIFY(client.IsLogin());
 
-        QSignalSpy out(&client, &VPNClient::LogoutSignal);
+        QSignalSpy out(&client, &ServerClient::LogoutSignal);
         client.Logout();
         QVERIFY(out.wait(30000));
         QCOMPARE(out.first().at(0).toBool(), true);
@@ -216,7 +216,7 @@ private slots:
         QVERIFY(StartServer(server, cert, log));
         const int requestsBefore = ReadLog(log).count("/user/");
 
-        VPNClient client;
+        ServerClient client;
         const QString address = QStringLiteral("https://%1:%2").arg(host).arg(server.Port());
         const QList<QVariant> args =
             SignIn(client, LoginData(address, caFile.isEmpty() ? QString() : m_pki.Cert(caFile)));
@@ -248,7 +248,7 @@ private slots:
         QFETCH(QString, text);
         const QString path = file == QLatin1String(".") ? m_dir.path() : Path(file);
         const int before = ReadLog(Path(QStringLiteral("good.log"))).count("/user/login");
-        VPNClient client;
+        ServerClient client;
         const QList<QVariant> args = SignIn(client, LoginData(m_server.Address(), path));
         QCOMPARE(args.size(), 4);
         QCOMPARE(args.at(0).toBool(), false);
@@ -260,7 +260,7 @@ private slots:
     void httpsToPlainServer() {
         MgmtServerProcess plain;
         QVERIFY(StartServer(plain, QString(), Path(QStringLiteral("plain.log"))));
-        VPNClient client;
+        ServerClient client;
         const QList<QVariant> args =
             SignIn(client, LoginData(QStringLiteral("https://127.0.0.1:%1").arg(plain.Port()), m_pki.Cert("ca")));
         QCOMPARE(args.size(), 4);
@@ -279,13 +279,13 @@ private slots:
         QFETCH(bool, scheme);
         MgmtServerProcess plain;
         QVERIFY(StartServer(plain, QString(), Path(QStringLiteral("plain.log"))));
-        VPNClient client;
+        ServerClient client;
         const auto signOut = qScopeGuard([&] { SignOut(client); });
         const QString address = (scheme ? QStringLiteral("http://") : QString()) + plain.Address();
         const QList<QVariant> args = SignIn(client, LoginData(address, Path(QStringLiteral("missing.pem"))));
         QCOMPARE(args.size(), 4);
         QCOMPARE(args.at(3).toString(), QStringLiteral("VPN服务器登录成功"));
-        QSignalSpy list(&client, &VPNClient::QueryBoxListSignal);
+        QSignalSpy list(&client, &ServerClient::QueryBoxListSignal);
         client.QueryBoxList();
         QVERIFY(list.wait(30000));
         QVERIFY(list.first().at(0).toBool());

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "RawHttpServer.h"
-#include "VPNClient.h"
+#include "ServerClient.h"
 #include "VPNHttpProtocol.h"
 
 using SendFn = std::function<QNetworkReply*(const VPNHttpProtocol&, QNetworkAccessManager*, const QString&)>;
@@ -441,8 +441,8 @@ void TestProtocolRequests::redirectToAnotherHostIsNotFollowed() {
     redirect.m_nStatus = status;
     redirect.m_location = "http://" + other.Address().toLatin1() + "/user/login?user=alice&password=X";
 
-    VPNClient client;
-    QSignalSpy login(&client, &VPNClient::LoginSignal);
+    ServerClient client;
+    QSignalSpy login(&client, &ServerClient::LoginSignal);
     stLoginData data;
     data.strServer = redirect.Address();
     data.strUsrName = QStringLiteral("alice");

@@ -116,12 +116,12 @@ private slots:
         data.strUsrName = QStringLiteral("u");
         data.strUsrPasswd = QStringLiteral("p");
         data.strServer = QStringLiteral("127.0.0.1:%1").arg(server.serverPort());
-        QSignalSpy login(frame.Client(), &VPNClient::LoginSignal);
+        QSignalSpy login(frame.Client(), &ServerClient::LoginSignal);
         frame.Client()->Login(data);
         QVERIFY(login.wait(30000));
         QVERIFY(frame.Client()->IsLogin());
 
-        QSignalSpy logout(frame.Client(), &VPNClient::LogoutSignal);
+        QSignalSpy logout(frame.Client(), &ServerClient::LogoutSignal);
         frame.ExitApp();
         QTRY_VERIFY_WITH_TIMEOUT(requests >= 2, 10000);  // the sign-out went out
         QVERIFY(frame.isVisible());

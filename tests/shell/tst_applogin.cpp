@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -10,10 +12,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
-
-#include <sys/stat.h>
+#include <QTimer>
 
 #include "AppFrmWnd.h"
 #include "AppLogin.h"
@@ -23,8 +23,8 @@
 #include "MgmtServerProcess.h"
 #include "PixmapLineEdit.h"
 #include "SecretStore.h"
+#include "ServerClient.h"
 #include "TestPki.h"
-#include "VPNClient.h"
 #include "WidgetTestMain.h"
 
 namespace {
@@ -56,14 +56,14 @@ class TestAppLogin : public QObject {
     MgmtServerProcess m_server;
 
     struct Page {
-        VPNClient client;
+        ServerClient client;
         AppLogin login{&client};
         PixmapLineEdit* user() { return login.findChild<PixmapLineEdit*>(QStringLiteral("usrLineEdit")); }
         PixmapLineEdit* password() { return login.findChild<PixmapLineEdit*>(QStringLiteral("passwdLineEdit")); }
         QCheckBox* keep() { return login.findChild<QCheckBox*>(QStringLiteral("keepSecretCheckBox")); }
         QPushButton* button() { return login.findChild<QPushButton*>(QStringLiteral("vpnServerLoginBtn")); }
         ~Page() {
-            QSignalSpy out(&client, &VPNClient::LogoutSignal);
+            QSignalSpy out(&client, &ServerClient::LogoutSignal);
             client.Logout();
             if (out.isEmpty()) out.wait(10000);
         }
@@ -128,7 +128,7 @@ private slots:
         QCOMPARE(stack->currentIndex(), 1);
         QCOMPARE(QString::fromLatin1(stack->currentWidget()->metaObject()->className()), page);
         QCOMPARE(frame.CurrentUsrType(), page == QLatin1String("AdminController") ? 0 : 1);
-        QSignalSpy out(frame.Client(), &VPNClient::LogoutSignal);
+        QSignalSpy out(frame.Client(), &ServerClient::LogoutSignal);
         frame.Client()->Logout();
         QVERIFY(out.wait(30000));
     }

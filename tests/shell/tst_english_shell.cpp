@@ -10,7 +10,7 @@
 #include "EnglishBoxes.h"
 #include "MgmtServerProcess.h"
 #include "PixmapLineEdit.h"
-#include "VPNClient.h"
+#include "ServerClient.h"
 #include "WidgetTestMain.h"
 
 namespace {
@@ -50,14 +50,14 @@ private slots:
         QCOMPARE(Language::ForUser(), QStringLiteral("zh"));
         QVERIFY(Language::Install(Language::ForUser()));
         {
-            VPNClient client;
+            ServerClient client;
             AppLogin login(&client);
             QCOMPARE(LoginButton(&login)->text(), QStringLiteral("登录"));
         }
         Platform::OpenSettings()->setValue(kLanguage, QStringLiteral("en"));
         QCOMPARE(Language::ForUser(), QStringLiteral("en"));
         QVERIFY(Language::Install(Language::ForUser()));
-        VPNClient client;
+        ServerClient client;
         AppLogin login(&client);
         QCOMPARE(LoginButton(&login)->text(), QStringLiteral("Sign In"));
     }
@@ -65,7 +65,7 @@ private slots:
     void loginPage() {
         Platform::OpenSettings()->setValue(QStringLiteral("vpnConfServer"),
                                            QStringLiteral("127.0.0.1:%1").arg(m_server.Port()));
-        VPNClient client;
+        ServerClient client;
         AppLogin login(&client);
         login.setFixedSize(1024, 560);
         login.show();
@@ -110,7 +110,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(page->findChild<QAbstractItemView*>()->model()->rowCount(), 1, 30000);
         CheckWindow(&frame);
 
-        QSignalSpy out(frame.Client(), &VPNClient::LogoutSignal);
+        QSignalSpy out(frame.Client(), &ServerClient::LogoutSignal);
         frame.Client()->Logout();
         QVERIFY(out.wait(30000));
     }

@@ -19,9 +19,9 @@
 #include "BusyWidget.h"
 #include "ErrMsgBox.h"
 #include "MgmtServerProcess.h"
+#include "ServerClient.h"
 #include "TestSupport.h"
 #include "UsrController.h"
-#include "VPNClient.h"
 #include "VpnDir.h"
 
 namespace UserPage {
@@ -181,14 +181,14 @@ public:
     explicit Session(Peer& peer) : m_peer(peer) {}
     ~Session() {
         delete page;
-        QSignalSpy out(&client, &VPNClient::LogoutSignal);
+        QSignalSpy out(&client, &ServerClient::LogoutSignal);
         client.Logout();
         if (out.isEmpty()) out.wait(kLong);
     }
 
     bool SignIn(const QByteArray& user, quint16 port = 0) {
         m_user = user;
-        QSignalSpy spy(&client, &VPNClient::LoginSignal);
+        QSignalSpy spy(&client, &ServerClient::LoginSignal);
         client.Login(m_peer.LoginData(user, port));
         if (spy.isEmpty() && !spy.wait(kLong)) return false;
         return spy.first().at(0).toBool();
@@ -233,7 +233,7 @@ public:
     BusyWidget* Busy() const { return page->BusyIndicator(); }
     QByteArray Token() const { return client.State().strToken.toUtf8(); }
 
-    VPNClient client;
+    ServerClient client;
     QPointer<UsrController> page;
     QScopedPointer<QSignalSpy> exits;
 

@@ -121,7 +121,7 @@ private slots:
         }
         // Pressing it on an occupied box (through the slot: the button is disabled) sends nothing.
         s.Select("AN3");
-        QSignalSpy connected(&s.client, &VPNClient::ConnectSignal);
+        QSignalSpy connected(&s.client, &ServerClient::ConnectSignal);
         QMetaObject::invokeMethod(s.page, "ConnectDevice");
         QVERIFY(!s.Busy() || !s.Busy()->isVisible());
         QTest::qWait(300);
@@ -201,7 +201,7 @@ private slots:
         // read right after the page's own handler of the connect result (connected before this one): a later
         // look races with the list reply.
         QStringList texts;
-        QObject::connect(&s.client, &VPNClient::ConnectSignal, s.page, [&] { texts << button->text(); });
+        QObject::connect(&s.client, &ServerClient::ConnectSignal, s.page, [&] { texts << button->text(); });
         button->click();
         QCOMPARE(s.Busy()->Text(), QStringLiteral("设备联机中"));
         QTRY_COMPARE_WITH_TIMEOUT(s.StateOf("DA2"), kConnected, kLong);
@@ -242,12 +242,12 @@ private slots:
         QVERIFY(s.OpenWithRows(0, 1));
         s.page->SetRefreshInterval(3600 * 1000);
         QPushButton* button = s.Button("connectDeviceBtn");
-        QSignalSpy connected(&s.client, &VPNClient::ConnectSignal);
-        QSignalSpy disconnected(&s.client, &VPNClient::DisconnectSignal);
+        QSignalSpy connected(&s.client, &ServerClient::ConnectSignal);
+        QSignalSpy disconnected(&s.client, &ServerClient::DisconnectSignal);
         QString offered;
         QString state;
         // Runs after the page's own handler of the result, which asked for the list but has no reply yet.
-        QObject::connect(&s.client, &VPNClient::ConnectSignal, s.page, [&] {
+        QObject::connect(&s.client, &ServerClient::ConnectSignal, s.page, [&] {
             if (!offered.isEmpty()) return;
             offered = button->text();
             state = s.StateOf("DI1");
@@ -279,12 +279,12 @@ private slots:
         QVERIFY(s.OpenWithRows(0, 2));
         s.page->SetRefreshInterval(3600 * 1000);
         QPushButton* button = s.Button("connectDeviceBtn");
-        QSignalSpy connected(&s.client, &VPNClient::ConnectSignal);
+        QSignalSpy connected(&s.client, &ServerClient::ConnectSignal);
         s.Select("GW1");
         button->click();
         QTRY_COMPARE_WITH_TIMEOUT(proxy.HeldConnections(), 1, kLong);
         QVERIFY(!button->isEnabled());
-        QSignalSpy lists(&s.client, &VPNClient::QueryBoxListSignal);
+        QSignalSpy lists(&s.client, &ServerClient::QueryBoxListSignal);
         s.Button("deviceListQueryBtn")->click();
         QVERIFY(lists.wait(kLong));
         QVERIFY(!button->isEnabled());
@@ -334,8 +334,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(proxy.HeldConnections(), 1, kLong);
         s.Select("HK2");
 
-        QSignalSpy connected(&s.client, &VPNClient::ConnectSignal);
-        QSignalSpy disconnected(&s.client, &VPNClient::DisconnectSignal);
+        QSignalSpy connected(&s.client, &ServerClient::ConnectSignal);
+        QSignalSpy disconnected(&s.client, &ServerClient::DisconnectSignal);
         proxy.Release();
         QVERIFY(connected.wait(kLong));
         QCOMPARE(connected.first().at(0).toBool(), true);
@@ -376,7 +376,7 @@ private slots:
     }
     void accessBitsDisableButtons() {
         QFETCH(int, flags);
-        VPNClient client;  // not signed in: the page's first request is answered with the lost sign-in
+        ServerClient client;  // not signed in: the page's first request is answered with the lost sign-in
         BoxRecorder boxes;
         boxes.Reject(QStringLiteral("用户离线"));
         UsrController page(QStringLiteral("x"), &client, flags);
@@ -486,7 +486,7 @@ private slots:
         QCOMPARE(s.exits->first().at(0).value<QWidget*>(), s.page.data());
         QVERIFY(!s.page->IsListening());
         // The new password holds at the server.
-        QSignalSpy out(&s.client, &VPNClient::LogoutSignal);
+        QSignalSpy out(&s.client, &ServerClient::LogoutSignal);
         s.client.Logout();
         QVERIFY(out.wait(kLong));
         const QByteArray token = m_peer.server.Login("gus", "brand-new-pw");
@@ -510,7 +510,7 @@ private slots:
 
     // Texts as the server cannot send them: empty, and far longer than the columns.
     void oddTextsAreShownAsTheyCome() {
-        VPNClient client;
+        ServerClient client;
         BoxRecorder boxes;
         boxes.Reject(QStringLiteral("用户离线"));
         UsrController page(QStringLiteral("x"), &client, 7);
@@ -564,7 +564,7 @@ private slots:
         s.Select("IV10");  // shown last, first in the list
         const QString ip = s.Cell(2, 3);
         QCOMPARE(s.page->SelectedVpnIp(), ip);
-        QSignalSpy lists(&s.client, &VPNClient::QueryBoxListSignal);
+        QSignalSpy lists(&s.client, &ServerClient::QueryBoxListSignal);
         QTRY_VERIFY_WITH_TIMEOUT(lists.size() >= 2, kLong);
         QCOMPARE(s.Cell(s.Current(), 0), QStringLiteral("IV10"));
         QCOMPARE(s.page->SelectedVpnIp(), ip);

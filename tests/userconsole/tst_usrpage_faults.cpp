@@ -122,7 +122,7 @@ private slots:
         QVERIFY(OpenPage(s, "fay", relay.Port()));
         s.client.SetRequestTimeout(1000);
         int failures = 0;
-        connect(&s.client, &VPNClient::QueryBoxListSignal, this, [&](bool ok) { failures += !ok; });
+        connect(&s.client, &ServerClient::QueryBoxListSignal, this, [&](bool ok) { failures += !ok; });
         relay.Watch("GET /user/device/list");
         relay.Stall();
         s.page->SetRefreshInterval(100);
@@ -145,7 +145,7 @@ private slots:
         connect(&answer, &QTimer::timeout, [&] { boxes.CloseHeld(); });
         answer.start(1500);
         int failures = 0;
-        connect(&s.client, &VPNClient::QueryBoxListSignal, this, [&](bool ok) { failures += !ok; });
+        connect(&s.client, &ServerClient::QueryBoxListSignal, this, [&](bool ok) { failures += !ok; });
         s.page->SetRefreshInterval(200);
         QTRY_VERIFY_WITH_TIMEOUT(failures >= 8 && boxes.Count(kError) >= 2, kLong);
         s.page->SetRefreshInterval(3600 * 1000);

@@ -12,11 +12,11 @@
 #include "DelayingProxy.h"
 #include "MgmtServerProcess.h"
 #include "RawHttpServer.h"
+#include "RuntimeDir.h"
+#include "ServerClient.h"
 #include "StallRelay.h"
 #include "TestSupport.h"
-#include "RuntimeDir.h"
 #include "Tunnel.h"
-#include "VPNClient.h"
 #include "VpnDir.h"
 
 // The server client against the real management server on loopback.
@@ -40,16 +40,16 @@ class TestVPNClient : public QObject {
     }
 
     // Signs in and returns what LoginSignal carried.
-    static QList<QVariant> SignIn(VPNClient& client, const stLoginData& data) {
-        QSignalSpy spy(&client, &VPNClient::LoginSignal);
+    static QList<QVariant> SignIn(ServerClient& client, const stLoginData& data) {
+        QSignalSpy spy(&client, &ServerClient::LoginSignal);
         client.Login(data);
         if (spy.isEmpty() && !spy.wait(30000)) return {};
         return spy.takeFirst();
     }
 
     // The server keeps one sign-in per account: every test that signs in signs out again, also when it fails.
-    static void SignOut(VPNClient& client) {
-        QSignalSpy out(&client, &VPNClient::LogoutSignal);
+    static void SignOut(ServerClient& client) {
+        QSignalSpy out(&client, &ServerClient::LogoutSignal);
         client.Logout();
         if (out.isEmpty()) out.wait(30000);
     }
@@ -63,7 +63,7 @@ class TestVPNClient : public QObject {
     }
 
     // Signed in at a scripted server that then takes every request and never answers.
-    bool SignInThenSilence(VPNClient& client, RawHttpServer& server) {
+    bool SignInThenSilence(ServerClient& client, RawHttpServer& server) {
         if (!server.Listen()) return false;
         server.m_replyBody = R"({"succeed":true,"error":0,"info":"","auth":1,"token":"tok","ca-text":"client\n",)"
                              R"("ca-name":"x.ovpn","ver":"2","permission":7})";
@@ -75,7 +75,7 @@ class TestVPNClient : public QObject {
     }
 
     // The server ends the client's sign-in behind its back.
-    void ForgetSignIn(const VPNClient& client) {
+    void ForgetSignIn(const ServerClient& client) {
         QVERIFY(m_server.Get("/user/logout", {{"token", client.State().strToken.toUtf8()}}).Succeeded());
     }
 
@@ -133,7 +133,7 @@ private slots:
         QFETCH(int, usrType);
         QFETCH(int, access);
         QFETCH(QString, text);
-        VPNClient client;
+        ServerClient client;
         const auto signOut = qScopeGuard([&] { SignOut(client); });
         // Port 1 on loopback: nothing listens, the connection is refused at once.
         const QList<QVariant> args = SignIn(client, LoginData(user, password, reachable ? 0 : 1));
@@ -153,9 +153,9 @@ private slots:
     }
 
     void secondSignInIsRefusedAndSignOutTexts() {
-        VPNClient client;
+        ServerClient client;
         const auto signOut = qScopeGuard([&] { SignOut(client); });
-        QSignalSpy out(&client, &VPNClient::LogoutSignal);
+        QSignalSpy out(&client, &ServerClient::LogoutSignal);
         client.Logout();  // never signed in: answered at once, nothing sent
         QCOMPARE(out.size(), 1);
         QCOMPARE(out.takeFirst(), (QList<QVariant>{true, QStringLiteral("VPN服务器注销成功")}));
@@ -175,19 +175,19 @@ private slots:
     }
 
     void lostSignInResultThenDropLine() {
-        VPNClient client;
+        ServerClient client;
         const auto signOut = qScopeGuard([&] { SignOut(client); });
         client.SetHeartBeatInterval(3600 * 1000);  // let the server forget the sign-in
         QCOMPARE(SignIn(client, LoginData("admin", QString::fromLatin1(MgmtServerProcess::kAdminPassword))).value(0),
                  QVariant(true));
 
         QStringList order;
-        connect(&client, &VPNClient::QueryUsrListSignal, this, [&](bool ok, QVector<stUsrInfoData>, QString text) {
+        connect(&client, &ServerClient::QueryUsrListSignal, this, [&](bool ok, QVector<stUsrInfoData>, QString text) {
             order << QStringLiteral("list:%1:%2").arg(ok).arg(text);
         });
-        connect(&client, &VPNClient::DropLineSignal, this, [&] { order << QStringLiteral("drop"); });
+        connect(&client, &ServerClient::DropLineSignal, this, [&] { order << QStringLiteral("drop"); });
         ForgetSignIn(client);
-        QSignalSpy answered(&client, &VPNClient::QueryUsrListSignal);
+        QSignalSpy answered(&client, &ServerClient::QueryUsrListSignal);
         client.QueryAllUsrs();
         QVERIFY(answered.wait(30000));
         QCOMPARE(order.mid(order.size() - 2),
@@ -201,7 +201,7 @@ private slots:
         client.RegisterUsr(stUsrInfoData());
         QCOMPARE(order, (QStringList{QStringLiteral("drop"), QStringLiteral("drop")}));
         client.SetHeartBeatInterval(100);
-        QSignalSpy relogin(&client, &VPNClient::LoginSignal);
+        QSignalSpy relogin(&client, &ServerClient::LoginSignal);
         client.Reconnect();  // also restarts the heartbeats, at the short interval
         QVERIFY(relogin.wait(30000));
         QCOMPARE(relogin.takeFirst().value(0).toBool(), true);
@@ -211,14 +211,14 @@ private slots:
     void heartbeatLossIsReportedEveryTick() {
         MgmtServerProcess server;
         QVERIFY(server.Start());
-        VPNClient client;
+        ServerClient client;
         const auto signOut = qScopeGuard([&] { SignOut(client); });
         client.SetHeartBeatInterval(200);
         QCOMPARE(
             SignIn(client, LoginData("admin", QString::fromLatin1(MgmtServerProcess::kAdminPassword), server.Port()))
                 .value(0),
             QVariant(true));
-        QSignalSpy drops(&client, &VPNClient::DropLineSignal);
+        QSignalSpy drops(&client, &ServerClient::DropLineSignal);
         QTest::qWait(600);
         QCOMPARE(drops.size(), 0);  // heartbeats answered
         server.Stop();
@@ -228,18 +228,18 @@ private slots:
 
     void staleSignOutAfterReconnectKeepsNewSignIn() {
         DelayingProxy proxy(m_server.Port(), "GET /user/logout");
-        VPNClient client;
+        ServerClient client;
         const auto signOut = qScopeGuard([&] { SignOut(client); });
         client.SetHeartBeatInterval(3600 * 1000);
         QCOMPARE(SignIn(client, LoginData("bob", "bob-pw", proxy.Port())).value(0), QVariant(true));
         const QString oldToken = client.State().strToken;
         // Lose the sign-in on the server, as after a network outage.
         ForgetSignIn(client);
-        QSignalSpy drops(&client, &VPNClient::DropLineSignal);
+        QSignalSpy drops(&client, &ServerClient::DropLineSignal);
         client.QueryBoxList();
         QVERIFY(drops.wait(30000));
-        QSignalSpy login(&client, &VPNClient::LoginSignal);
-        QSignalSpy logout(&client, &VPNClient::LogoutSignal);
+        QSignalSpy login(&client, &ServerClient::LoginSignal);
+        QSignalSpy logout(&client, &ServerClient::LogoutSignal);
         client.Reconnect();
         QVERIFY(login.wait(30000));
         QCOMPARE(login.takeFirst().value(0), QVariant(true));
@@ -266,7 +266,7 @@ private slots:
         QFETCH(QByteArray, held);
         QFETCH(QByteArray, send);
         DelayingProxy proxy(m_server.Port(), held);
-        VPNClient client;
+        ServerClient client;
         const auto signOut = qScopeGuard([&] { SignOut(client); });
         client.SetHeartBeatInterval(3600 * 1000);
         QCOMPARE(SignIn(client, LoginData("bob", "bob-pw", proxy.Port())).value(0), QVariant(true));
@@ -275,10 +275,10 @@ private slots:
         // Sent with the old token; the server answers "not signed in", the proxy holds the answer back.
         QVERIFY(QMetaObject::invokeMethod(&client, send.constData()));
         QTRY_COMPARE_WITH_TIMEOUT(proxy.HeldConnections(), 1, 30000);
-        QSignalSpy drops(&client, &VPNClient::DropLineSignal);
+        QSignalSpy drops(&client, &ServerClient::DropLineSignal);
         client.QuerySingleUsr(QStringLiteral("bob"));  // not held: the loss shows here
         QVERIFY(drops.wait(30000));
-        QSignalSpy login(&client, &VPNClient::LoginSignal);
+        QSignalSpy login(&client, &ServerClient::LoginSignal);
         client.Reconnect();
         QVERIFY(login.wait(30000));
         QCOMPARE(login.takeFirst().value(0), QVariant(true));
@@ -296,10 +296,10 @@ private slots:
     // made since stays.
     void lateRefusedSignInKeepsNewSignIn() {
         StallRelay relay(m_server.Port());
-        VPNClient client;
+        ServerClient client;
         const auto signOut = qScopeGuard([&] { SignOut(client); });
         client.SetHeartBeatInterval(3600 * 1000);
-        QSignalSpy login(&client, &VPNClient::LoginSignal);
+        QSignalSpy login(&client, &ServerClient::LoginSignal);
         relay.Stall();
         client.Login(LoginData("bob", "bob-pw", relay.Port()));
         QTRY_VERIFY_WITH_TIMEOUT(relay.HoldsRequests(), 30000);
@@ -333,10 +333,10 @@ private slots:
         QVERIFY(server.AddUser(admin, "alice", "alice-pw") && server.AddUser(admin, "bob", "bob-pw"));
         DelayingProxy first(server.Port(), "GET /user/login");
         DelayingProxy second(server.Port(), "GET /user/login");
-        VPNClient client;
+        ServerClient client;
         const auto signOut = qScopeGuard([&] { SignOut(client); });
         client.SetHeartBeatInterval(3600 * 1000);
-        QSignalSpy login(&client, &VPNClient::LoginSignal);
+        QSignalSpy login(&client, &ServerClient::LoginSignal);
         client.Login(LoginData("alice", "alice-pw", first.Port()));
         QTRY_COMPARE_WITH_TIMEOUT(first.HeldAnswers(), 1, 30000);
         if (cancel) {
@@ -366,10 +366,10 @@ private slots:
     // no second heartbeat joins one still waiting.
     void silentServerLosesSignIn() {
         RawHttpServer server;
-        VPNClient client;
+        ServerClient client;
         client.SetHeartBeatInterval(200);
         QVERIFY(SignInThenSilence(client, server));
-        QSignalSpy drops(&client, &VPNClient::DropLineSignal);
+        QSignalSpy drops(&client, &ServerClient::DropLineSignal);
         QVERIFY(drops.wait(30000));
         QVERIFY(!client.IsLogin());
         QTRY_VERIFY_WITH_TIMEOUT(server.Count("GET /user/beats") >= 3, 30000);
@@ -385,12 +385,12 @@ private slots:
     void silentServerEndsSequences() {
         QFETCH(bool, disconnect);
         RawHttpServer server;
-        VPNClient client;
+        ServerClient client;
         client.SetHeartBeatInterval(3600 * 1000);
         QVERIFY(SignInThenSilence(client, server));
         client.SetRequestTimeout(300);
-        QSignalSpy connected(&client, &VPNClient::ConnectSignal);
-        QSignalSpy disconnected(&client, &VPNClient::DisconnectSignal);
+        QSignalSpy connected(&client, &ServerClient::ConnectSignal);
+        QSignalSpy disconnected(&client, &ServerClient::DisconnectSignal);
         stBoxData box;
         box.strSN = QStringLiteral("TB1");
         box.strPasswd = QStringLiteral("pw");
@@ -426,13 +426,13 @@ private slots:
         QFETCH(bool, reconnect);
         // The last step of each sequence is held back.
         DelayingProxy proxy(m_server.Port(), disconnect ? "GET /user/device/instruct/vpn" : "GET /user/device/status");
-        VPNClient client;
+        ServerClient client;
         const auto signOut = qScopeGuard([&] { SignOut(client); });
         client.SetHeartBeatInterval(3600 * 1000);
         QCOMPARE(SignIn(client, LoginData("alice", "alice-pw", proxy.Port())).value(0), QVariant(true));
-        QSignalSpy connected(&client, &VPNClient::ConnectSignal);
-        QSignalSpy disconnected(&client, &VPNClient::DisconnectSignal);
-        QSignalSpy drops(&client, &VPNClient::DropLineSignal);
+        QSignalSpy connected(&client, &ServerClient::ConnectSignal);
+        QSignalSpy disconnected(&client, &ServerClient::DisconnectSignal);
+        QSignalSpy drops(&client, &ServerClient::DropLineSignal);
         stBoxData box;
         box.strSN = QStringLiteral("TB1");
         box.nServerPort = 12345;  // a disconnect's end clears it, a connect's end sets the server's
@@ -447,7 +447,7 @@ private slots:
             ForgetSignIn(client);
             client.QuerySingleUsr(QStringLiteral("alice"));
             QVERIFY(drops.wait(30000));
-            QSignalSpy login(&client, &VPNClient::LoginSignal);
+            QSignalSpy login(&client, &ServerClient::LoginSignal);
             client.Reconnect();
             QVERIFY(login.wait(30000));
             QCOMPARE(login.takeFirst().value(0), QVariant(true));
@@ -471,11 +471,11 @@ private slots:
     // one's replies drive only the first one, and one tunnel starts.
     void secondConnectWhileOneRunsIsRefused() {
         DelayingProxy proxy(m_server.Port(), "GET /user/device/instruct/vpn");
-        VPNClient client;
+        ServerClient client;
         const auto signOut = qScopeGuard([&] { SignOut(client); });
         client.SetHeartBeatInterval(3600 * 1000);
         QCOMPARE(SignIn(client, LoginData("alice", "alice-pw", proxy.Port())).value(0), QVariant(true));
-        QSignalSpy connected(&client, &VPNClient::ConnectSignal);
+        QSignalSpy connected(&client, &ServerClient::ConnectSignal);
         stBoxData box;
         box.strSN = QStringLiteral("TB1");
         client.Connect(box);
@@ -504,12 +504,12 @@ private slots:
         DelayingProxy proxy(m_server.Port(), [&oldToken](const QByteArray& line) {
             return !oldToken.isEmpty() && line.startsWith("GET /user/device/status") && line.contains(oldToken);
         });
-        VPNClient client;
+        ServerClient client;
         const auto signOut = qScopeGuard([&] { SignOut(client); });
         client.SetHeartBeatInterval(3600 * 1000);
         QCOMPARE(SignIn(client, LoginData("alice", "alice-pw", proxy.Port())).value(0), QVariant(true));
         oldToken = client.State().strToken.toUtf8();
-        QSignalSpy connected(&client, &VPNClient::ConnectSignal);
+        QSignalSpy connected(&client, &ServerClient::ConnectSignal);
         stBoxData box;
         box.strSN = QStringLiteral("TB1");
         client.Connect(box);
@@ -534,15 +534,15 @@ private slots:
     void tunnelThatCannotStartFailsTheConnect() {
         const QString emptyDir = QStringLiteral("noprogram/x64/");
         QVERIFY(QDir().mkpath(emptyDir + QStringLiteral("config")));
-        VPNClient client;
+        ServerClient client;
         const auto signOut = qScopeGuard([&] { SignOut(client); });
         client.SetHeartBeatInterval(3600 * 1000);
         stLoginData data = LoginData("alice", "alice-pw");
         data.strVpnDir = emptyDir;
         QCOMPARE(SignIn(client, data).value(0), QVariant(true));
-        QSignalSpy connected(&client, &VPNClient::ConnectSignal);
-        QSignalSpy errors(&client, &VPNClient::TunnelErrorSignal);
-        QSignalSpy released(&client, &VPNClient::DisconnectSignal);
+        QSignalSpy connected(&client, &ServerClient::ConnectSignal);
+        QSignalSpy errors(&client, &ServerClient::TunnelErrorSignal);
+        QSignalSpy released(&client, &ServerClient::DisconnectSignal);
         stBoxData box;
         box.strSN = QStringLiteral("TB1");
         client.Connect(box);
@@ -571,12 +571,12 @@ private slots:
     void connectAndDisconnect() {
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "TarvoClient", "TarvoClient")
             .remove("defaultBoxPasswd");
-        VPNClient client;
+        ServerClient client;
         const auto signOut = qScopeGuard([&] { SignOut(client); });
         client.SetHeartBeatInterval(500);
         QCOMPARE(SignIn(client, LoginData("alice", "alice-pw")).value(0), QVariant(true));
-        QSignalSpy connected(&client, &VPNClient::ConnectSignal);
-        QSignalSpy disconnected(&client, &VPNClient::DisconnectSignal);
+        QSignalSpy connected(&client, &ServerClient::ConnectSignal);
+        QSignalSpy disconnected(&client, &ServerClient::DisconnectSignal);
 
         stBoxData box;
         box.strSN = QStringLiteral("TB1");  // no password: the default box password is used
@@ -594,9 +594,11 @@ private slots:
         QVERIFY(TestSupport::IsAlive(first));
         // Passed one by one; the recorded text quotes only what needs it (this path has no blank).
         // The management interface's options come after the tunnel's own, on a socket in the private folder.
-        QCOMPARE(client.TunnelProcess().Arguments(),
-                 QStringLiteral("--config %1 --script-security 1 --remote 127.0.0.1 11940 --management %2/tunnel.sock unix --management-hold")
-                     .arg(QDir().absoluteFilePath(client.State().loginData.strConfFile), Platform::PrivateRuntimeDir()));
+        QCOMPARE(
+            client.TunnelProcess().Arguments(),
+            QStringLiteral("--config %1 --script-security 1 --remote 127.0.0.1 11940 --management %2/tunnel.sock unix "
+                           "--management-hold")
+                .arg(QDir().absoluteFilePath(client.State().loginData.strConfFile), Platform::PrivateRuntimeDir()));
 
         // Connecting again replaces the tunnel: exactly one child.
         client.Connect(box);
@@ -626,10 +628,10 @@ private slots:
         QVERIFY(server.AddBox(admin, "TB1") && server.AddBox(admin, "TB3"));
         QVERIFY(server.Associate(admin, "dave", {"TB1", "TB3"}));
         QVERIFY(server.Report("TB1").Succeeded() && server.Report("TB3").Succeeded());
-        VPNClient client;
+        ServerClient client;
         const auto signOut = qScopeGuard([&] { SignOut(client); });
         QCOMPARE(SignIn(client, LoginData("dave", "dave-pw", server.Port())).value(0), QVariant(true));
-        QSignalSpy connected(&client, &VPNClient::ConnectSignal);
+        QSignalSpy connected(&client, &ServerClient::ConnectSignal);
         stBoxData first;
         first.strSN = QStringLiteral("TB1");
         client.Connect(first);
@@ -654,7 +656,7 @@ private slots:
                          .toBool(),
                      vpn);
 
-        QSignalSpy disconnected(&client, &VPNClient::DisconnectSignal);
+        QSignalSpy disconnected(&client, &ServerClient::DisconnectSignal);
         client.Disconnect(first);
         QVERIFY(disconnected.wait(30000));
     }
@@ -671,14 +673,15 @@ private slots:
         QVERIFY(server.Report("TB1").Succeeded());
         const QByteArray password = MgmtServerProcess::Md5Upper(Platform::DefaultBoxPassword().toUtf8());
         const QByteArray erin = server.Login("erin", "erin-pw");
-        QVERIFY(server.Get("/user/device/instruct/vpn", {{"token", erin}, {"sn", "TB1"}, {"password", password},
-                                                         {"vpn", "true"}})
+        QVERIFY(server
+                    .Get("/user/device/instruct/vpn",
+                         {{"token", erin}, {"sn", "TB1"}, {"password", password}, {"vpn", "true"}})
                     .Succeeded());
 
-        VPNClient client;
+        ServerClient client;
         const auto signOut = qScopeGuard([&] { SignOut(client); });
         QCOMPARE(SignIn(client, LoginData("dave", "dave-pw", server.Port())).value(0), QVariant(true));
-        QSignalSpy disconnected(&client, &VPNClient::DisconnectSignal);
+        QSignalSpy disconnected(&client, &ServerClient::DisconnectSignal);
         stBoxData box;
         box.strSN = QStringLiteral("TB1");
         client.Disconnect(box);
@@ -696,20 +699,22 @@ private slots:
         QTest::addColumn<QString>("confName");
         QTest::newRow("options in the server address") << "1.2.3.4 --script-security 2 --up /bin/false:11940"
                                                        << "client.ovpn";
-        QTest::newRow("quote in the configuration name") << "127.0.0.1:11940" << "a\" --up \"x.ovpn";
+        QTest::newRow("quote in the configuration name") << "127.0.0.1:11940"
+                                                         << "a\" --up \"x.ovpn";
     }
     void unsafeServerTextsStartNoTunnel() {
         QFETCH(QString, vpnServer);
         QFETCH(QString, confName);
         MgmtServerProcess server;
-        QVERIFY(StartCarolServer(server, {"--vpn-server", vpnServer, "--vpn-config",
-                                          m_dir.filePath(QStringLiteral("client.ovpn")), "--vpn-config-name", confName}));
+        QVERIFY(
+            StartCarolServer(server, {"--vpn-server", vpnServer, "--vpn-config",
+                                      m_dir.filePath(QStringLiteral("client.ovpn")), "--vpn-config-name", confName}));
 
-        VPNClient client;
+        ServerClient client;
         const auto signOut = qScopeGuard([&] { SignOut(client); });
         QCOMPARE(SignIn(client, LoginData("carol", "carol-pw", server.Port())).value(0), QVariant(true));
-        QSignalSpy connected(&client, &VPNClient::ConnectSignal);
-        QSignalSpy released(&client, &VPNClient::DisconnectSignal);
+        QSignalSpy connected(&client, &ServerClient::ConnectSignal);
+        QSignalSpy released(&client, &ServerClient::DisconnectSignal);
         stBoxData box;
         box.strSN = QStringLiteral("TB9");
         client.Connect(box);
@@ -729,10 +734,10 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<bool>("plant");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("refused directive") << QByteArray("client\ndev null\nwritepid /tmp/tarvo-planted.pid\n") << false
-                                           << "“writepid”（第 3 行）";
-        QTest::newRow("another user's file at its place") << QByteArray("client\ndev null\n") << true
-                                                          << "无法写入隧道配置";
+        QTest::newRow("refused directive")
+            << QByteArray("client\ndev null\nwritepid /tmp/tarvo-planted.pid\n") << false << "“writepid”（第 3 行）";
+        QTest::newRow("another user's file at its place")
+            << QByteArray("client\ndev null\n") << true << "无法写入隧道配置";
     }
     void unwrittenConfigStartsNoTunnel() {
         QFETCH(QByteArray, text);
@@ -759,11 +764,11 @@ private slots:
         MgmtServerProcess server;
         QVERIFY(StartCarolServer(server, {"--vpn-server", "127.0.0.1:11940", "--vpn-config", confPath}));
 
-        VPNClient client;
+        ServerClient client;
         const auto signOut = qScopeGuard([&] { SignOut(client); });
         QCOMPARE(SignIn(client, LoginData("carol", "carol-pw", server.Port())).value(0), QVariant(true));
-        QSignalSpy connected(&client, &VPNClient::ConnectSignal);
-        QSignalSpy released(&client, &VPNClient::DisconnectSignal);
+        QSignalSpy connected(&client, &ServerClient::ConnectSignal);
+        QSignalSpy released(&client, &ServerClient::DisconnectSignal);
         stBoxData box;
         box.strSN = QStringLiteral("TB9");
         client.Connect(box);
@@ -806,10 +811,10 @@ private slots:
         QFETCH(QString, sn);
         QFETCH(QString, password);
         QFETCH(QString, text);
-        VPNClient client;
+        ServerClient client;
         const auto signOut = qScopeGuard([&] { SignOut(client); });
         QCOMPARE(SignIn(client, LoginData("alice", "alice-pw")).value(0), QVariant(true));
-        QSignalSpy connected(&client, &VPNClient::ConnectSignal);
+        QSignalSpy connected(&client, &ServerClient::ConnectSignal);
         stBoxData box;
         box.strSN = sn;
         box.strPasswd = password;
@@ -834,10 +839,10 @@ private slots:
     void disconnectOutcomes() {
         QFETCH(QString, sn);
         QFETCH(QString, text);
-        VPNClient client;
+        ServerClient client;
         const auto signOut = qScopeGuard([&] { SignOut(client); });
         QCOMPARE(SignIn(client, LoginData("alice", "alice-pw")).value(0), QVariant(true));
-        QSignalSpy disconnected(&client, &VPNClient::DisconnectSignal);
+        QSignalSpy disconnected(&client, &ServerClient::DisconnectSignal);
         stBoxData box;
         box.strSN = sn;
         client.Disconnect(box);
@@ -846,10 +851,10 @@ private slots:
     }
 
     void signedOutConnectAndDisconnectOnlyDrop() {
-        VPNClient client;
+        ServerClient client;
         const auto signOut = qScopeGuard([&] { SignOut(client); });
-        QSignalSpy drops(&client, &VPNClient::DropLineSignal);
-        QSignalSpy connected(&client, &VPNClient::ConnectSignal);
+        QSignalSpy drops(&client, &ServerClient::DropLineSignal);
+        QSignalSpy connected(&client, &ServerClient::ConnectSignal);
         client.Connect(stBoxData());
         client.Disconnect(stBoxData());
         QCOMPARE(drops.size(), 2);
@@ -858,4 +863,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestVPNClient)
-#include "tst_vpnclient.moc"
+#include "tst_serverclient.moc"

@@ -1,4 +1,4 @@
-#include "VPNClient.h"
+#include "ServerClient.h"
 
 #include <QDebug>
 #include <QNetworkReply>
@@ -22,9 +22,9 @@ QString QueryItem(const QNetworkReply* reply, const char* key) {
 }  // namespace
 
 template <typename Data>
-void VPNClient::AddDataResult(const char* path,
-                              bool (VPNHttpProtocol::*parse)(QNetworkReply*, Data&, QString&, bool&) const,
-                              void (VPNClient::*signal)(bool, Data, QString)) {
+void ServerClient::AddDataResult(const char* path,
+                                 bool (VPNHttpProtocol::*parse)(QNetworkReply*, Data&, QString&, bool&) const,
+                                 void (ServerClient::*signal)(bool, Data, QString)) {
     m_router.Add(Path(path), [this, parse, signal](QNetworkReply* r) {
         Data data{};
         QString text;
@@ -36,9 +36,9 @@ void VPNClient::AddDataResult(const char* path,
 }
 
 template <typename Data>
-void VPNClient::AddKeyedResult(const char* path, const char* key,
-                               bool (VPNHttpProtocol::*parse)(QNetworkReply*, Data&, QString&, bool&) const,
-                               void (VPNClient::*signal)(bool, Data, QString, QString)) {
+void ServerClient::AddKeyedResult(const char* path, const char* key,
+                                  bool (VPNHttpProtocol::*parse)(QNetworkReply*, Data&, QString&, bool&) const,
+                                  void (ServerClient::*signal)(bool, Data, QString, QString)) {
     m_router.Add(Path(path), [this, key, parse, signal](QNetworkReply* r) {
         Data data{};
         QString text;
@@ -49,15 +49,15 @@ void VPNClient::AddKeyedResult(const char* path, const char* key,
     });
 }
 
-QNetworkAccessManager* VPNClient::Network() {
+QNetworkAccessManager* ServerClient::Network() {
     if (!m_manager) {
         m_manager = std::make_unique<QNetworkAccessManager>();
-        connect(m_manager.get(), &QNetworkAccessManager::finished, this, &VPNClient::FinishAction);
+        connect(m_manager.get(), &QNetworkAccessManager::finished, this, &ServerClient::FinishAction);
     }
     return m_manager.get();
 }
 
-VPNClient::VPNClient() : m_heartBeat(new QTimer(this)) {
+ServerClient::ServerClient() : m_heartBeat(new QTimer(this)) {
     RegisterServerMetaTypes();
     m_data.loginData.nUsrType = 1;
     m_data.loginData.strVersion = QString::fromLatin1(kClientProtocolVersion);
@@ -66,41 +66,45 @@ VPNClient::VPNClient() : m_heartBeat(new QTimer(this)) {
     m_router.Add(Path(VPNHttpProtocol::PathLogout), [this](QNetworkReply* r) { OnLogoutReply(r); });
     m_router.Add(Path(VPNHttpProtocol::PathBeats), [this](QNetworkReply* r) { OnHeartBeatReply(r); });
 
-    AddDataResult(VPNHttpProtocol::PathUsrList, &VPNHttpProtocol::ParseQueryAllUsrs, &VPNClient::QueryUsrListSignal);
-    AddDataResult(VPNHttpProtocol::PathUsrInfo, &VPNHttpProtocol::ParseQuerySingleUsr, &VPNClient::QueryUsrInfoSignal);
+    AddDataResult(VPNHttpProtocol::PathUsrList, &VPNHttpProtocol::ParseQueryAllUsrs, &ServerClient::QueryUsrListSignal);
+    AddDataResult(VPNHttpProtocol::PathUsrInfo, &VPNHttpProtocol::ParseQuerySingleUsr,
+                  &ServerClient::QueryUsrInfoSignal);
     AddKeyedResult(VPNHttpProtocol::PathUsrDeviceContactList, "user", &VPNHttpProtocol::ParseQueryUsrDeviceAssocInfo,
-                   &VPNClient::QueryUsrDeviceAssocInfoSignal);
+                   &ServerClient::QueryUsrDeviceAssocInfoSignal);
     AddKeyedResult(VPNHttpProtocol::PathDeviceUsrContactList, "sn", &VPNHttpProtocol::ParseQueryDeviceAssocUsrInfo,
-                   &VPNClient::QueryDeviceUsrAssocInfoSignal);
-    AddDataResult(VPNHttpProtocol::PathDeviceList, &VPNHttpProtocol::ParseQueryBoxList, &VPNClient::QueryBoxListSignal);
-    AddDataResult(VPNHttpProtocol::PathDeviceStatus, &VPNHttpProtocol::ParseQueryBoxInfo, &VPNClient::QueryBoxInfoSignal);
-    AddPlainResult(VPNHttpProtocol::PathUsrAdd, &VPNHttpProtocol::ParseRegisterUsr, &VPNClient::RegisterUsrSignal);
-    AddPlainResult(VPNHttpProtocol::PathUsrRemove, &VPNHttpProtocol::ParseDropUsr, &VPNClient::DropUsrSignal);
+                   &ServerClient::QueryDeviceUsrAssocInfoSignal);
+    AddDataResult(VPNHttpProtocol::PathDeviceList, &VPNHttpProtocol::ParseQueryBoxList,
+                  &ServerClient::QueryBoxListSignal);
+    AddDataResult(VPNHttpProtocol::PathDeviceStatus, &VPNHttpProtocol::ParseQueryBoxInfo,
+                  &ServerClient::QueryBoxInfoSignal);
+    AddPlainResult(VPNHttpProtocol::PathUsrAdd, &VPNHttpProtocol::ParseRegisterUsr, &ServerClient::RegisterUsrSignal);
+    AddPlainResult(VPNHttpProtocol::PathUsrRemove, &VPNHttpProtocol::ParseDropUsr, &ServerClient::DropUsrSignal);
     AddPlainResult(VPNHttpProtocol::PathUsrChangePassword, &VPNHttpProtocol::ParseModifyUsrPasswd,
-                   &VPNClient::ModifyUsrPasswdSignal);
+                   &ServerClient::ModifyUsrPasswdSignal);
     AddPlainResult(VPNHttpProtocol::PathUsrInfoSet, &VPNHttpProtocol::ParseModifyUsrComment,
-                   &VPNClient::ModifyUsrCommentSignal);
+                   &ServerClient::ModifyUsrCommentSignal);
     AddPlainResult(VPNHttpProtocol::PathUsrDeviceContactSet, &VPNHttpProtocol::ParseSetUsrDeviceAssocInfo,
-                   &VPNClient::SetUsrDeviceAssocInfoSignal);
+                   &ServerClient::SetUsrDeviceAssocInfoSignal);
     AddPlainResult(VPNHttpProtocol::PathDeviceUsrContactSet, &VPNHttpProtocol::ParseSetDeviceAssocUsrInfo,
-                   &VPNClient::SetDeviceUsrAssocInfoSignal);
-    AddPlainResult(VPNHttpProtocol::PathAddDevice, &VPNHttpProtocol::ParseAddDevice, &VPNClient::AddDeviceSignal);
+                   &ServerClient::SetDeviceUsrAssocInfoSignal);
+    AddPlainResult(VPNHttpProtocol::PathAddDevice, &VPNHttpProtocol::ParseAddDevice, &ServerClient::AddDeviceSignal);
     AddPlainResult(VPNHttpProtocol::PathRemoveDevice, &VPNHttpProtocol::ParseRemoveDevice,
-                   &VPNClient::RemoveDeviceSignal);
-    AddPlainResult(VPNHttpProtocol::PathSetDevice, &VPNHttpProtocol::ParseModifyDevice, &VPNClient::ModifyDeviceSignal);
+                   &ServerClient::RemoveDeviceSignal);
+    AddPlainResult(VPNHttpProtocol::PathSetDevice, &VPNHttpProtocol::ParseModifyDevice,
+                   &ServerClient::ModifyDeviceSignal);
 
-    connect(&m_disconnMsg, &VPNStepMsg::Complete, this, &VPNClient::DisconnectComplete);
-    connect(&m_connMsg, &VPNStepMsg::Complete, this, &VPNClient::ConnectComplete);
-    connect(&m_watch, &TunnelWatch::Failed, this, &VPNClient::TunnelFailed);
+    connect(&m_disconnMsg, &VPNStepMsg::Complete, this, &ServerClient::DisconnectComplete);
+    connect(&m_connMsg, &VPNStepMsg::Complete, this, &ServerClient::ConnectComplete);
+    connect(&m_watch, &TunnelWatch::Failed, this, &ServerClient::TunnelFailed);
 }
 
-VPNClient::~VPNClient() {
+ServerClient::~ServerClient() {
     StopTunnel();
     RemoveConfigFile();
-    qDebug() << "VPNClient::~VPNClient()";
+    qDebug() << "ServerClient::~ServerClient()";
 }
 
-void VPNClient::AddPlainResult(const char* path, PlainParse parse, PlainSignal signal) {
+void ServerClient::AddPlainResult(const char* path, PlainParse parse, PlainSignal signal) {
     m_router.Add(Path(path), [this, parse, signal](QNetworkReply* r) {
         QString text;
         bool bDropLine = false;
@@ -110,24 +114,24 @@ void VPNClient::AddPlainResult(const char* path, PlainParse parse, PlainSignal s
     });
 }
 
-void VPNClient::DropIfLost(QNetworkReply* reply, bool bDropLine) {
+void ServerClient::DropIfLost(QNetworkReply* reply, bool bDropLine) {
     if (!bDropLine || !SentWithCurrentToken(reply)) return;
     m_data.bLogin = false;
     emit DropLineSignal();
 }
 
-bool VPNClient::SentWithCurrentToken(QNetworkReply* reply) const {
+bool ServerClient::SentWithCurrentToken(QNetworkReply* reply) const {
     // Every request but the sign-in carries its token in the URL.
     return QueryItem(reply, "token") == m_data.strToken;
 }
 
-void VPNClient::SetRequestTimeout(int ms) {
+void ServerClient::SetRequestTimeout(int ms) {
     m_protocol.SetRequestTimeout(ms);
     m_connMsg.SetRequestTimeout(ms);
     m_disconnMsg.SetRequestTimeout(ms);
 }
 
-bool VPNClient::IsPending(const char* path) const {
+bool ServerClient::IsPending(const char* path) const {
     if (!m_manager) return false;
     const QString wanted = Path(path);
     // Replies are the manager's children until they are deleted after their answer.
@@ -137,19 +141,19 @@ bool VPNClient::IsPending(const char* path) const {
     });
 }
 
-bool VPNClient::CheckLogin() {
+bool ServerClient::CheckLogin() {
     if (m_data.bLogin) return true;
     emit DropLineSignal();
     return false;
 }
 
-void VPNClient::FinishAction(QNetworkReply* reply) {
+void ServerClient::FinishAction(QNetworkReply* reply) {
     m_router.Dispatch(reply);
 }
 
 // ---------------------------------------------------------------- sign-in, sign-out, heartbeats
 
-void VPNClient::Login(stLoginData data) {
+void ServerClient::Login(stLoginData data) {
     if (m_data.bLogin) {
         emit LoginSignal(false, 0, 0, tr("VPN服务器已经登录，重新登录前必须退出登录"));
         return;
@@ -171,11 +175,11 @@ void VPNClient::Login(stLoginData data) {
     m_loginReply = m_protocol.Login(Network(), data);
 }
 
-void VPNClient::CancelLogin() {
+void ServerClient::CancelLogin() {
     m_loginReply.clear();
 }
 
-void VPNClient::OnLoginReply(QNetworkReply* reply) {
+void ServerClient::OnLoginReply(QNetworkReply* reply) {
     stLoginResult result;
     QString text;
     bool bDropLine = false;
@@ -199,7 +203,7 @@ void VPNClient::OnLoginReply(QNetworkReply* reply) {
     emit LoginSignal(true, result.nUsrType, result.nAccessFlags, tr("VPN服务器登录成功"));
 }
 
-void VPNClient::SignOutAbandoned(QNetworkReply* reply, const stLoginResult& result) {
+void ServerClient::SignOutAbandoned(QNetworkReply* reply, const stLoginResult& result) {
     if (result.strToken.isEmpty() || result.strToken == m_data.strToken) return;
     // Left alone it would hold the account at the server, which keeps one sign-in per account.
     const QUrl url = reply->url();
@@ -207,7 +211,7 @@ void VPNClient::SignOutAbandoned(QNetworkReply* reply, const stLoginResult& resu
                       result.strToken);
 }
 
-void VPNClient::Logout() {
+void ServerClient::Logout() {
     StopTunnel();
     RemoveConfigFile();
     m_loginReply.clear();
@@ -220,7 +224,7 @@ void VPNClient::Logout() {
     emit LogoutSignal(true, tr("VPN服务器注销成功"));
 }
 
-void VPNClient::OnLogoutReply(QNetworkReply* reply) {
+void ServerClient::OnLogoutReply(QNetworkReply* reply) {
     // After a reconnect the old sign-out may be answered after the new sign-in: it must not end the new one.
     if (!SentWithCurrentToken(reply)) return;
 
@@ -236,23 +240,23 @@ void VPNClient::OnLogoutReply(QNetworkReply* reply) {
     emit LogoutSignal(ok, text);
 }
 
-void VPNClient::Reconnect() {
+void ServerClient::Reconnect() {
     Logout();
     Login(m_data.loginData);
 }
 
-void VPNClient::StartHeartBeats() {
+void ServerClient::StartHeartBeats() {
     StopHeartBeats();
-    m_heartBeatConnection = connect(m_heartBeat, &QTimer::timeout, this, &VPNClient::SendHeartBeats);
+    m_heartBeatConnection = connect(m_heartBeat, &QTimer::timeout, this, &ServerClient::SendHeartBeats);
     m_heartBeat->start(m_heartBeatMs);
 }
 
-void VPNClient::StopHeartBeats() {
+void ServerClient::StopHeartBeats() {
     disconnect(m_heartBeatConnection);
     if (m_heartBeat->isActive()) m_heartBeat->stop();
 }
 
-void VPNClient::SendHeartBeats() {
+void ServerClient::SendHeartBeats() {
     if (!m_data.bLogin) emit DropLineSignal();
     // One at a time: a silent server must not collect a beat per tick.
     if (IsPending(VPNHttpProtocol::PathBeats)) return;
@@ -263,7 +267,7 @@ void VPNClient::SendHeartBeats() {
     });
 }
 
-void VPNClient::OnHeartBeatReply(QNetworkReply* reply) {
+void ServerClient::OnHeartBeatReply(QNetworkReply* reply) {
     if (!SentWithCurrentToken(reply)) return;
     QString text;
     bool bDropLine = false;
@@ -276,79 +280,79 @@ void VPNClient::OnHeartBeatReply(QNetworkReply* reply) {
 
 // ---------------------------------------------------------------- requests
 
-void VPNClient::QueryAllUsrs() {
+void ServerClient::QueryAllUsrs() {
     if (CheckLogin()) m_protocol.QueryAllUsrs(Network(), m_data.loginData.strServer, m_data.strToken);
 }
 
-void VPNClient::QuerySingleUsr(QString strUsrName) {
+void ServerClient::QuerySingleUsr(QString strUsrName) {
     if (CheckLogin()) m_protocol.QuerySingleUsr(Network(), m_data.loginData.strServer, m_data.strToken, strUsrName);
 }
 
-void VPNClient::RegisterUsr(stUsrInfoData data) {
+void ServerClient::RegisterUsr(stUsrInfoData data) {
     if (CheckLogin()) m_protocol.RegisterUsr(Network(), m_data.loginData.strServer, m_data.strToken, data);
 }
 
-void VPNClient::DropUsr(QString strUsrName) {
+void ServerClient::DropUsr(QString strUsrName) {
     if (CheckLogin()) m_protocol.DropUsr(Network(), m_data.loginData.strServer, m_data.strToken, strUsrName);
 }
 
-void VPNClient::ModifyUsrPasswd(stUsrInfoData data, QString strUsrPasswd) {
+void ServerClient::ModifyUsrPasswd(stUsrInfoData data, QString strUsrPasswd) {
     if (CheckLogin())
         m_protocol.ModifyUsrPasswd(Network(), m_data.loginData.strServer, m_data.strToken, data, strUsrPasswd);
 }
 
-void VPNClient::ModifyUsrComment(stUsrInfoData data) {
+void ServerClient::ModifyUsrComment(stUsrInfoData data) {
     if (CheckLogin()) m_protocol.ModifyUsrComment(Network(), m_data.loginData.strServer, m_data.strToken, data);
 }
 
-void VPNClient::AddDevice(stBoxData data) {
+void ServerClient::AddDevice(stBoxData data) {
     if (CheckLogin()) m_protocol.AddDevice(Network(), m_data.loginData.strServer, m_data.strToken, data);
 }
 
-void VPNClient::RemoveDevice(stBoxData data) {
+void ServerClient::RemoveDevice(stBoxData data) {
     if (CheckLogin()) m_protocol.RemoveDevice(Network(), m_data.loginData.strServer, m_data.strToken, data);
 }
 
-void VPNClient::ModifyDevice(stBoxData data) {
+void ServerClient::ModifyDevice(stBoxData data) {
     if (CheckLogin()) m_protocol.ModifyDevice(Network(), m_data.loginData.strServer, m_data.strToken, data);
 }
 
-void VPNClient::QueryUsrDeviceAssocInfo(QString strUsrName) {
+void ServerClient::QueryUsrDeviceAssocInfo(QString strUsrName) {
     if (CheckLogin())
         m_protocol.QueryUsrDeviceAssocInfo(Network(), m_data.loginData.strServer, m_data.strToken, strUsrName);
 }
 
-void VPNClient::SetUsrDeviceAssocInfo(QString strUsrName, QVector<stBoxAssocData> data) {
+void ServerClient::SetUsrDeviceAssocInfo(QString strUsrName, QVector<stBoxAssocData> data) {
     if (CheckLogin())
         m_protocol.SetUsrDeviceAssocInfo(Network(), m_data.loginData.strServer, m_data.strToken, strUsrName, data);
 }
 
-void VPNClient::QueryDeviceAssocUsrInfo(QString strBoxSN) {
+void ServerClient::QueryDeviceAssocUsrInfo(QString strBoxSN) {
     if (CheckLogin())
         m_protocol.QueryDeviceAssocUsrInfo(Network(), m_data.loginData.strServer, m_data.strToken, strBoxSN);
 }
 
-void VPNClient::SetDeviceAssocUsrInfo(QString strBoxSN, QVector<stUsrAssocData> data) {
+void ServerClient::SetDeviceAssocUsrInfo(QString strBoxSN, QVector<stUsrAssocData> data) {
     if (CheckLogin())
         m_protocol.SetDeviceAssocUsrInfo(Network(), m_data.loginData.strServer, m_data.strToken, strBoxSN, data);
 }
 
-void VPNClient::QueryBoxList() {
+void ServerClient::QueryBoxList() {
     if (CheckLogin()) m_protocol.QueryBoxList(Network(), m_data.loginData.strServer, m_data.strToken);
 }
 
-void VPNClient::QueryBoxInfo(stBoxData data) {
+void ServerClient::QueryBoxInfo(stBoxData data) {
     if (CheckLogin()) m_protocol.QueryBoxInfo(Network(), m_data.loginData.strServer, m_data.strToken, data);
 }
 
 // ---------------------------------------------------------------- connecting a box
 
-bool VPNClient::IsConnecting() const {
+bool ServerClient::IsConnecting() const {
     // A connect left running by an ended sign-in is not waited for: its completion is ignored.
     return m_connMsg.IsRunning() && m_connMsg.Snapshot().strToken == m_data.strToken;
 }
 
-void VPNClient::Connect(stBoxData data) {
+void ServerClient::Connect(stBoxData data) {
     if (!CheckLogin()) return;
     // One sequence runs at a time; a second would take over the first one's replies.
     if (IsConnecting()) {
@@ -370,21 +374,21 @@ void VPNClient::Connect(stBoxData data) {
     m_connMsg.Start(m_data, m_data.boxData.strSN, m_data.boxData.strPasswd);
 }
 
-void VPNClient::Disconnect(stBoxData data) {
+void ServerClient::Disconnect(stBoxData data) {
     if (!CheckLogin()) return;
     m_data.boxData = data;
     if (m_data.boxData.strPasswd.isEmpty()) m_data.boxData.strPasswd = Platform::DefaultBoxPassword();
     m_disconnMsg.Start(m_data);
 }
 
-bool VPNClient::TakeBoxData(const stVpnClientData& data) {
+bool ServerClient::TakeBoxData(const stVpnClientData& data) {
     // The rest of the snapshot is the sign-in as it was when the sequence started: copied back after a
     // sign-out or a reconnect it would bring back a revoked token.
     m_data.boxData = data.boxData;
     return data.strToken == m_data.strToken;
 }
 
-void VPNClient::ConnectComplete(bool bSuc, stVpnClientData data, QString strErrMsg) {
+void ServerClient::ConnectComplete(bool bSuc, stVpnClientData data, QString strErrMsg) {
     if (!TakeBoxData(data)) return;
     if (!data.bLogin || !m_data.bLogin) {
         m_data.bLogin = false;
@@ -409,20 +413,20 @@ void VPNClient::ConnectComplete(bool bSuc, stVpnClientData data, QString strErrM
     emit ConnectSignal(true, m_data.boxData, strErrMsg);
 }
 
-void VPNClient::FailConnect(const QString& reason) {
+void ServerClient::FailConnect(const QString& reason) {
     StopTunnel();
     m_disconnMsg.Start(m_data);
     emit ConnectSignal(false, m_data.boxData, reason);
 }
 
-void VPNClient::DisconnectComplete(bool bSuc, stVpnClientData data, QString strErrMsg) {
+void ServerClient::DisconnectComplete(bool bSuc, stVpnClientData data, QString strErrMsg) {
     if (!TakeBoxData(data)) return;
     if (!data.bLogin) m_data.bLogin = false;
     StopTunnel();
     emit DisconnectSignal(bSuc, m_data.boxData.strSN, strErrMsg);
 }
 
-QString VPNClient::StartTunnel(const QString& remote, int port) {
+QString ServerClient::StartTunnel(const QString& remote, int port) {
     m_watch.SetTimeoutSeconds(Platform::TunnelTimeoutSeconds());
     const QStringList watch = m_watch.Prepare(Platform::PrivateRuntimeDir());
     const bool started =
@@ -436,19 +440,19 @@ QString VPNClient::StartTunnel(const QString& remote, int port) {
     return m_startFailure;
 }
 
-void VPNClient::StopTunnel() {
+void ServerClient::StopTunnel() {
     m_watch.Stop();
     m_tunnel.Stop();
 }
 
-void VPNClient::RemoveConfigFile() {
+void ServerClient::RemoveConfigFile() {
     // It holds the client's private key: kept no longer than the sign-in.
     if (!m_data.loginData.strConfFile.isEmpty())
         Native::RemoveOwnerOnlyFile(Platform::ToNative(m_data.loginData.strConfFile));
     m_data.loginData.strConfFile.clear();
 }
 
-void VPNClient::TunnelFailed(const QString& reason) {
+void ServerClient::TunnelFailed(const QString& reason) {
     if (m_startingTunnel) {
         m_startFailure = reason;
         return;

@@ -18,13 +18,13 @@
 
 // The program's single connection to the management server: the sign-in state, one slot per operation
 // and one result signal per operation, heartbeats, the lost sign-in, and the tunnel to a networked box.
-class VPNClient : public QObject {
+class ServerClient : public QObject {
     Q_OBJECT
 public:
     static constexpr int kHeartBeatMs = 10000;
 
-    VPNClient();
-    ~VPNClient() override;
+    ServerClient();
+    ~ServerClient() override;
 
     bool IsLogin() const { return m_data.bLogin; }
     bool IsLogout() const { return m_data.strToken.isEmpty(); }
@@ -101,7 +101,7 @@ protected slots:
 
 private:
     using PlainParse = bool (VPNHttpProtocol::*)(QNetworkReply*, QString&, bool&) const;
-    using PlainSignal = void (VPNClient::*)(bool, QString);
+    using PlainSignal = void (ServerClient::*)(bool, QString);
 
     // True when signed in; otherwise tells the pages the sign-in is lost and sends nothing.
     bool CheckLogin();
@@ -110,12 +110,12 @@ private:
     // The same for a result that carries records.
     template <typename Data>
     void AddDataResult(const char* path, bool (VPNHttpProtocol::*parse)(QNetworkReply*, Data&, QString&, bool&) const,
-                       void (VPNClient::*signal)(bool, Data, QString));
+                       void (ServerClient::*signal)(bool, Data, QString));
     // The same for a result whose signal also names what the request asked about (its query item `key`).
     template <typename Data>
     void AddKeyedResult(const char* path, const char* key,
                         bool (VPNHttpProtocol::*parse)(QNetworkReply*, Data&, QString&, bool&) const,
-                        void (VPNClient::*signal)(bool, Data, QString, QString));
+                        void (ServerClient::*signal)(bool, Data, QString, QString));
     // The tail of every result: the sign-in is lost when the server no longer knows the token. Only a reply
     // sent with the current token can tell that: one for a sign-in already ended must not end the next.
     void DropIfLost(QNetworkReply* reply, bool bDropLine);
