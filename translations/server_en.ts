@@ -79,7 +79,7 @@
     </message>
 </context>
 <context>
-    <name>VPNHttpProtocol</name>
+    <name>ServerProtocol</name>
     <message>
         <source>登录失败，未知错误</source>
         <translation>Sign-in failed: unknown error</translation>

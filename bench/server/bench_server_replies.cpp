@@ -6,7 +6,7 @@
 
 #include <QByteArray>
 
-#include "VPNHttpProtocol.h"
+#include "ServerProtocol.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ const QByteArray& Body() {
 
 void BM_BoxListParse(benchmark::State& state) {
     const QByteArray& body = Body();
-    const VPNHttpProtocol protocol;
+    const ServerProtocol protocol;
     for (auto _ : state) {
         QVector<stBoxData> boxes;
         QString text;

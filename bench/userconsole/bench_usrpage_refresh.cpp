@@ -23,9 +23,9 @@
 #include "ErrMsgBox.h"
 #include "FilterBar.h"
 #include "ServerClient.h"
+#include "ServerProtocol.h"
 #include "TarvoResources.h"
 #include "UsrController.h"
-#include "VPNHttpProtocol.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ QByteArray ListBody(int shift, int state) {
 struct Page {
     ServerClient client;
     UsrController* page = nullptr;
-    VPNHttpProtocol protocol;
+    ServerProtocol protocol;
 
     Page() {
         // Not signed in: the page's first list request is answered by the lost-sign-in prompt; leave
@@ -194,7 +194,7 @@ void BM_FirstFill(benchmark::State& state) {
 
 // Parsing alone, to tell it apart from the table's share.
 void BM_ParseOnly(benchmark::State& state) {
-    VPNHttpProtocol protocol;
+    ServerProtocol protocol;
     for (auto _ : state) {
         QVector<stBoxData> boxes;
         QString text;

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "JsonReader.h"
-#include "VPNHttpProtocol.h"
+#include "ServerProtocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const QUrl statusUrl("http://127.0.0.1/user/device/status?token=t&sn=S&password=P");
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QByteArray body;
     if (size % 2 == 0) body.reserve(static_cast<int>(size) + JsonReader::kPadding);
     body.append(reinterpret_cast<const char*>(data), static_cast<int>(size));
-    const VPNHttpProtocol protocol;
+    const ServerProtocol protocol;
     QString text;
     bool bDropLine = false;
 

@@ -162,9 +162,9 @@ void AdminController::timerEvent(QTimerEvent* event) {
     if (!m_client->IsLogin()) return;
     const int index = m_ui->mgrPageStack->currentIndex();
     // A refresh still waiting for its answer is not joined by another.
-    if (index == 0 && !m_client->IsPending(VPNHttpProtocol::PathUsrList))
+    if (index == 0 && !m_client->IsPending(ServerProtocol::PathUsrList))
         m_client->QueryAllUsrs();
-    else if (index == 1 && !m_client->IsPending(VPNHttpProtocol::PathDeviceList))
+    else if (index == 1 && !m_client->IsPending(ServerProtocol::PathDeviceList))
         m_client->QueryBoxList();
 }
 

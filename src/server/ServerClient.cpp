@@ -23,7 +23,7 @@ QString QueryItem(const QNetworkReply* reply, const char* key) {
 
 template <typename Data>
 void ServerClient::AddDataResult(const char* path,
-                                 bool (VPNHttpProtocol::*parse)(QNetworkReply*, Data&, QString&, bool&) const,
+                                 bool (ServerProtocol::*parse)(QNetworkReply*, Data&, QString&, bool&) const,
                                  void (ServerClient::*signal)(bool, Data, QString)) {
     m_router.Add(Path(path), [this, parse, signal](QNetworkReply* r) {
         Data data{};
@@ -37,7 +37,7 @@ void ServerClient::AddDataResult(const char* path,
 
 template <typename Data>
 void ServerClient::AddKeyedResult(const char* path, const char* key,
-                                  bool (VPNHttpProtocol::*parse)(QNetworkReply*, Data&, QString&, bool&) const,
+                                  bool (ServerProtocol::*parse)(QNetworkReply*, Data&, QString&, bool&) const,
                                   void (ServerClient::*signal)(bool, Data, QString, QString)) {
     m_router.Add(Path(path), [this, key, parse, signal](QNetworkReply* r) {
         Data data{};
@@ -62,35 +62,34 @@ ServerClient::ServerClient() : m_heartBeat(new QTimer(this)) {
     m_data.loginData.nUsrType = 1;
     m_data.loginData.strVersion = QString::fromLatin1(kClientProtocolVersion);
 
-    m_router.Add(Path(VPNHttpProtocol::PathLogin), [this](QNetworkReply* r) { OnLoginReply(r); });
-    m_router.Add(Path(VPNHttpProtocol::PathLogout), [this](QNetworkReply* r) { OnLogoutReply(r); });
-    m_router.Add(Path(VPNHttpProtocol::PathBeats), [this](QNetworkReply* r) { OnHeartBeatReply(r); });
+    m_router.Add(Path(ServerProtocol::PathLogin), [this](QNetworkReply* r) { OnLoginReply(r); });
+    m_router.Add(Path(ServerProtocol::PathLogout), [this](QNetworkReply* r) { OnLogoutReply(r); });
+    m_router.Add(Path(ServerProtocol::PathBeats), [this](QNetworkReply* r) { OnHeartBeatReply(r); });
 
-    AddDataResult(VPNHttpProtocol::PathUsrList, &VPNHttpProtocol::ParseQueryAllUsrs, &ServerClient::QueryUsrListSignal);
-    AddDataResult(VPNHttpProtocol::PathUsrInfo, &VPNHttpProtocol::ParseQuerySingleUsr,
-                  &ServerClient::QueryUsrInfoSignal);
-    AddKeyedResult(VPNHttpProtocol::PathUsrDeviceContactList, "user", &VPNHttpProtocol::ParseQueryUsrDeviceAssocInfo,
+    AddDataResult(ServerProtocol::PathUsrList, &ServerProtocol::ParseQueryAllUsrs, &ServerClient::QueryUsrListSignal);
+    AddDataResult(ServerProtocol::PathUsrInfo, &ServerProtocol::ParseQuerySingleUsr, &ServerClient::QueryUsrInfoSignal);
+    AddKeyedResult(ServerProtocol::PathUsrDeviceContactList, "user", &ServerProtocol::ParseQueryUsrDeviceAssocInfo,
                    &ServerClient::QueryUsrDeviceAssocInfoSignal);
-    AddKeyedResult(VPNHttpProtocol::PathDeviceUsrContactList, "sn", &VPNHttpProtocol::ParseQueryDeviceAssocUsrInfo,
+    AddKeyedResult(ServerProtocol::PathDeviceUsrContactList, "sn", &ServerProtocol::ParseQueryDeviceAssocUsrInfo,
                    &ServerClient::QueryDeviceUsrAssocInfoSignal);
-    AddDataResult(VPNHttpProtocol::PathDeviceList, &VPNHttpProtocol::ParseQueryBoxList,
+    AddDataResult(ServerProtocol::PathDeviceList, &ServerProtocol::ParseQueryBoxList,
                   &ServerClient::QueryBoxListSignal);
-    AddDataResult(VPNHttpProtocol::PathDeviceStatus, &VPNHttpProtocol::ParseQueryBoxInfo,
+    AddDataResult(ServerProtocol::PathDeviceStatus, &ServerProtocol::ParseQueryBoxInfo,
                   &ServerClient::QueryBoxInfoSignal);
-    AddPlainResult(VPNHttpProtocol::PathUsrAdd, &VPNHttpProtocol::ParseRegisterUsr, &ServerClient::RegisterUsrSignal);
-    AddPlainResult(VPNHttpProtocol::PathUsrRemove, &VPNHttpProtocol::ParseDropUsr, &ServerClient::DropUsrSignal);
-    AddPlainResult(VPNHttpProtocol::PathUsrChangePassword, &VPNHttpProtocol::ParseModifyUsrPasswd,
+    AddPlainResult(ServerProtocol::PathUsrAdd, &ServerProtocol::ParseRegisterUsr, &ServerClient::RegisterUsrSignal);
+    AddPlainResult(ServerProtocol::PathUsrRemove, &ServerProtocol::ParseDropUsr, &ServerClient::DropUsrSignal);
+    AddPlainResult(ServerProtocol::PathUsrChangePassword, &ServerProtocol::ParseModifyUsrPasswd,
                    &ServerClient::ModifyUsrPasswdSignal);
-    AddPlainResult(VPNHttpProtocol::PathUsrInfoSet, &VPNHttpProtocol::ParseModifyUsrComment,
+    AddPlainResult(ServerProtocol::PathUsrInfoSet, &ServerProtocol::ParseModifyUsrComment,
                    &ServerClient::ModifyUsrCommentSignal);
-    AddPlainResult(VPNHttpProtocol::PathUsrDeviceContactSet, &VPNHttpProtocol::ParseSetUsrDeviceAssocInfo,
+    AddPlainResult(ServerProtocol::PathUsrDeviceContactSet, &ServerProtocol::ParseSetUsrDeviceAssocInfo,
                    &ServerClient::SetUsrDeviceAssocInfoSignal);
-    AddPlainResult(VPNHttpProtocol::PathDeviceUsrContactSet, &VPNHttpProtocol::ParseSetDeviceAssocUsrInfo,
+    AddPlainResult(ServerProtocol::PathDeviceUsrContactSet, &ServerProtocol::ParseSetDeviceAssocUsrInfo,
                    &ServerClient::SetDeviceUsrAssocInfoSignal);
-    AddPlainResult(VPNHttpProtocol::PathAddDevice, &VPNHttpProtocol::ParseAddDevice, &ServerClient::AddDeviceSignal);
-    AddPlainResult(VPNHttpProtocol::PathRemoveDevice, &VPNHttpProtocol::ParseRemoveDevice,
+    AddPlainResult(ServerProtocol::PathAddDevice, &ServerProtocol::ParseAddDevice, &ServerClient::AddDeviceSignal);
+    AddPlainResult(ServerProtocol::PathRemoveDevice, &ServerProtocol::ParseRemoveDevice,
                    &ServerClient::RemoveDeviceSignal);
-    AddPlainResult(VPNHttpProtocol::PathSetDevice, &VPNHttpProtocol::ParseModifyDevice,
+    AddPlainResult(ServerProtocol::PathSetDevice, &ServerProtocol::ParseModifyDevice,
                    &ServerClient::ModifyDeviceSignal);
 
     connect(&m_disconnMsg, &VPNStepMsg::Complete, this, &ServerClient::DisconnectComplete);
@@ -163,11 +162,11 @@ void ServerClient::Login(stLoginData data) {
     m_data.loginData = data;
     // The server setting and the CA file are taken once per sign-in, and every request of it goes there.
     QString error;
-    const QString base = VPNHttpProtocol::ServerBase(data.strServer, &error);
+    const QString base = ServerProtocol::ServerBase(data.strServer, &error);
     m_data.sslConfiguration.reset();
     if (base.isEmpty() ||
         (base.startsWith(QLatin1String("https:")) &&
-         !VPNHttpProtocol::MakeSslConfiguration(data.strCaFile, m_data.sslConfiguration.emplace(), error))) {
+         !ServerProtocol::MakeSslConfiguration(data.strCaFile, m_data.sslConfiguration.emplace(), error))) {
         emit LoginSignal(false, 0, 0, error);
         return;
     }
@@ -259,7 +258,7 @@ void ServerClient::StopHeartBeats() {
 void ServerClient::SendHeartBeats() {
     if (!m_data.bLogin) emit DropLineSignal();
     // One at a time: a silent server must not collect a beat per tick.
-    if (IsPending(VPNHttpProtocol::PathBeats)) return;
+    if (IsPending(ServerProtocol::PathBeats)) return;
     QNetworkReply* reply = m_protocol.SendHeartBeats(Network(), m_data.loginData.strServer, m_data.strToken);
     // No answer within the interval is a failed beat, as a transport failure is.
     QTimer::singleShot(m_heartBeatMs, reply, [reply] {

@@ -9,11 +9,11 @@
 #include <memory>
 
 #include "ReplyRouter.h"
+#include "ServerProtocol.h"
 #include "ServerRecords.h"
 #include "TunnelWatch.h"
 #include "VPNConnMsg.h"
 #include "VPNDisconnMsg.h"
-#include "VPNHttpProtocol.h"
 #include "Win32Process.h"
 
 // The program's single connection to the management server: the sign-in state, one slot per operation
@@ -34,7 +34,7 @@ public:
     void SetHeartBeatInterval(int ms) { m_heartBeatMs = ms; }
     // Time-out of every request from now on, the networking sequences' too; tests shorten it.
     void SetRequestTimeout(int ms);
-    // True while a request to this path (VPNHttpProtocol::Path...) waits for its answer: a periodic refresh
+    // True while a request to this path (ServerProtocol::Path...) waits for its answer: a periodic refresh
     // sends no second one beside it.
     bool IsPending(const char* path) const;
     const Win32Process& TunnelProcess() const { return m_tunnel; }
@@ -100,7 +100,7 @@ protected slots:
     void DisconnectComplete(bool bSuc, stVpnClientData data, QString strErrMsg);
 
 private:
-    using PlainParse = bool (VPNHttpProtocol::*)(QNetworkReply*, QString&, bool&) const;
+    using PlainParse = bool (ServerProtocol::*)(QNetworkReply*, QString&, bool&) const;
     using PlainSignal = void (ServerClient::*)(bool, QString);
 
     // True when signed in; otherwise tells the pages the sign-in is lost and sends nothing.
@@ -109,12 +109,12 @@ private:
     void AddPlainResult(const char* path, PlainParse parse, PlainSignal signal);
     // The same for a result that carries records.
     template <typename Data>
-    void AddDataResult(const char* path, bool (VPNHttpProtocol::*parse)(QNetworkReply*, Data&, QString&, bool&) const,
+    void AddDataResult(const char* path, bool (ServerProtocol::*parse)(QNetworkReply*, Data&, QString&, bool&) const,
                        void (ServerClient::*signal)(bool, Data, QString));
     // The same for a result whose signal also names what the request asked about (its query item `key`).
     template <typename Data>
     void AddKeyedResult(const char* path, const char* key,
-                        bool (VPNHttpProtocol::*parse)(QNetworkReply*, Data&, QString&, bool&) const,
+                        bool (ServerProtocol::*parse)(QNetworkReply*, Data&, QString&, bool&) const,
                         void (ServerClient::*signal)(bool, Data, QString, QString));
     // The tail of every result: the sign-in is lost when the server no longer knows the token. Only a reply
     // sent with the current token can tell that: one for a sign-in already ended must not end the next.
@@ -146,7 +146,7 @@ private:
     // tens of milliseconds that start-up need not wait for.
     QNetworkAccessManager* Network();
     std::unique_ptr<QNetworkAccessManager> m_manager;
-    VPNHttpProtocol m_protocol;
+    ServerProtocol m_protocol;
     // The sign-in attempt whose reply counts; empty when none does.
     QPointer<QNetworkReply> m_loginReply;
     QTimer* m_heartBeat;

@@ -9,8 +9,8 @@ VPNConnMsg::VPNConnMsg() : VPNStepMsg(QT_TRANSLATE_NOOP("VPNStepMsg", "未知错
     });
     m_steps.insert(
         1, [this] { return m_protocol.QueryBoxInfo(Network(), m_data.loginData.strServer, m_data.strToken, m_box); });
-    m_replies.Add(QString::fromLatin1(VPNHttpProtocol::PathDeviceVpn), [this](QNetworkReply* r) { OnVpnReply(r); });
-    m_replies.Add(QString::fromLatin1(VPNHttpProtocol::PathDeviceStatus),
+    m_replies.Add(QString::fromLatin1(ServerProtocol::PathDeviceVpn), [this](QNetworkReply* r) { OnVpnReply(r); });
+    m_replies.Add(QString::fromLatin1(ServerProtocol::PathDeviceStatus),
                   [this](QNetworkReply* r) { OnStatusReply(r); });
 }
 

@@ -12,10 +12,10 @@ VPNDisconnMsg::VPNDisconnMsg() : VPNStepMsg(QT_TRANSLATE_NOOP("VPNStepMsg", "位
         return m_protocol.SetBoxVpn(Network(), m_data.loginData.strServer, m_data.strToken, m_data.boxData.strSN,
                                     m_data.boxData.strPasswd, false);
     });
-    m_replies.Add(QString::fromLatin1(VPNHttpProtocol::PathDeviceList), [this](QNetworkReply* r) { OnListReply(r); });
-    m_replies.Add(QString::fromLatin1(VPNHttpProtocol::PathDeviceStatus),
+    m_replies.Add(QString::fromLatin1(ServerProtocol::PathDeviceList), [this](QNetworkReply* r) { OnListReply(r); });
+    m_replies.Add(QString::fromLatin1(ServerProtocol::PathDeviceStatus),
                   [this](QNetworkReply* r) { OnStatusReply(r); });
-    m_replies.Add(QString::fromLatin1(VPNHttpProtocol::PathDeviceVpn), [this](QNetworkReply* r) { OnVpnOffReply(r); });
+    m_replies.Add(QString::fromLatin1(ServerProtocol::PathDeviceVpn), [this](QNetworkReply* r) { OnVpnOffReply(r); });
 }
 
 void VPNDisconnMsg::Start(const stVpnClientData& data) {

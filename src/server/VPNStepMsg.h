@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "ReplyRouter.h"
+#include "ServerProtocol.h"
 #include "ServerRecords.h"
-#include "VPNHttpProtocol.h"
 
 // The shape shared by the two networking sequences: numbered request steps, replies routed by path on the
 // sequence's own network manager, a snapshot of the server client's state that is handed back once.
@@ -50,7 +50,7 @@ protected:
     // Made on first use (see ServerClient::Network).
     QNetworkAccessManager* Network();
     std::unique_ptr<QNetworkAccessManager> m_manager;
-    VPNHttpProtocol m_protocol;
+    ServerProtocol m_protocol;
     stVpnClientData m_data;
     // Each step sends one request and gives its reply.
     QMap<int, std::function<QNetworkReply*()>> m_steps;

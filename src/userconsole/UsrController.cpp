@@ -126,7 +126,7 @@ void UsrController::timerEvent(QTimerEvent* event) {
         QWidget::timerEvent(event);
         return;
     }
-    if (m_client->IsLogin() && !m_client->IsPending(VPNHttpProtocol::PathDeviceList)) m_client->QueryBoxList();
+    if (m_client->IsLogin() && !m_client->IsPending(ServerProtocol::PathDeviceList)) m_client->QueryBoxList();
 }
 
 // --- buttons ---------------------------------------------------------------------------------------------

@@ -8,7 +8,7 @@
 #include <QSignalSpy>
 #include <memory>
 
-#include "VPNHttpProtocol.h"
+#include "ServerProtocol.h"
 
 struct ReplyDeleter {
     void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
@@ -24,7 +24,7 @@ inline Reply Wait(QNetworkReply* reply) {
 }
 
 // The token of a sign-in at `address`, or empty when it is refused; the result and its text on request.
-inline QString SignInAt(VPNHttpProtocol& protocol, QNetworkAccessManager& manager, const QString& address,
+inline QString SignInAt(ServerProtocol& protocol, QNetworkAccessManager& manager, const QString& address,
                         const QString& name, const QString& passwd, stLoginResult* out = nullptr,
                         QString* text = nullptr) {
     stLoginData data;

@@ -12,10 +12,10 @@
 #include "MgmtServerProcess.h"
 #include "ProtocolCalls.h"
 #include "RawHttpServer.h"
+#include "ServerProtocol.h"
 #include "TunnelText.h"
 #include "TunnelWatch.h"
 #include "VPNConnMsg.h"
-#include "VPNHttpProtocol.h"
 #include "VPNRpcObject.h"
 #include "Win32Process.h"
 
@@ -44,7 +44,7 @@ private:
 
     MgmtServerProcess m_server;
     QNetworkAccessManager m_manager;
-    VPNHttpProtocol m_protocol;
+    ServerProtocol m_protocol;
     QString m_address;
     QList<RawHttpServer::Request> m_chineseRequests;
 };
@@ -149,7 +149,7 @@ void TestEnglishServer::serverResults() {
     QCOMPARE(text, QStringLiteral("Could not get the status of the boxes: connection timed out"));
 
     QString error;
-    QVERIFY(VPNHttpProtocol::ServerBase(QStringLiteral("ftp://x"), &error).isEmpty());
+    QVERIFY(ServerProtocol::ServerBase(QStringLiteral("ftp://x"), &error).isEmpty());
     QCOMPARE(error, QStringLiteral("Invalid sign-in server address: ftp://x"));
 }
 

@@ -13,8 +13,8 @@
 
 #include "MgmtServerProcess.h"
 #include "ServerClient.h"
+#include "ServerProtocol.h"
 #include "TestPki.h"
-#include "VPNHttpProtocol.h"
 
 class TestHttps : public QObject {
     Q_OBJECT
@@ -121,7 +121,7 @@ private slots:
         QFETCH(QString, setting);
         QFETCH(QString, base);
         QString error;
-        QCOMPARE(VPNHttpProtocol::ServerBase(setting, &error), base);
+        QCOMPARE(ServerProtocol::ServerBase(setting, &error), base);
         QCOMPARE(error.isEmpty(), !base.isEmpty());
         if (base.isEmpty()) {
             // Refused before anything is sent, as a sign-in error.
@@ -165,10 +165,10 @@ private slots:
     // Requests reuse one connection, also after idle times longer than a plain HTTP connection is kept:
     // a heartbeat is no new handshake.
     void connectionKeptAlive() {
-        VPNHttpProtocol protocol;
+        ServerProtocol protocol;
         QSslConfiguration ssl;
         QString error;
-        QVERIFY(VPNHttpProtocol::MakeSslConfiguration(m_pki.Cert(QStringLiteral("ca")), ssl, error));
+        QVERIFY(ServerProtocol::MakeSslConfiguration(m_pki.Cert(QStringLiteral("ca")), ssl, error));
         protocol.SetSslConfiguration(ssl);
         QNetworkAccessManager network;
         QSignalSpy handshakes(&network, &QNetworkAccessManager::encrypted);

@@ -10,7 +10,7 @@
 
 #include "MgmtServerProcess.h"
 #include "ProtocolCalls.h"
-#include "VPNHttpProtocol.h"
+#include "ServerProtocol.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ private:
 
     MgmtServerProcess m_server;
     QNetworkAccessManager m_manager;
-    VPNHttpProtocol m_protocol;
+    ServerProtocol m_protocol;
     QString m_address;
     QString m_adminToken;
     QString m_usrToken;

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "VPNHttpProtocol.h"
+#include "ServerProtocol.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ const QUrl kStatusUrl("http://127.0.0.1:1/user/device/status?token=t&sn=SN%26%E4
 
 // Runs the parser of an endpoint ("vpn on" / "vpn off" for the two directions of the networking switch).
 Outcome Parse(const QString& endpoint, const QByteArray& body) {
-    const VPNHttpProtocol protocol;
+    const ServerProtocol protocol;
     Outcome out;
     out.bDropLine = true;  // every parser must set it
     out.text = QStringLiteral("untouched");
@@ -405,7 +405,7 @@ void TestProtocolReplies::badBodies_data() {
     huge += R"(","error":0,"token":"t","ca-text":"","ca-name":"","ver":"","permission":0,"devices":[]})";
     QTest::newRow("40 MB") << huge;
     QByteArray justOver = good;
-    justOver.append(QByteArray(VPNHttpProtocol::kMaxReplyBodySize - good.size() + 1, ' '));
+    justOver.append(QByteArray(ServerProtocol::kMaxReplyBodySize - good.size() + 1, ' '));
     QTest::newRow("one byte over the bound") << justOver;
 }
 
@@ -455,7 +455,7 @@ void TestProtocolReplies::loginData() {
     QFETCH(QString, text);
     QFETCH(int, nUsrType);
 
-    const VPNHttpProtocol protocol;
+    const ServerProtocol protocol;
     stLoginResult result;
     QString strErrMsg;
     bool bDropLine = true;
@@ -475,7 +475,7 @@ void TestProtocolReplies::loginData() {
 }
 
 void TestProtocolReplies::loginFailureReadsNoData() {
-    const VPNHttpProtocol protocol;
+    const ServerProtocol protocol;
     stLoginResult result;
     QString text;
     bool bDropLine = false;
@@ -490,7 +490,7 @@ void TestProtocolReplies::loginFailureReadsNoData() {
 }
 
 void TestProtocolReplies::usrList() {
-    const VPNHttpProtocol protocol;
+    const ServerProtocol protocol;
     QVector<stUsrInfoData> usrs;
     QString text;
     bool bDropLine = true;
@@ -537,7 +537,7 @@ void TestProtocolReplies::usrList() {
 }
 
 void TestProtocolReplies::usrInfo() {
-    const VPNHttpProtocol protocol;
+    const ServerProtocol protocol;
     stUsrInfoData usr;
     QString text;
     bool bDropLine = true;
@@ -564,7 +564,7 @@ void TestProtocolReplies::usrInfo() {
 }
 
 void TestProtocolReplies::assocLists() {
-    const VPNHttpProtocol protocol;
+    const ServerProtocol protocol;
     QString text;
     bool bDropLine = true;
 
@@ -601,7 +601,7 @@ void TestProtocolReplies::assocLists() {
 }
 
 void TestProtocolReplies::boxList() {
-    const VPNHttpProtocol protocol;
+    const ServerProtocol protocol;
     QVector<stBoxData> boxes;
     QString text;
     bool bDropLine = true;
@@ -651,7 +651,7 @@ void TestProtocolReplies::boxListDevicesNotArray_data() {
 
 void TestProtocolReplies::boxListDevicesNotArray() {
     QFETCH(QByteArray, devices);
-    const VPNHttpProtocol protocol;
+    const ServerProtocol protocol;
     QVector<stBoxData> boxes{stBoxData()};
     QString text;
     bool bDropLine = true;
@@ -662,7 +662,7 @@ void TestProtocolReplies::boxListDevicesNotArray() {
 }
 
 void TestProtocolReplies::boxStatus() {
-    const VPNHttpProtocol protocol;
+    const ServerProtocol protocol;
     stBoxData box;
     QString text;
     bool bDropLine = true;
@@ -691,7 +691,7 @@ void TestProtocolReplies::boxStatus() {
 }
 
 void TestProtocolReplies::vpnSwitch() {
-    const VPNHttpProtocol protocol;
+    const ServerProtocol protocol;
     stBoxData box;
     QString text;
     bool bDropLine = true;
@@ -718,7 +718,7 @@ void TestProtocolReplies::vpnSwitch() {
 
 void TestProtocolReplies::valueConversions() {
     // Texts accept numbers as their JSON text; integers and flags accept numbers only.
-    const VPNHttpProtocol protocol;
+    const ServerProtocol protocol;
     QVector<stBoxData> boxes;
     QString text;
     bool bDropLine = true;

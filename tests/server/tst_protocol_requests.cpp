@@ -10,9 +10,9 @@
 
 #include "RawHttpServer.h"
 #include "ServerClient.h"
-#include "VPNHttpProtocol.h"
+#include "ServerProtocol.h"
 
-using SendFn = std::function<QNetworkReply*(const VPNHttpProtocol&, QNetworkAccessManager*, const QString&)>;
+using SendFn = std::function<QNetworkReply*(const ServerProtocol&, QNetworkAccessManager*, const QString&)>;
 Q_DECLARE_METATYPE(SendFn)
 
 namespace {
@@ -213,7 +213,7 @@ void TestProtocolRequests::wireBytes() {
     RawHttpServer server;
     QVERIFY(server.Listen());
     QNetworkAccessManager manager;
-    VPNHttpProtocol protocol;
+    ServerProtocol protocol;
     QNetworkReply* reply = send(protocol, &manager, server.Address());
     QVERIFY(reply);
     QSignalSpy finished(reply, &QNetworkReply::finished);
@@ -244,7 +244,7 @@ void TestProtocolRequests::md5Upper_data() {
 void TestProtocolRequests::md5Upper() {
     QFETCH(QString, passwd);
     QFETCH(QString, hash);
-    QCOMPARE(VPNHttpProtocol::Md5Upper(passwd), hash);
+    QCOMPARE(ServerProtocol::Md5Upper(passwd), hash);
 }
 
 void TestProtocolRequests::replyAnnouncedTooLargeIsAborted() {
@@ -254,7 +254,7 @@ void TestProtocolRequests::replyAnnouncedTooLargeIsAborted() {
     server.m_mode = RawHttpServer::Mode::AnnounceHuge;
     server.m_nStreamBytes = 64 * 1024 * 1024;
     QNetworkAccessManager manager;
-    VPNHttpProtocol protocol;
+    ServerProtocol protocol;
     QNetworkReply* reply = protocol.QueryBoxList(&manager, server.Address(), "t");
     QSignalSpy finished(reply, &QNetworkReply::finished);
     QVERIFY(finished.wait(20000));
@@ -273,14 +273,14 @@ void TestProtocolRequests::replyGrowingTooLargeIsAborted() {
     RawHttpServer server;
     QVERIFY(server.Listen());
     server.m_mode = RawHttpServer::Mode::StreamUnframed;
-    server.m_nStreamBytes = VPNHttpProtocol::kMaxReplyBodySize + 4 * 1024 * 1024;
+    server.m_nStreamBytes = ServerProtocol::kMaxReplyBodySize + 4 * 1024 * 1024;
     QNetworkAccessManager manager;
-    VPNHttpProtocol protocol;
+    ServerProtocol protocol;
     QNetworkReply* reply = protocol.QueryAllUsrs(&manager, server.Address(), "t");
     QSignalSpy finished(reply, &QNetworkReply::finished);
     QVERIFY(finished.wait(60000));
     QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
-    QVERIFY(VPNHttpProtocol::ReadReplyBody(reply).isEmpty());
+    QVERIFY(ServerProtocol::ReadReplyBody(reply).isEmpty());
 
     QVector<stUsrInfoData> usrs;
     QString text;
@@ -305,7 +305,7 @@ void TestProtocolRequests::replyBodyIsReadWhole() {
     body += "]}";
     server.m_replyBody = body;
     QNetworkAccessManager manager;
-    VPNHttpProtocol protocol;
+    ServerProtocol protocol;
     QNetworkReply* reply = protocol.QueryBoxList(&manager, server.Address(), "t");
     QSignalSpy finished(reply, &QNetworkReply::finished);
     QVERIFY(finished.wait(20000));
@@ -350,7 +350,7 @@ void TestProtocolRequests::hugeOrEndlessReplyIsRefusedInBoundedMemory() {
     server.m_feedHead = head;
     server.m_nStreamBytes = bytes;
     QNetworkAccessManager manager;
-    VPNHttpProtocol protocol;
+    ServerProtocol protocol;
     const bool reset = ResetPeakRss();
     const qint64 before = PeakRssKb();
     QNetworkReply* reply = protocol.QueryBoxList(&manager, server.Address(), "t");
@@ -368,7 +368,7 @@ void TestProtocolRequests::hugeOrEndlessReplyIsRefusedInBoundedMemory() {
 
     // The client hangs up: the server stops feeding far below what it offered.
     QTRY_VERIFY_WITH_TIMEOUT(server.m_bFeedClosed, 20000);
-    const qint64 cap = VPNHttpProtocol::kMaxReplyBodySize;
+    const qint64 cap = ServerProtocol::kMaxReplyBodySize;
     QVERIFY2(server.m_nFed < 8 * cap, qPrintable(QString::number(server.m_nFed)));
     // Generous: the cap held once or twice over plus the buffers on the way; a reply kept whole would be
     // a gigabyte or grow until killed.
@@ -389,7 +389,7 @@ void TestProtocolRequests::encodedReplyIsRefused_data() {
     const QByteArray list = R"({"succeed":true,"info":"","error":0,"devices":[{"sn":"SN1","alias":"a","online":true,)"
                             R"("vpn":false,"remark":"","ip":"10.0.0.1","serverIP":"203.0.113.1","state":1}]})";
     // Under the size bound once inflated, so nothing but the encoding itself can refuse it.
-    const QByteArray bomb = list + QByteArray(int(VPNHttpProtocol::kMaxReplyBodySize) - 1024 * 1024, ' ');
+    const QByteArray bomb = list + QByteArray(int(ServerProtocol::kMaxReplyBodySize) - 1024 * 1024, ' ');
     QTest::newRow("gzip list") << QByteArray("gzip") << list;
     QTest::newRow("deflate list") << QByteArray("deflate") << list;
     QTest::newRow("gzip bomb") << QByteArray("gzip") << bomb;
@@ -404,7 +404,7 @@ void TestProtocolRequests::encodedReplyIsRefused() {
     server.m_replyBody = qCompress(plain, 9).mid(4);  // a zlib stream; Qt's inflater takes it under either name
     server.m_replyHeaders = "Content-Encoding: " + encoding + "\r\n";
     QNetworkAccessManager manager;
-    VPNHttpProtocol protocol;
+    ServerProtocol protocol;
     QNetworkReply* reply = protocol.QueryBoxList(&manager, server.Address(), "t");
     qint64 received = 0;
     connect(reply, &QNetworkReply::downloadProgress, this, [&](qint64 bytes, qint64) { received = bytes; });

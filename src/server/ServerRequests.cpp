@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "VPNHttpProtocol.h"
+#include "ServerProtocol.h"
 
 // Building the requests: path, query and body of each call; sending goes through Get and Post.
 
@@ -41,7 +41,7 @@ QByteArray Dump(const nlohmann::ordered_json& doc) {
 }
 }  // namespace
 
-QString VPNHttpProtocol::Md5Upper(const QString& strPasswd) {
+QString ServerProtocol::Md5Upper(const QString& strPasswd) {
     QByteArray bytes = strPasswd.toUtf8();
     const int nZero = bytes.indexOf('\0');
     if (nZero >= 0) {
@@ -50,7 +50,7 @@ QString VPNHttpProtocol::Md5Upper(const QString& strPasswd) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toUpper());
 }
 
-QNetworkReply* VPNHttpProtocol::Login(QNetworkAccessManager* manager, const stLoginData& data) const {
+QNetworkReply* ServerProtocol::Login(QNetworkAccessManager* manager, const stLoginData& data) const {
     return Get(manager, data.strServer,
                PathAndQuery(PathLogin, {{"user", data.strUsrName},
                                         {"domain", QString()},
@@ -58,23 +58,23 @@ QNetworkReply* VPNHttpProtocol::Login(QNetworkAccessManager* manager, const stLo
                                         {"ver", data.strVersion}}));
 }
 
-QNetworkReply* VPNHttpProtocol::Logout(QNetworkAccessManager* manager, const QString& strServer,
-                                       const QString& strToken) const {
+QNetworkReply* ServerProtocol::Logout(QNetworkAccessManager* manager, const QString& strServer,
+                                      const QString& strToken) const {
     return Get(manager, strServer, PathAndQuery(PathLogout, {{"token", strToken}}));
 }
 
-QNetworkReply* VPNHttpProtocol::QueryAllUsrs(QNetworkAccessManager* manager, const QString& strServer,
-                                             const QString& strToken) const {
+QNetworkReply* ServerProtocol::QueryAllUsrs(QNetworkAccessManager* manager, const QString& strServer,
+                                            const QString& strToken) const {
     return Get(manager, strServer, PathAndQuery(PathUsrList, {{"token", strToken}}));
 }
 
-QNetworkReply* VPNHttpProtocol::QuerySingleUsr(QNetworkAccessManager* manager, const QString& strServer,
-                                               const QString& strToken, const QString& strUsrName) const {
+QNetworkReply* ServerProtocol::QuerySingleUsr(QNetworkAccessManager* manager, const QString& strServer,
+                                              const QString& strToken, const QString& strUsrName) const {
     return Get(manager, strServer, PathAndQuery(PathUsrInfo, {{"token", strToken}, {"user", strUsrName}}));
 }
 
-QNetworkReply* VPNHttpProtocol::RegisterUsr(QNetworkAccessManager* manager, const QString& strServer,
-                                            const QString& strToken, const stUsrInfoData& data) const {
+QNetworkReply* ServerProtocol::RegisterUsr(QNetworkAccessManager* manager, const QString& strServer,
+                                           const QString& strToken, const stUsrInfoData& data) const {
     return Get(manager, strServer,
                PathAndQuery(PathUsrAdd, {{"token", strToken},
                                          {"user", data.strUsrName},
@@ -83,14 +83,14 @@ QNetworkReply* VPNHttpProtocol::RegisterUsr(QNetworkAccessManager* manager, cons
                                          {"permission", QString::number(data.nAccessFlags)}}));
 }
 
-QNetworkReply* VPNHttpProtocol::DropUsr(QNetworkAccessManager* manager, const QString& strServer,
-                                        const QString& strToken, const QString& strUsrName) const {
+QNetworkReply* ServerProtocol::DropUsr(QNetworkAccessManager* manager, const QString& strServer,
+                                       const QString& strToken, const QString& strUsrName) const {
     return Get(manager, strServer, PathAndQuery(PathUsrRemove, {{"token", strToken}, {"user", strUsrName}}));
 }
 
-QNetworkReply* VPNHttpProtocol::ModifyUsrPasswd(QNetworkAccessManager* manager, const QString& strServer,
-                                                const QString& strToken, const stUsrInfoData& data,
-                                                const QString& strUsrPasswd) const {
+QNetworkReply* ServerProtocol::ModifyUsrPasswd(QNetworkAccessManager* manager, const QString& strServer,
+                                               const QString& strToken, const stUsrInfoData& data,
+                                               const QString& strUsrPasswd) const {
     return Get(manager, strServer,
                PathAndQuery(PathUsrChangePassword, {{"token", strToken},
                                                     {"user", data.strUsrName},
@@ -98,8 +98,8 @@ QNetworkReply* VPNHttpProtocol::ModifyUsrPasswd(QNetworkAccessManager* manager, 
                                                     {"newPassword", Md5Upper(strUsrPasswd)}}));
 }
 
-QNetworkReply* VPNHttpProtocol::ModifyUsrComment(QNetworkAccessManager* manager, const QString& strServer,
-                                                 const QString& strToken, const stUsrInfoData& data) const {
+QNetworkReply* ServerProtocol::ModifyUsrComment(QNetworkAccessManager* manager, const QString& strServer,
+                                                const QString& strToken, const stUsrInfoData& data) const {
     return Get(manager, strServer,
                PathAndQuery(PathUsrInfoSet, {{"token", strToken},
                                              {"user", data.strUsrName},
@@ -107,14 +107,14 @@ QNetworkReply* VPNHttpProtocol::ModifyUsrComment(QNetworkAccessManager* manager,
                                              {"permission", QString::number(data.nAccessFlags)}}));
 }
 
-QNetworkReply* VPNHttpProtocol::QueryUsrDeviceAssocInfo(QNetworkAccessManager* manager, const QString& strServer,
-                                                        const QString& strToken, const QString& strUsrName) const {
+QNetworkReply* ServerProtocol::QueryUsrDeviceAssocInfo(QNetworkAccessManager* manager, const QString& strServer,
+                                                       const QString& strToken, const QString& strUsrName) const {
     return Get(manager, strServer, PathAndQuery(PathUsrDeviceContactList, {{"token", strToken}, {"user", strUsrName}}));
 }
 
-QNetworkReply* VPNHttpProtocol::SetUsrDeviceAssocInfo(QNetworkAccessManager* manager, const QString& strServer,
-                                                      const QString& strToken, const QString& strUsrName,
-                                                      const QVector<stBoxAssocData>& data) const {
+QNetworkReply* ServerProtocol::SetUsrDeviceAssocInfo(QNetworkAccessManager* manager, const QString& strServer,
+                                                     const QString& strToken, const QString& strUsrName,
+                                                     const QVector<stBoxAssocData>& data) const {
     nlohmann::ordered_json doc = nlohmann::ordered_json::object();
     nlohmann::ordered_json devices = nlohmann::ordered_json::array();
     for (const stBoxAssocData& box : data) {
@@ -128,14 +128,14 @@ QNetworkReply* VPNHttpProtocol::SetUsrDeviceAssocInfo(QNetworkAccessManager* man
                 Dump(doc));
 }
 
-QNetworkReply* VPNHttpProtocol::QueryDeviceAssocUsrInfo(QNetworkAccessManager* manager, const QString& strServer,
-                                                        const QString& strToken, const QString& strBoxSN) const {
+QNetworkReply* ServerProtocol::QueryDeviceAssocUsrInfo(QNetworkAccessManager* manager, const QString& strServer,
+                                                       const QString& strToken, const QString& strBoxSN) const {
     return Get(manager, strServer, PathAndQuery(PathDeviceUsrContactList, {{"token", strToken}, {"sn", strBoxSN}}));
 }
 
-QNetworkReply* VPNHttpProtocol::SetDeviceAssocUsrInfo(QNetworkAccessManager* manager, const QString& strServer,
-                                                      const QString& strToken, const QString& strBoxSN,
-                                                      const QVector<stUsrAssocData>& data) const {
+QNetworkReply* ServerProtocol::SetDeviceAssocUsrInfo(QNetworkAccessManager* manager, const QString& strServer,
+                                                     const QString& strToken, const QString& strBoxSN,
+                                                     const QVector<stUsrAssocData>& data) const {
     nlohmann::ordered_json doc = nlohmann::ordered_json::object();
     nlohmann::ordered_json users = nlohmann::ordered_json::array();
     for (const stUsrAssocData& usr : data) {
@@ -149,8 +149,8 @@ QNetworkReply* VPNHttpProtocol::SetDeviceAssocUsrInfo(QNetworkAccessManager* man
                 Dump(doc));
 }
 
-QNetworkReply* VPNHttpProtocol::AddDevice(QNetworkAccessManager* manager, const QString& strServer,
-                                          const QString& strToken, const stBoxData& data) const {
+QNetworkReply* ServerProtocol::AddDevice(QNetworkAccessManager* manager, const QString& strServer,
+                                         const QString& strToken, const stBoxData& data) const {
     return Get(manager, strServer,
                PathAndQuery(PathAddDevice, {{"token", strToken},
                                             {"sn", data.strSN},
@@ -159,13 +159,13 @@ QNetworkReply* VPNHttpProtocol::AddDevice(QNetworkAccessManager* manager, const 
                                             {"remark", data.strComment}}));
 }
 
-QNetworkReply* VPNHttpProtocol::RemoveDevice(QNetworkAccessManager* manager, const QString& strServer,
-                                             const QString& strToken, const stBoxData& data) const {
+QNetworkReply* ServerProtocol::RemoveDevice(QNetworkAccessManager* manager, const QString& strServer,
+                                            const QString& strToken, const stBoxData& data) const {
     return Get(manager, strServer, PathAndQuery(PathRemoveDevice, {{"token", strToken}, {"sn", data.strSN}}));
 }
 
-QNetworkReply* VPNHttpProtocol::ModifyDevice(QNetworkAccessManager* manager, const QString& strServer,
-                                             const QString& strToken, const stBoxData& data) const {
+QNetworkReply* ServerProtocol::ModifyDevice(QNetworkAccessManager* manager, const QString& strServer,
+                                            const QString& strToken, const stBoxData& data) const {
     return Get(manager, strServer,
                PathAndQuery(PathSetDevice, {{"token", strToken},
                                             {"sn", data.strSN},
@@ -174,28 +174,28 @@ QNetworkReply* VPNHttpProtocol::ModifyDevice(QNetworkAccessManager* manager, con
                                             {"serverIP", data.strServerIP}}));
 }
 
-QNetworkReply* VPNHttpProtocol::QueryBoxList(QNetworkAccessManager* manager, const QString& strServer,
-                                             const QString& strToken) const {
+QNetworkReply* ServerProtocol::QueryBoxList(QNetworkAccessManager* manager, const QString& strServer,
+                                            const QString& strToken) const {
     return Get(manager, strServer, PathAndQuery(PathDeviceList, {{"token", strToken}}));
 }
 
-QNetworkReply* VPNHttpProtocol::QueryBoxInfo(QNetworkAccessManager* manager, const QString& strServer,
-                                             const QString& strToken, const stBoxData& data) const {
+QNetworkReply* ServerProtocol::QueryBoxInfo(QNetworkAccessManager* manager, const QString& strServer,
+                                            const QString& strToken, const stBoxData& data) const {
     return Get(manager, strServer,
                PathAndQuery(PathDeviceStatus,
                             {{"token", strToken}, {"sn", data.strSN}, {"password", Md5Upper(data.strPasswd)}}));
 }
 
-QNetworkReply* VPNHttpProtocol::SetBoxVpn(QNetworkAccessManager* manager, const QString& strServer,
-                                          const QString& strToken, const QString& strSN, const QString& strPasswd,
-                                          bool bOn) const {
+QNetworkReply* ServerProtocol::SetBoxVpn(QNetworkAccessManager* manager, const QString& strServer,
+                                         const QString& strToken, const QString& strSN, const QString& strPasswd,
+                                         bool bOn) const {
     return Get(
         manager, strServer,
         PathAndQuery(PathDeviceVpn,
                      {{"token", strToken}, {"sn", strSN}, {"password", Md5Upper(strPasswd)}, {"vpn", Bool(bOn)}}));
 }
 
-QNetworkReply* VPNHttpProtocol::SendHeartBeats(QNetworkAccessManager* manager, const QString& strServer,
-                                               const QString& strToken) const {
+QNetworkReply* ServerProtocol::SendHeartBeats(QNetworkAccessManager* manager, const QString& strServer,
+                                              const QString& strToken) const {
     return Get(manager, strServer, PathAndQuery(PathBeats, {{"token", strToken}}));
 }

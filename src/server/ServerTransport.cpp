@@ -11,13 +11,13 @@
 #include <utility>
 
 #include "JsonReader.h"
-#include "VPNHttpProtocol.h"
+#include "ServerProtocol.h"
 
 // The transport: the server address, TLS, sending a request and taking its reply's body within bounds.
 
-VPNHttpProtocol::~VPNHttpProtocol() = default;
+ServerProtocol::~ServerProtocol() = default;
 
-QString VPNHttpProtocol::ServerBase(const QString& strServer, QString* error) {
+QString ServerProtocol::ServerBase(const QString& strServer, QString* error) {
     if (!strServer.contains(QLatin1String("://"))) return QStringLiteral("http://") + strServer;
     const QUrl url(strServer, QUrl::StrictMode);
     const QString scheme = url.scheme();
@@ -25,13 +25,13 @@ QString VPNHttpProtocol::ServerBase(const QString& strServer, QString* error) {
                      !url.host().isEmpty() && url.userInfo().isEmpty() && !url.hasQuery() && !url.hasFragment() &&
                      (url.path().isEmpty() || url.path() == QLatin1String("/"));
     if (!bOk) {
-        if (error) *error = QCoreApplication::translate("VPNHttpProtocol", "登录服务器地址无效：%1").arg(strServer);
+        if (error) *error = QCoreApplication::translate("ServerProtocol", "登录服务器地址无效：%1").arg(strServer);
         return QString();
     }
     return scheme + QStringLiteral("://") + url.authority(QUrl::FullyEncoded);
 }
 
-bool VPNHttpProtocol::MakeSslConfiguration(const QString& caFile, QSslConfiguration& out, QString& error) {
+bool ServerProtocol::MakeSslConfiguration(const QString& caFile, QSslConfiguration& out, QString& error) {
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     config.setPeerVerifyMode(QSslSocket::VerifyPeer);
     config.setProtocol(QSsl::TlsV1_2OrLater);
@@ -40,11 +40,11 @@ bool VPNHttpProtocol::MakeSslConfiguration(const QString& caFile, QSslConfigurat
         constexpr qint64 kMaxCaFileSize = 4 * 1024 * 1024;
         QFile file(caFile);
         if (!file.exists()) {
-            error = QCoreApplication::translate("VPNHttpProtocol", "服务器CA证书文件不存在：%1").arg(caFile);
+            error = QCoreApplication::translate("ServerProtocol", "服务器CA证书文件不存在：%1").arg(caFile);
             return false;
         }
         if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxCaFileSize) {
-            error = QCoreApplication::translate("VPNHttpProtocol", "服务器CA证书文件无法读取：%1").arg(caFile);
+            error = QCoreApplication::translate("ServerProtocol", "服务器CA证书文件无法读取：%1").arg(caFile);
             return false;
         }
         QList<QSslCertificate> certificates = QSslCertificate::fromData(file.read(kMaxCaFileSize), QSsl::Pem);
@@ -52,7 +52,7 @@ bool VPNHttpProtocol::MakeSslConfiguration(const QString& caFile, QSslConfigurat
                                           [](const QSslCertificate& c) { return c.isNull(); }),
                            certificates.end());
         if (certificates.isEmpty()) {
-            error = QCoreApplication::translate("VPNHttpProtocol", "服务器CA证书文件中没有证书：%1").arg(caFile);
+            error = QCoreApplication::translate("ServerProtocol", "服务器CA证书文件中没有证书：%1").arg(caFile);
             return false;
         }
         // Naming CA certificates ends Qt's loading of the system's on demand, so they are named too (read
@@ -69,13 +69,13 @@ namespace {
 QString CertificateFault(const QSslError& fault) {
     switch (fault.error()) {
         case QSslError::HostNameMismatch:
-            return QCoreApplication::translate("VPNHttpProtocol", "证书上的名称与服务器地址不符");
+            return QCoreApplication::translate("ServerProtocol", "证书上的名称与服务器地址不符");
         case QSslError::CertificateExpired:
-            return QCoreApplication::translate("VPNHttpProtocol", "证书已过期");
+            return QCoreApplication::translate("ServerProtocol", "证书已过期");
         case QSslError::CertificateNotYetValid:
-            return QCoreApplication::translate("VPNHttpProtocol", "证书尚未生效");
+            return QCoreApplication::translate("ServerProtocol", "证书尚未生效");
         case QSslError::CertificateRevoked:
-            return QCoreApplication::translate("VPNHttpProtocol", "证书已被吊销");
+            return QCoreApplication::translate("ServerProtocol", "证书已被吊销");
         case QSslError::SelfSignedCertificate:
         case QSslError::SelfSignedCertificateInChain:
         case QSslError::UnableToGetLocalIssuerCertificate:
@@ -83,7 +83,7 @@ QString CertificateFault(const QSslError& fault) {
         case QSslError::UnableToVerifyFirstCertificate:
         case QSslError::CertificateUntrusted:
         case QSslError::CertificateRejected:
-            return QCoreApplication::translate("VPNHttpProtocol", "证书的签发者不受信任");
+            return QCoreApplication::translate("ServerProtocol", "证书的签发者不受信任");
         default:
             return fault.errorString();
     }
@@ -93,7 +93,7 @@ constexpr char kTlsErrorsProperty[] = "tarvoTlsErrors";
 
 }  // namespace
 
-void VPNHttpProtocol::KeepTlsErrors(QNetworkReply* reply) {
+void ServerProtocol::KeepTlsErrors(QNetworkReply* reply) {
     // Nothing ignores the faults, so the handshake fails and the request is never sent.
     QObject::connect(reply, &QNetworkReply::sslErrors, reply, [reply](const QList<QSslError>& faults) {
         QStringList texts = reply->property(kTlsErrorsProperty).toStringList();
@@ -105,18 +105,18 @@ void VPNHttpProtocol::KeepTlsErrors(QNetworkReply* reply) {
     });
 }
 
-QString VPNHttpProtocol::TlsFailureText(QNetworkReply* reply) {
+QString ServerProtocol::TlsFailureText(QNetworkReply* reply) {
     if (!reply) return QString();
     const QStringList faults = reply->property(kTlsErrorsProperty).toStringList();
     if (!faults.isEmpty())
-        return QCoreApplication::translate("VPNHttpProtocol", "服务器证书无效：%1")
-            .arg(faults.join(QCoreApplication::translate("VPNHttpProtocol", "；")));
+        return QCoreApplication::translate("ServerProtocol", "服务器证书无效：%1")
+            .arg(faults.join(QCoreApplication::translate("ServerProtocol", "；")));
     if (reply->error() == QNetworkReply::SslHandshakeFailedError)
-        return QCoreApplication::translate("VPNHttpProtocol", "无法与服务器建立加密连接：%1").arg(reply->errorString());
+        return QCoreApplication::translate("ServerProtocol", "无法与服务器建立加密连接：%1").arg(reply->errorString());
     return QString();
 }
 
-QNetworkRequest VPNHttpProtocol::Request(const QString& strServer, const QByteArray& pathAndQuery) const {
+QNetworkRequest ServerProtocol::Request(const QString& strServer, const QByteArray& pathAndQuery) const {
     QNetworkRequest request(QUrl(ServerBase(strServer) + QString::fromLatin1(pathAndQuery)));
     // A redirect could take the request, token and all, to another server or to plain HTTP.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -128,16 +128,16 @@ QNetworkRequest VPNHttpProtocol::Request(const QString& strServer, const QByteAr
     return request;
 }
 
-QNetworkReply* VPNHttpProtocol::Get(QNetworkAccessManager* manager, const QString& strServer,
-                                    const QByteArray& pathAndQuery) const {
+QNetworkReply* ServerProtocol::Get(QNetworkAccessManager* manager, const QString& strServer,
+                                   const QByteArray& pathAndQuery) const {
     QNetworkReply* reply = manager->get(Request(strServer, pathAndQuery));
     KeepTlsErrors(reply);
     LimitReplySize(reply);
     return reply;
 }
 
-QNetworkReply* VPNHttpProtocol::Post(QNetworkAccessManager* manager, const QString& strServer,
-                                     const QByteArray& pathAndQuery, const QByteArray& body) const {
+QNetworkReply* ServerProtocol::Post(QNetworkAccessManager* manager, const QString& strServer,
+                                    const QByteArray& pathAndQuery, const QByteArray& body) const {
     QNetworkRequest request = Request(strServer, pathAndQuery);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json;charset=UTF-8"));
     QNetworkReply* reply = manager->post(request, body);
@@ -169,7 +169,7 @@ bool EncodedBody(const QNetworkReply* reply) {
 
 }  // namespace
 
-void VPNHttpProtocol::LimitReplySize(QNetworkReply* reply) {
+void ServerProtocol::LimitReplySize(QNetworkReply* reply) {
     if (!reply) {
         return;
     }
@@ -209,7 +209,7 @@ void VPNHttpProtocol::LimitReplySize(QNetworkReply* reply) {
     });
 }
 
-QByteArray VPNHttpProtocol::ReadReplyBody(QNetworkReply* reply) {
+QByteArray ServerProtocol::ReadReplyBody(QNetworkReply* reply) {
     if (!reply) {
         return QByteArray();
     }

@@ -22,9 +22,9 @@ class QUrl;
 // request URL where the reply depends on it), which is what the reply overload ends in. Parsers never throw;
 // any malformed, oversized or empty body ends in failure with the operation's default text.
 //
-// The parts live apart: sending and TLS in VPNHttpTransport.cpp, the requests in VPNHttpRequests.cpp, the
-// replies in VPNHttpReplies.cpp and the result texts of every reply code in ReplyTexts.cpp.
-class VPNHttpProtocol {
+// The parts live apart: sending and TLS in ServerTransport.cpp, the requests in ServerRequests.cpp, the
+// replies in ServerReplies.cpp and the result texts of every reply code in ReplyTexts.cpp.
+class ServerProtocol {
 public:
     // Largest reply body accepted, in bytes. Requests sent through Get/Post abort a reply that grows past
     // it, and every parser refuses a larger body. A list of 10,000 boxes is about 1.5 MB.
@@ -55,8 +55,8 @@ public:
     static constexpr char PathDeviceVpn[] = "/user/device/instruct/vpn";
     static constexpr char PathBeats[] = "/user/beats";
 
-    VPNHttpProtocol() = default;
-    virtual ~VPNHttpProtocol();
+    ServerProtocol() = default;
+    virtual ~ServerProtocol();
 
     // MD5 of the UTF-8 bytes (up to a first zero byte) as 32 upper-case hexadecimal digits.
     static QString Md5Upper(const QString& strPasswd);

@@ -7,7 +7,7 @@
 #include "JsonReader.h"
 #include "JsonRecord.h"
 #include "ReplyTexts.h"
-#include "VPNHttpProtocol.h"
+#include "ServerProtocol.h"
 
 // Reading the replies: the envelope every reply shares, the records of each, and the result text picked from
 // ReplyTexts.
@@ -33,7 +33,7 @@ public:
 
     // False when the body is empty, not a JSON object or lacks the envelope keys.
     bool Read(const QByteArray& body, EnvelopeKeys keys = EnvelopeKeys::All) {
-        if (!m_reader.Parse(body, VPNHttpProtocol::kMaxReplyBodySize)) {
+        if (!m_reader.Parse(body, ServerProtocol::kMaxReplyBodySize)) {
             return false;
         }
         const JsonObject& root = m_reader.Root();
@@ -167,8 +167,8 @@ QString QueryValue(const QUrl& url, const QString& key) {
 
 }  // namespace
 
-bool VPNHttpProtocol::ParseLogin(const QByteArray& body, stLoginResult& result, QString& strErrMsg,
-                                 bool& bDropLine) const {
+bool ServerProtocol::ParseLogin(const QByteArray& body, stLoginResult& result, QString& strErrMsg,
+                                bool& bDropLine) const {
     result = stLoginResult();
     ReplyEnvelope envelope(kLoginRule, strErrMsg, bDropLine);
     return Guarded(
@@ -196,7 +196,7 @@ bool VPNHttpProtocol::ParseLogin(const QByteArray& body, stLoginResult& result, 
         [&] { result = stLoginResult(); });
 }
 
-bool VPNHttpProtocol::ParseLogout(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const {
+bool ServerProtocol::ParseLogout(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const {
     ReplyEnvelope envelope(kLogoutRule, strErrMsg, bDropLine);
     return Guarded(
         envelope,
@@ -211,20 +211,20 @@ bool VPNHttpProtocol::ParseLogout(const QByteArray& body, QString& strErrMsg, bo
         [] {});
 }
 
-bool VPNHttpProtocol::ParseHeartBeats(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const {
+bool ServerProtocol::ParseHeartBeats(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const {
     ReplyEnvelope envelope(kBeatsRule, strErrMsg, bDropLine);
     return Guarded(
         envelope, [&] { return envelope.Read(body) && envelope.Code() != 1 && envelope.Succeeded(); }, [] {});
 }
 
-bool VPNHttpProtocol::ParseQueryAllUsrs(const QByteArray& body, QVector<stUsrInfoData>& usrs, QString& strErrMsg,
-                                        bool& bDropLine) const {
+bool ServerProtocol::ParseQueryAllUsrs(const QByteArray& body, QVector<stUsrInfoData>& usrs, QString& strErrMsg,
+                                       bool& bDropLine) const {
     return ParseList(body, kUsrListRule, "userlist", kUsrKeys, kUsrListRequired, usrs, strErrMsg, bDropLine,
                      [](const JsonRecord<UsrKeyCount>& fields) { return UsrFrom(fields); });
 }
 
-bool VPNHttpProtocol::ParseQuerySingleUsr(const QByteArray& body, stUsrInfoData& usr, QString& strErrMsg,
-                                          bool& bDropLine) const {
+bool ServerProtocol::ParseQuerySingleUsr(const QByteArray& body, stUsrInfoData& usr, QString& strErrMsg,
+                                         bool& bDropLine) const {
     usr = stUsrInfoData();
     ReplyEnvelope envelope(kUsrInfoRule, strErrMsg, bDropLine);
     return Guarded(
@@ -243,24 +243,24 @@ bool VPNHttpProtocol::ParseQuerySingleUsr(const QByteArray& body, stUsrInfoData&
         [&] { usr = stUsrInfoData(); });
 }
 
-bool VPNHttpProtocol::ParseRegisterUsr(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const {
+bool ServerProtocol::ParseRegisterUsr(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const {
     return ParseSimple(body, kUsrAddRule, strErrMsg, bDropLine);
 }
 
-bool VPNHttpProtocol::ParseDropUsr(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const {
+bool ServerProtocol::ParseDropUsr(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const {
     return ParseSimple(body, kUsrRemoveRule, strErrMsg, bDropLine);
 }
 
-bool VPNHttpProtocol::ParseModifyUsrPasswd(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const {
+bool ServerProtocol::ParseModifyUsrPasswd(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const {
     return ParseSimple(body, kUsrPasswdRule, strErrMsg, bDropLine);
 }
 
-bool VPNHttpProtocol::ParseModifyUsrComment(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const {
+bool ServerProtocol::ParseModifyUsrComment(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const {
     return ParseSimple(body, kUsrInfoSetRule, strErrMsg, bDropLine);
 }
 
-bool VPNHttpProtocol::ParseQueryUsrDeviceAssocInfo(const QByteArray& body, QVector<stBoxAssocData>& data,
-                                                   QString& strErrMsg, bool& bDropLine) const {
+bool ServerProtocol::ParseQueryUsrDeviceAssocInfo(const QByteArray& body, QVector<stBoxAssocData>& data,
+                                                  QString& strErrMsg, bool& bDropLine) const {
     return ParseList(body, kUsrDeviceListRule, "devices", kBoxAssocKeys, BoxAssocKeyCount, data, strErrMsg, bDropLine,
                      [](const JsonRecord<BoxAssocKeyCount>& fields) {
                          stBoxAssocData box;
@@ -271,12 +271,12 @@ bool VPNHttpProtocol::ParseQueryUsrDeviceAssocInfo(const QByteArray& body, QVect
                      });
 }
 
-bool VPNHttpProtocol::ParseSetUsrDeviceAssocInfo(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const {
+bool ServerProtocol::ParseSetUsrDeviceAssocInfo(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const {
     return ParseSimple(body, kUsrDeviceSetRule, strErrMsg, bDropLine);
 }
 
-bool VPNHttpProtocol::ParseQueryDeviceAssocUsrInfo(const QByteArray& body, QVector<stUsrAssocData>& data,
-                                                   QString& strErrMsg, bool& bDropLine) const {
+bool ServerProtocol::ParseQueryDeviceAssocUsrInfo(const QByteArray& body, QVector<stUsrAssocData>& data,
+                                                  QString& strErrMsg, bool& bDropLine) const {
     return ParseList(body, kDeviceUsrListRule, "users", kUsrAssocKeys, UsrAssocKeyCount, data, strErrMsg, bDropLine,
                      [](const JsonRecord<UsrAssocKeyCount>& fields) {
                          stUsrAssocData usr;
@@ -287,25 +287,25 @@ bool VPNHttpProtocol::ParseQueryDeviceAssocUsrInfo(const QByteArray& body, QVect
                      });
 }
 
-bool VPNHttpProtocol::ParseSetDeviceAssocUsrInfo(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const {
+bool ServerProtocol::ParseSetDeviceAssocUsrInfo(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const {
     // This endpoint has always been accepted with a partial envelope.
     return ParseSimple(body, kDeviceUsrSetRule, strErrMsg, bDropLine, EnvelopeKeys::Any);
 }
 
-bool VPNHttpProtocol::ParseAddDevice(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const {
+bool ServerProtocol::ParseAddDevice(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const {
     return ParseSimple(body, kAddDeviceRule, strErrMsg, bDropLine);
 }
 
-bool VPNHttpProtocol::ParseRemoveDevice(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const {
+bool ServerProtocol::ParseRemoveDevice(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const {
     return ParseSimple(body, kRemoveDeviceRule, strErrMsg, bDropLine);
 }
 
-bool VPNHttpProtocol::ParseModifyDevice(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const {
+bool ServerProtocol::ParseModifyDevice(const QByteArray& body, QString& strErrMsg, bool& bDropLine) const {
     return ParseSimple(body, kSetDeviceRule, strErrMsg, bDropLine);
 }
 
-bool VPNHttpProtocol::ParseQueryBoxList(const QByteArray& body, QVector<stBoxData>& boxes, QString& strErrMsg,
-                                        bool& bDropLine) const {
+bool ServerProtocol::ParseQueryBoxList(const QByteArray& body, QVector<stBoxData>& boxes, QString& strErrMsg,
+                                       bool& bDropLine) const {
     boxes.clear();
     ReplyEnvelope envelope(kDeviceListRule, strErrMsg, bDropLine);
     return Guarded(
@@ -340,8 +340,8 @@ bool VPNHttpProtocol::ParseQueryBoxList(const QByteArray& body, QVector<stBoxDat
         [&] { boxes.clear(); });
 }
 
-bool VPNHttpProtocol::ParseQueryBoxInfo(const QByteArray& body, const QUrl& url, stBoxData& box, QString& strErrMsg,
-                                        bool& bDropLine) const {
+bool ServerProtocol::ParseQueryBoxInfo(const QByteArray& body, const QUrl& url, stBoxData& box, QString& strErrMsg,
+                                       bool& bDropLine) const {
     box = stBoxData();
     ReplyEnvelope envelope(kDeviceStatusRule, strErrMsg, bDropLine);
     return Guarded(
@@ -365,8 +365,8 @@ bool VPNHttpProtocol::ParseQueryBoxInfo(const QByteArray& body, const QUrl& url,
         [] {});
 }
 
-bool VPNHttpProtocol::ParseSetBoxVpn(const QByteArray& body, const QUrl& url, stBoxData& box, QString& strErrMsg,
-                                     bool& bDropLine) const {
+bool ServerProtocol::ParseSetBoxVpn(const QByteArray& body, const QUrl& url, stBoxData& box, QString& strErrMsg,
+                                    bool& bDropLine) const {
     box = stBoxData();
     bDropLine = false;
     try {
@@ -400,7 +400,7 @@ namespace {
 // A request refused in the TLS handshake has no body; the parser's text would only say "unknown error".
 bool WithTlsText(QNetworkReply* reply, QString& strErrMsg, bool bOk) {
     if (!bOk) {
-        const QString tls = VPNHttpProtocol::TlsFailureText(reply);
+        const QString tls = ServerProtocol::TlsFailureText(reply);
         if (!tls.isEmpty()) strErrMsg = tls;
     }
     return bOk;
@@ -408,90 +408,90 @@ bool WithTlsText(QNetworkReply* reply, QString& strErrMsg, bool bOk) {
 
 }  // namespace
 
-bool VPNHttpProtocol::ParseLogin(QNetworkReply* reply, stLoginResult& result, QString& strErrMsg,
-                                 bool& bDropLine) const {
+bool ServerProtocol::ParseLogin(QNetworkReply* reply, stLoginResult& result, QString& strErrMsg,
+                                bool& bDropLine) const {
     return WithTlsText(reply, strErrMsg, ParseLogin(ReadReplyBody(reply), result, strErrMsg, bDropLine));
 }
 
-bool VPNHttpProtocol::ParseLogout(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
+bool ServerProtocol::ParseLogout(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
     return WithTlsText(reply, strErrMsg, ParseLogout(ReadReplyBody(reply), strErrMsg, bDropLine));
 }
 
-bool VPNHttpProtocol::ParseHeartBeats(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
+bool ServerProtocol::ParseHeartBeats(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
     return WithTlsText(reply, strErrMsg, ParseHeartBeats(ReadReplyBody(reply), strErrMsg, bDropLine));
 }
 
-bool VPNHttpProtocol::ParseQueryAllUsrs(QNetworkReply* reply, QVector<stUsrInfoData>& usrs, QString& strErrMsg,
-                                        bool& bDropLine) const {
+bool ServerProtocol::ParseQueryAllUsrs(QNetworkReply* reply, QVector<stUsrInfoData>& usrs, QString& strErrMsg,
+                                       bool& bDropLine) const {
     return WithTlsText(reply, strErrMsg, ParseQueryAllUsrs(ReadReplyBody(reply), usrs, strErrMsg, bDropLine));
 }
 
-bool VPNHttpProtocol::ParseQuerySingleUsr(QNetworkReply* reply, stUsrInfoData& usr, QString& strErrMsg,
-                                          bool& bDropLine) const {
+bool ServerProtocol::ParseQuerySingleUsr(QNetworkReply* reply, stUsrInfoData& usr, QString& strErrMsg,
+                                         bool& bDropLine) const {
     return WithTlsText(reply, strErrMsg, ParseQuerySingleUsr(ReadReplyBody(reply), usr, strErrMsg, bDropLine));
 }
 
-bool VPNHttpProtocol::ParseRegisterUsr(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
+bool ServerProtocol::ParseRegisterUsr(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
     return WithTlsText(reply, strErrMsg, ParseRegisterUsr(ReadReplyBody(reply), strErrMsg, bDropLine));
 }
 
-bool VPNHttpProtocol::ParseDropUsr(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
+bool ServerProtocol::ParseDropUsr(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
     return WithTlsText(reply, strErrMsg, ParseDropUsr(ReadReplyBody(reply), strErrMsg, bDropLine));
 }
 
-bool VPNHttpProtocol::ParseModifyUsrPasswd(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
+bool ServerProtocol::ParseModifyUsrPasswd(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
     return WithTlsText(reply, strErrMsg, ParseModifyUsrPasswd(ReadReplyBody(reply), strErrMsg, bDropLine));
 }
 
-bool VPNHttpProtocol::ParseModifyUsrComment(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
+bool ServerProtocol::ParseModifyUsrComment(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
     return WithTlsText(reply, strErrMsg, ParseModifyUsrComment(ReadReplyBody(reply), strErrMsg, bDropLine));
 }
 
-bool VPNHttpProtocol::ParseQueryUsrDeviceAssocInfo(QNetworkReply* reply, QVector<stBoxAssocData>& data,
-                                                   QString& strErrMsg, bool& bDropLine) const {
+bool ServerProtocol::ParseQueryUsrDeviceAssocInfo(QNetworkReply* reply, QVector<stBoxAssocData>& data,
+                                                  QString& strErrMsg, bool& bDropLine) const {
     return WithTlsText(reply, strErrMsg,
                        ParseQueryUsrDeviceAssocInfo(ReadReplyBody(reply), data, strErrMsg, bDropLine));
 }
 
-bool VPNHttpProtocol::ParseSetUsrDeviceAssocInfo(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
+bool ServerProtocol::ParseSetUsrDeviceAssocInfo(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
     return WithTlsText(reply, strErrMsg, ParseSetUsrDeviceAssocInfo(ReadReplyBody(reply), strErrMsg, bDropLine));
 }
 
-bool VPNHttpProtocol::ParseQueryDeviceAssocUsrInfo(QNetworkReply* reply, QVector<stUsrAssocData>& data,
-                                                   QString& strErrMsg, bool& bDropLine) const {
+bool ServerProtocol::ParseQueryDeviceAssocUsrInfo(QNetworkReply* reply, QVector<stUsrAssocData>& data,
+                                                  QString& strErrMsg, bool& bDropLine) const {
     return WithTlsText(reply, strErrMsg,
                        ParseQueryDeviceAssocUsrInfo(ReadReplyBody(reply), data, strErrMsg, bDropLine));
 }
 
-bool VPNHttpProtocol::ParseSetDeviceAssocUsrInfo(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
+bool ServerProtocol::ParseSetDeviceAssocUsrInfo(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
     return WithTlsText(reply, strErrMsg, ParseSetDeviceAssocUsrInfo(ReadReplyBody(reply), strErrMsg, bDropLine));
 }
 
-bool VPNHttpProtocol::ParseAddDevice(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
+bool ServerProtocol::ParseAddDevice(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
     return WithTlsText(reply, strErrMsg, ParseAddDevice(ReadReplyBody(reply), strErrMsg, bDropLine));
 }
 
-bool VPNHttpProtocol::ParseRemoveDevice(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
+bool ServerProtocol::ParseRemoveDevice(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
     return WithTlsText(reply, strErrMsg, ParseRemoveDevice(ReadReplyBody(reply), strErrMsg, bDropLine));
 }
 
-bool VPNHttpProtocol::ParseModifyDevice(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
+bool ServerProtocol::ParseModifyDevice(QNetworkReply* reply, QString& strErrMsg, bool& bDropLine) const {
     return WithTlsText(reply, strErrMsg, ParseModifyDevice(ReadReplyBody(reply), strErrMsg, bDropLine));
 }
 
-bool VPNHttpProtocol::ParseQueryBoxList(QNetworkReply* reply, QVector<stBoxData>& boxes, QString& strErrMsg,
-                                        bool& bDropLine) const {
+bool ServerProtocol::ParseQueryBoxList(QNetworkReply* reply, QVector<stBoxData>& boxes, QString& strErrMsg,
+                                       bool& bDropLine) const {
     return WithTlsText(reply, strErrMsg, ParseQueryBoxList(ReadReplyBody(reply), boxes, strErrMsg, bDropLine));
 }
 
-bool VPNHttpProtocol::ParseQueryBoxInfo(QNetworkReply* reply, stBoxData& box, QString& strErrMsg,
-                                        bool& bDropLine) const {
+bool ServerProtocol::ParseQueryBoxInfo(QNetworkReply* reply, stBoxData& box, QString& strErrMsg,
+                                       bool& bDropLine) const {
     return WithTlsText(
         reply, strErrMsg,
         ParseQueryBoxInfo(ReadReplyBody(reply), reply ? reply->url() : QUrl(), box, strErrMsg, bDropLine));
 }
 
-bool VPNHttpProtocol::ParseSetBoxVpn(QNetworkReply* reply, stBoxData& box, QString& strErrMsg, bool& bDropLine) const {
+bool ServerProtocol::ParseSetBoxVpn(QNetworkReply* reply, stBoxData& box, QString& strErrMsg, bool& bDropLine) const {
     return WithTlsText(reply, strErrMsg,
                        ParseSetBoxVpn(ReadReplyBody(reply), reply ? reply->url() : QUrl(), box, strErrMsg, bDropLine));
 }
