@@ -380,14 +380,14 @@ void ServerClient::Disconnect(stBoxData data) {
     m_disconnMsg.Start(m_data);
 }
 
-bool ServerClient::TakeBoxData(const stVpnClientData& data) {
+bool ServerClient::TakeBoxData(const stSignInState& data) {
     // The rest of the snapshot is the sign-in as it was when the sequence started: copied back after a
     // sign-out or a reconnect it would bring back a revoked token.
     m_data.boxData = data.boxData;
     return data.strToken == m_data.strToken;
 }
 
-void ServerClient::ConnectComplete(bool bSuc, stVpnClientData data, QString strErrMsg) {
+void ServerClient::ConnectComplete(bool bSuc, stSignInState data, QString strErrMsg) {
     if (!TakeBoxData(data)) return;
     if (!data.bLogin || !m_data.bLogin) {
         m_data.bLogin = false;
@@ -418,7 +418,7 @@ void ServerClient::FailConnect(const QString& reason) {
     emit ConnectSignal(false, m_data.boxData, reason);
 }
 
-void ServerClient::DisconnectComplete(bool bSuc, stVpnClientData data, QString strErrMsg) {
+void ServerClient::DisconnectComplete(bool bSuc, stSignInState data, QString strErrMsg) {
     if (!TakeBoxData(data)) return;
     if (!data.bLogin) m_data.bLogin = false;
     StopTunnel();

@@ -29,7 +29,7 @@ public:
     bool IsLogin() const { return m_data.bLogin; }
     bool IsLogout() const { return m_data.strToken.isEmpty(); }
 
-    const stVpnClientData& State() const { return m_data; }
+    const stSignInState& State() const { return m_data; }
     // Heartbeat period; the default is the protocol's. Tests shorten it.
     void SetHeartBeatInterval(int ms) { m_heartBeatMs = ms; }
     // Time-out of every request from now on, the networking sequences' too; tests shorten it.
@@ -96,8 +96,8 @@ public slots:
 protected slots:
     void FinishAction(QNetworkReply* reply);
     void SendHeartBeats();
-    void ConnectComplete(bool bSuc, stVpnClientData data, QString strErrMsg);
-    void DisconnectComplete(bool bSuc, stVpnClientData data, QString strErrMsg);
+    void ConnectComplete(bool bSuc, stSignInState data, QString strErrMsg);
+    void DisconnectComplete(bool bSuc, stSignInState data, QString strErrMsg);
 
 private:
     using PlainParse = bool (ServerProtocol::*)(QNetworkReply*, QString&, bool&) const;
@@ -122,7 +122,7 @@ private:
     bool SentWithCurrentToken(QNetworkReply* reply) const;
     // Takes what a networking sequence learnt about the box; true when the sequence ran for the current
     // sign-in, whose sign-in state it may then speak for.
-    bool TakeBoxData(const stVpnClientData& data);
+    bool TakeBoxData(const stSignInState& data);
 
     void OnLoginReply(QNetworkReply* reply);
     // A sign-in reply to an attempt given up on or superseded: a token it carries is nobody's.
@@ -139,7 +139,7 @@ private:
     void FailConnect(const QString& reason);
     void RemoveConfigFile();
 
-    stVpnClientData m_data;
+    stSignInState m_data;
     VPNConnMsg m_connMsg;
     VPNDisconnMsg m_disconnMsg;
     // Made on first use: making a network manager loads the system's network plugins, some megabytes and

@@ -7,7 +7,7 @@ void RegisterServerMetaTypes() {
     qRegisterMetaType<stBoxData>("stBoxData");
     qRegisterMetaType<stBoxAssocData>("stBoxAssocData");
     qRegisterMetaType<stUsrAssocData>("stUsrAssocData");
-    qRegisterMetaType<stVpnClientData>("stVpnClientData");
+    qRegisterMetaType<stSignInState>("stSignInState");
     qRegisterMetaType<QVector<stUsrInfoData>>("QVector<stUsrInfoData>");
     qRegisterMetaType<QVector<stBoxData>>("QVector<stBoxData>");
     qRegisterMetaType<QVector<stBoxAssocData>>("QVector<stBoxAssocData>");

@@ -70,7 +70,7 @@ struct stUsrAssocData {
     QString strComment;
 };
 
-struct stVpnClientData {
+struct stSignInState {
     bool bLogin = false;
     QString strToken;
     stLoginData loginData;
@@ -86,7 +86,7 @@ Q_DECLARE_TYPEINFO(stUsrInfoData, Q_MOVABLE_TYPE);
 Q_DECLARE_TYPEINFO(stBoxData, Q_MOVABLE_TYPE);
 Q_DECLARE_TYPEINFO(stBoxAssocData, Q_MOVABLE_TYPE);
 Q_DECLARE_TYPEINFO(stUsrAssocData, Q_MOVABLE_TYPE);
-Q_DECLARE_TYPEINFO(stVpnClientData, Q_MOVABLE_TYPE);
+Q_DECLARE_TYPEINFO(stSignInState, Q_MOVABLE_TYPE);
 
 Q_DECLARE_METATYPE(stLoginData)
 Q_DECLARE_METATYPE(stLoginResult)
@@ -94,7 +94,7 @@ Q_DECLARE_METATYPE(stUsrInfoData)
 Q_DECLARE_METATYPE(stBoxData)
 Q_DECLARE_METATYPE(stBoxAssocData)
 Q_DECLARE_METATYPE(stUsrAssocData)
-Q_DECLARE_METATYPE(stVpnClientData)
+Q_DECLARE_METATYPE(stSignInState)
 
 // Registers every record and list type under its own name ("stBoxData", "QVector<stBoxData>", ...) so that
 // they can cross queued connections. Safe to call more than once.

@@ -14,7 +14,7 @@ VPNConnMsg::VPNConnMsg() : VPNStepMsg(QT_TRANSLATE_NOOP("VPNStepMsg", "未知错
                   [this](QNetworkReply* r) { OnStatusReply(r); });
 }
 
-void VPNConnMsg::Start(const stVpnClientData& data, const QString& strSN, const QString& strPasswd) {
+void VPNConnMsg::Start(const stSignInState& data, const QString& strSN, const QString& strPasswd) {
     Begin(data);
     m_box.strSN = strSN;
     m_box.strPasswd = strPasswd;

@@ -8,7 +8,7 @@ class VPNConnMsg : public VPNStepMsg {
 public:
     VPNConnMsg();
 
-    void Start(const stVpnClientData& data, const QString& strSN, const QString& strPasswd);
+    void Start(const stSignInState& data, const QString& strSN, const QString& strPasswd);
 
 private:
     void OnVpnReply(QNetworkReply* reply);

@@ -18,7 +18,7 @@ VPNDisconnMsg::VPNDisconnMsg() : VPNStepMsg(QT_TRANSLATE_NOOP("VPNStepMsg", "位
     m_replies.Add(QString::fromLatin1(ServerProtocol::PathDeviceVpn), [this](QNetworkReply* r) { OnVpnOffReply(r); });
 }
 
-void VPNDisconnMsg::Start(const stVpnClientData& data) {
+void VPNDisconnMsg::Start(const stSignInState& data) {
     Begin(data);
     if (!m_data.bLogin) {
         Finish(false, tr("客户端掉线了"));

@@ -8,7 +8,7 @@ class VPNDisconnMsg : public VPNStepMsg {
 public:
     VPNDisconnMsg();
 
-    void Start(const stVpnClientData& data);
+    void Start(const stSignInState& data);
 
 private:
     void OnListReply(QNetworkReply* reply);

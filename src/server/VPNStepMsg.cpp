@@ -17,7 +17,7 @@ QNetworkAccessManager* VPNStepMsg::Network() {
     return m_manager.get();
 }
 
-void VPNStepMsg::Begin(const stVpnClientData& data) {
+void VPNStepMsg::Begin(const stSignInState& data) {
     m_data = data;
     ++m_run;
     m_running = true;

@@ -17,13 +17,13 @@ class VPNStepMsg : public QObject {
     Q_OBJECT
 public:
     void RunStep(int step);
-    const stVpnClientData& Snapshot() const { return m_data; }
+    const stSignInState& Snapshot() const { return m_data; }
     // Started and not yet completed.
     bool IsRunning() const { return m_running; }
     void SetRequestTimeout(int ms) { m_protocol.SetRequestTimeout(ms); }
 
 signals:
-    void Complete(bool bSuc, stVpnClientData data, QString strErrMsg);
+    void Complete(bool bSuc, stSignInState data, QString strErrMsg);
 
 protected slots:
     void FinishAction(QNetworkReply* reply);
@@ -34,7 +34,7 @@ protected:
     explicit VPNStepMsg(const char* unknownReplyText);
 
     // A new run: replies to the requests of earlier runs are dropped from here on.
-    void Begin(const stVpnClientData& data);
+    void Begin(const stSignInState& data);
     void Finish(bool bSuc, const QString& strErrMsg) {
         m_running = false;
         emit Complete(bSuc, m_data, strErrMsg);
@@ -51,7 +51,7 @@ protected:
     QNetworkAccessManager* Network();
     std::unique_ptr<QNetworkAccessManager> m_manager;
     ServerProtocol m_protocol;
-    stVpnClientData m_data;
+    stSignInState m_data;
     // Each step sends one request and gives its reply.
     QMap<int, std::function<QNetworkReply*()>> m_steps;
     ReplyRouter m_replies;

@@ -157,7 +157,7 @@ void TestEnglishServer::networkingSequence() {
     // A sequence started without a sign-in ends at once with its own text.
     VPNConnMsg msg;
     QSignalSpy done(&msg, &VPNConnMsg::Complete);
-    msg.Start(stVpnClientData(), QStringLiteral("TB7001"), QStringLiteral("box-pass"));
+    msg.Start(stSignInState(), QStringLiteral("TB7001"), QStringLiteral("box-pass"));
     QCOMPARE(done.count(), 1);
     QCOMPARE(done.at(0).at(2).toString(), QStringLiteral("Connection lost"));
 }

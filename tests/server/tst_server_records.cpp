@@ -59,7 +59,7 @@ void TestServerRecords::defaults() {
     QCOMPARE(box.nServerPort, 0);
     QCOMPARE(box.nState, 0);
     QVERIFY(box.strSN.isEmpty() && box.strPasswd.isEmpty() && box.strServerIP.isEmpty());
-    const stVpnClientData state;
+    const stSignInState state;
     QVERIFY(!state.bLogin);
     QVERIFY(state.strToken.isEmpty());
     QCOMPARE(state.loginData.nUsrType, 1);
@@ -68,7 +68,7 @@ void TestServerRecords::defaults() {
 void TestServerRecords::registeredNames_data() {
     QTest::addColumn<QByteArray>("name");
     for (const char* name : {"stLoginData", "stLoginResult", "stUsrInfoData", "stBoxData", "stBoxAssocData",
-                             "stUsrAssocData", "stVpnClientData", "QVector<stUsrInfoData>", "QVector<stBoxData>",
+                             "stUsrAssocData", "stSignInState", "QVector<stUsrInfoData>", "QVector<stBoxData>",
                              "QVector<stBoxAssocData>", "QVector<stUsrAssocData>"}) {
         QTest::newRow(name) << QByteArray(name);
     }
