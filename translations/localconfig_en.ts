@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
-    <name>DeviceRpcDlg</name>
+    <name>LocalConfigDialog</name>
     <message>
         <source>本地配置</source>
         <translation>Local Configuration</translation>

@@ -10,7 +10,7 @@
 
 #include "AdminController.h"
 #include "AppLogin.h"
-#include "DeviceRpcDlg.h"
+#include "LocalConfigDialog.h"
 #include "ServerClient.h"
 #include "UsrController.h"
 #include "ui_AppFrmWnd.h"
@@ -109,7 +109,7 @@ void AppFrmWnd::LocalSettings() {
         if (page) address = page->SelectedVpnIp();
         if (address.isEmpty()) return;
     }
-    QPointer<DeviceRpcDlg> dlg = new DeviceRpcDlg(address, this);
+    QPointer<LocalConfigDialog> dlg = new LocalConfigDialog(address, this);
     dlg->exec();
     delete dlg;
 }

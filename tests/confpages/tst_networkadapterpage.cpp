@@ -10,7 +10,7 @@
 #include <QTest>
 #include <memory>
 
-#include "DeviceRpcDlg.h"
+#include "LocalConfigDialog.h"
 #include "EthernetCheck.h"
 #include "IPAddressCtrl.h"
 #include "NetworkAdapterWidget.h"
@@ -49,7 +49,7 @@ stAdapterCommonInfo Record(int nType, int bDhcp, std::string ip, std::string mas
 
 // The dialog opened for one address (so it does not scan), with its network tab's widgets.
 struct Form {
-    std::unique_ptr<DeviceRpcDlg> dlg{new DeviceRpcDlg(QStringLiteral("127.0.0.61"))};
+    std::unique_ptr<LocalConfigDialog> dlg{new LocalConfigDialog(QStringLiteral("127.0.0.61"))};
     NetworkAdapterWidget* page = Child<NetworkAdapterWidget>(dlg.get(), "netConfTab");
     QComboBox* adapters = Child<QComboBox>(dlg.get(), "deviceAdapterNameComboBox");
     QPushButton* search = Child<QPushButton>(dlg.get(), "deviceAdapterSearchButton");

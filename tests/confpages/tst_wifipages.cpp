@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "AppSettings.h"
-#include "DeviceRpcDlg.h"
+#include "LocalConfigDialog.h"
 #include "HotspotConfWidget.h"
 #include "WidgetTestMain.h"
 #include "WifiConfWidget.h"
@@ -25,7 +25,7 @@ const QString kStockPasswd = QStringLiteral("7315594280");
 // The local configuration dialog opened for one address (so it does not scan): its network tab holds the
 // Wi-Fi page with the mode radios and the stack of the client and hotspot pages, and the 4G page.
 struct NetForm {
-    std::unique_ptr<DeviceRpcDlg> dlg{new DeviceRpcDlg(QStringLiteral("127.0.0.1"))};
+    std::unique_ptr<LocalConfigDialog> dlg{new LocalConfigDialog(QStringLiteral("127.0.0.1"))};
     QWidget& form = *dlg;
     NetForm() {
         // Binding again changes nothing, whether or not the dialog has bound its pages already.

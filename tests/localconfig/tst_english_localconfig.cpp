@@ -16,7 +16,7 @@
 #include <QTest>
 #include <memory>
 
-#include "DeviceRpcDlg.h"
+#include "LocalConfigDialog.h"
 #include "EnglishUi.h"
 #include "ModalAnswer.h"
 #include "WidgetTestMain.h"
@@ -66,7 +66,7 @@ class TestEnglishLocalConfig : public QObject {
     // Opens the dialog, connects through the password prompt and looks at every page and mode.
     void WalkThrough() {
         QVERIFY(m_sim.Start(kAddress, {"--config-port", "127", "--vpn-port", "9009", "--project-password", "pw"}));
-        auto dlg = std::make_unique<DeviceRpcDlg>(kAddress);
+        auto dlg = std::make_unique<LocalConfigDialog>(kAddress);
         dlg->show();
         QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
         QVERIFY(Look(dlg.get(), "offline"));

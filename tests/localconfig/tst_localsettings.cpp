@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "AppFrmWnd.h"
-#include "DeviceRpcDlg.h"
+#include "LocalConfigDialog.h"
 #include "ModalAnswer.h"
 #include "WidgetTestMain.h"
 
@@ -19,7 +19,7 @@ private slots:
         bool fixed = true;
         QWidget* parent = nullptr;
         AnswerNextModal([&](QWidget* modal) {
-            auto* dlg = qobject_cast<DeviceRpcDlg*>(modal);
+            auto* dlg = qobject_cast<LocalConfigDialog*>(modal);
             opened = dlg != nullptr;
             if (!dlg) return;
             fixed = dlg->IsFixedMode();
@@ -31,7 +31,7 @@ private slots:
         QVERIFY(opened);
         QVERIFY(!fixed);
         QCOMPARE(parent, &frame);
-        QVERIFY(frame.findChildren<DeviceRpcDlg*>().isEmpty());
+        QVERIFY(frame.findChildren<LocalConfigDialog*>().isEmpty());
     }
 };
 

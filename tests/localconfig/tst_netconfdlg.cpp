@@ -21,7 +21,7 @@
 #include <QTest>
 #include <memory>
 
-#include "DeviceRpcDlg.h"
+#include "LocalConfigDialog.h"
 #include "IPAddressCtrl.h"
 #include "ShownText.h"
 #include "WidgetTestMain.h"
@@ -42,13 +42,13 @@ W* Child(QWidget* dlg, const char* name) {
 struct Box {
     QTemporaryDir dir;
     BoxSimProcess sim;
-    std::unique_ptr<DeviceRpcDlg> dlg;
+    std::unique_ptr<LocalConfigDialog> dlg;
 
     QString StatePath() const { return dir.filePath(QStringLiteral("box.json")); }
 
     bool Start(const QString& address) {
         if (!sim.Start(address, {"--config-port", "127", "--vpn-port", "9009", "--state", StatePath()})) return false;
-        dlg.reset(new DeviceRpcDlg(address));
+        dlg.reset(new LocalConfigDialog(address));
         dlg->show();
         auto* connectButton = Child<QPushButton>(dlg.get(), "connectButton");
         connectButton->click();
@@ -85,7 +85,7 @@ struct Box {
         if (!Start(address) || !Select(QStringLiteral("4G"), 2)) return false;
         auto* enable = Child<QCheckBox>(dlg.get(), "_4GEnableCheckBox");
         return QTest::qWaitFor([&] { return enable->isChecked(); }, kLong) &&
-               dlg->IsTimerRunning(DeviceRpcDlg::k4GTimer);
+               dlg->IsTimerRunning(LocalConfigDialog::k4GTimer);
     }
 
     // Presses "应用" and waits for the box's answer.
@@ -120,7 +120,7 @@ private slots:
     void eachAdapterShowsItsPage() {
         Box box;
         QVERIFY(box.Start(QStringLiteral("127.0.0.81")));
-        DeviceRpcDlg* dlg = box.dlg.get();
+        LocalConfigDialog* dlg = box.dlg.get();
         auto* staticRadio = Child<QRadioButton>(dlg, "deviceAdapterStaticRadioButton");
         auto* dhcpRadio = Child<QRadioButton>(dlg, "deviceAdapterDHCPRadioButton");
 
@@ -138,33 +138,33 @@ private slots:
         QVERIFY(!staticRadio->isEnabled() && !dhcpRadio->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(box.Label("_4GStateContentLabel"), QStringLiteral("连接正常"), kLong);
         QVERIFY(Child<QCheckBox>(dlg, "_4GEnableCheckBox")->isChecked());
-        QVERIFY(dlg->IsTimerRunning(DeviceRpcDlg::k4GTimer));
-        QVERIFY(!dlg->IsTimerRunning(DeviceRpcDlg::kWifiTimer));
+        QVERIFY(dlg->IsTimerRunning(LocalConfigDialog::k4GTimer));
+        QVERIFY(!dlg->IsTimerRunning(LocalConfigDialog::kWifiTimer));
         Child<QLabel>(dlg, "_4GSignalContentLabel")->setText("stale");
         QTRY_VERIFY_WITH_TIMEOUT(box.Label("_4GSignalContentLabel").endsWith('%'), kLong);
 
         // Wi-Fi: the client page with the box's network, its key and its state, refreshed while shown.
         QVERIFY(box.SelectWifiClient());
-        QVERIFY(!dlg->IsTimerRunning(DeviceRpcDlg::k4GTimer));
+        QVERIFY(!dlg->IsTimerRunning(LocalConfigDialog::k4GTimer));
         QVERIFY(dhcpRadio->isChecked() && dhcpRadio->isEnabled());
         QCOMPARE(Child<QComboBox>(dlg, "wifiSSIDComboBox")->currentText(), QStringLiteral("Workshop-AP"));
         QCOMPARE(Child<QStackedWidget>(dlg, "wifiStackedWidget")->currentIndex(), 0);
         QCOMPARE(box.Label("wifiStateContentLabel"), QStringLiteral("连接正常"));
-        QVERIFY(dlg->IsTimerRunning(DeviceRpcDlg::kWifiTimer));
+        QVERIFY(dlg->IsTimerRunning(LocalConfigDialog::kWifiTimer));
         Child<QLabel>(dlg, "wifiOnlineTimeContentLabel")->setText("stale");
         QTRY_VERIFY_WITH_TIMEOUT(box.Label("wifiOnlineTimeContentLabel") != QStringLiteral("stale"), kLong);
 
         // Other tabs stop the network refreshes.
         Child<QTabWidget>(dlg, "deviceConfTabWidget")->setCurrentIndex(2);
-        QVERIFY(!dlg->IsTimerRunning(DeviceRpcDlg::kWifiTimer));
+        QVERIFY(!dlg->IsTimerRunning(LocalConfigDialog::kWifiTimer));
         Child<QTabWidget>(dlg, "deviceConfTabWidget")->setCurrentIndex(1);
-        QVERIFY(dlg->IsTimerRunning(DeviceRpcDlg::kWifiTimer));
+        QVERIFY(dlg->IsTimerRunning(LocalConfigDialog::kWifiTimer));
 
         // The box gone: timers stop and the page is emptied.
         box.sim.Kill();
         QTRY_VERIFY_WITH_TIMEOUT(!dlg->ShowsConnected(), kLong);
-        for (int kind = 0; kind < DeviceRpcDlg::kTimerCount; ++kind)
-            QVERIFY(!dlg->IsTimerRunning(DeviceRpcDlg::TimerKind(kind)));
+        for (int kind = 0; kind < LocalConfigDialog::kTimerCount; ++kind)
+            QVERIFY(!dlg->IsTimerRunning(LocalConfigDialog::TimerKind(kind)));
         QCOMPARE(box.adapters()->count(), 0);
         QCOMPARE(box.connectArea()->currentIndex(), 0);
     }
@@ -233,7 +233,7 @@ private slots:
     void wifiClientChosenFromSearchedList() {
         Box box;
         QVERIFY(box.Start(QStringLiteral("127.0.0.84")));
-        DeviceRpcDlg* dlg = box.dlg.get();
+        LocalConfigDialog* dlg = box.dlg.get();
         QVERIFY(box.SelectWifiClient());
         auto* ssids = Child<QComboBox>(dlg, "wifiSSIDComboBox");
         QCOMPARE(ssids->currentText(), QStringLiteral("Workshop-AP"));
@@ -265,13 +265,13 @@ private slots:
     void hotspotModeWritesModeThenHotspot() {
         Box box;
         QVERIFY(box.Start(QStringLiteral("127.0.0.85")));
-        DeviceRpcDlg* dlg = box.dlg.get();
+        LocalConfigDialog* dlg = box.dlg.get();
         QVERIFY(box.SelectWifiClient());
         QCOMPARE(Child<QComboBox>(dlg, "wifiSSIDComboBox")->currentText(), QStringLiteral("Workshop-AP"));
         Child<QRadioButton>(dlg, "hotspotRadioButton")->click();
         QCOMPARE(Child<QStackedWidget>(dlg, "wifiStackedWidget")->currentIndex(), 1);
-        QVERIFY(dlg->IsTimerRunning(DeviceRpcDlg::kHotspotTimer));
-        QVERIFY(!dlg->IsTimerRunning(DeviceRpcDlg::kWifiTimer));
+        QVERIFY(dlg->IsTimerRunning(LocalConfigDialog::kHotspotTimer));
+        QVERIFY(!dlg->IsTimerRunning(LocalConfigDialog::kWifiTimer));
 
         // Shown for the first time, the page reads the box's hotspot: its name is not the user's to type.
         QTRY_COMPARE_WITH_TIMEOUT(box.Label("hotspotSSIDContentLabel"), QStringLiteral("TarvoBox-TB21000001"), kLong);
@@ -320,7 +320,7 @@ private slots:
         file.write(QJsonDocument(state).toJson());
         file.close();
         QVERIFY(box.Start(QStringLiteral("127.0.0.88")));
-        DeviceRpcDlg* dlg = box.dlg.get();
+        LocalConfigDialog* dlg = box.dlg.get();
 
         const QPair<const char*, QString> system[] = {
             {"sysSNContentLabel", "<b>TB9</b>"},        {"qornappVersionContentLabel", "<b>2.4</b>"},
@@ -341,24 +341,24 @@ private slots:
     void lteSwitchedOffAndOn() {
         Box box;
         QVERIFY(box.StartOn4G(QStringLiteral("127.0.0.86")));
-        DeviceRpcDlg* dlg = box.dlg.get();
+        LocalConfigDialog* dlg = box.dlg.get();
         auto* enable = Child<QCheckBox>(dlg, "_4GEnableCheckBox");
 
         // Unticking clears the state at once and holds the refresh until the save.
         enable->click();
-        QVERIFY(!dlg->IsTimerRunning(DeviceRpcDlg::k4GTimer));
+        QVERIFY(!dlg->IsTimerRunning(LocalConfigDialog::k4GTimer));
         QCOMPARE(box.Label("_4GStateContentLabel"), QStringLiteral("连接断开"));
         QCOMPARE(box.Label("_4GOnlineTimeContentLabel"), QStringLiteral("00:00:00"));
         box.Apply();
         QCOMPARE(dlg->StatusText(), QStringLiteral("保存成功"));
         const QJsonObject lte = box.State().value("lte").toObject();
         QCOMPARE(lte.value("enable").toInt(), 0);
-        QVERIFY(!dlg->IsTimerRunning(DeviceRpcDlg::k4GTimer));
+        QVERIFY(!dlg->IsTimerRunning(LocalConfigDialog::k4GTimer));
 
         enable->click();
         box.Apply();
         QCOMPARE(box.State().value("lte").toObject().value("enable").toInt(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(dlg->IsTimerRunning(DeviceRpcDlg::k4GTimer), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(dlg->IsTimerRunning(LocalConfigDialog::k4GTimer), kLong);
         QTRY_COMPARE_WITH_TIMEOUT(box.Label("_4GStateContentLabel"), QStringLiteral("连接正常"), kLong);
     }
 
@@ -367,7 +367,7 @@ private slots:
     void lteSwitchedOnBehindStaleRead() {
         Box box;
         QVERIFY(box.StartOn4G(QStringLiteral("127.0.0.87")));
-        DeviceRpcDlg* dlg = box.dlg.get();
+        LocalConfigDialog* dlg = box.dlg.get();
         auto* enable = Child<QCheckBox>(dlg, "_4GEnableCheckBox");
         enable->click();
 
@@ -392,7 +392,7 @@ private slots:
         QCOMPARE(box.State().value("lte").toObject().value("enable").toInt(), 1);
 
         QTRY_VERIFY_WITH_TIMEOUT(enable->isChecked(), kLong);
-        QTRY_VERIFY_WITH_TIMEOUT(dlg->IsTimerRunning(DeviceRpcDlg::k4GTimer), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(dlg->IsTimerRunning(LocalConfigDialog::k4GTimer), kLong);
         QTRY_COMPARE_WITH_TIMEOUT(box.Label("_4GStateContentLabel"), QStringLiteral("连接正常"), kLong);
     }
 };

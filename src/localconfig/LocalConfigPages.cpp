@@ -1,6 +1,6 @@
 // The tabs' forms: each page read from the box, the network page saved, the box's VPN server read and set.
 
-#include "DeviceRpcDlg.h"
+#include "LocalConfigDialog.h"
 
 #include <QSignalBlocker>
 
@@ -16,22 +16,22 @@
 #include "WifiListMsg.h"
 #include "WifiWidget.h"
 #include "_4GConfWidget.h"
-#include "ui_DeviceRpcDlg.h"
+#include "ui_LocalConfigDialog.h"
 
-void DeviceRpcDlg::InitDeviceConf() {
+void LocalConfigDialog::InitDeviceConf() {
     if (!m_client.IsOnline()) return;
     switch (m_ui->deviceConfTabWidget->currentIndex()) {
         case 0: {
             ShowBusyWidget(-1, QString());
             auto* msg = new DeviceInfoReadMsg(&m_client);
-            connect(msg, &DeviceInfoReadMsg::Complete, this, &DeviceRpcDlg::DeviceInfoComplete);
+            connect(msg, &DeviceInfoReadMsg::Complete, this, &LocalConfigDialog::DeviceInfoComplete);
             Post(msg);
             break;
         }
         case 2: {
             ShowBusyWidget(-1, QString());
             auto* obj = new VPNRpcObject(QString(), m_strConnectedIP, VPNRpcObject::kRead);
-            connect(obj, &VPNRpcObject::Complete, this, &DeviceRpcDlg::GetBoxVpnServerComplete);
+            connect(obj, &VPNRpcObject::Complete, this, &LocalConfigDialog::GetBoxVpnServerComplete);
             Post(obj);
             break;
         }
@@ -43,49 +43,49 @@ void DeviceRpcDlg::InitDeviceConf() {
     }
 }
 
-bool DeviceRpcDlg::ShowsNetPage(int connectPage, int wifiPage) const {
+bool LocalConfigDialog::ShowsNetPage(int connectPage, int wifiPage) const {
     if (m_ui->deviceConfTabWidget->currentIndex() != kNetTab) return false;
     if (m_ui->connectStackedWidget->currentIndex() != connectPage) return false;
     return wifiPage < 0 || m_ui->wifiStackedWidget->currentIndex() == wifiPage;
 }
 
-QString DeviceRpcDlg::SelectedAdapter(int* number) const {
+QString LocalConfigDialog::SelectedAdapter(int* number) const {
     QString name;
     *number = m_netPage->GetCurrentAdapter(name);
     return name;
 }
 
-void DeviceRpcDlg::GetAdapterList() {
+void LocalConfigDialog::GetAdapterList() {
     ShowBusyWidget(-1, QString());
     auto* msg = new NetListMsg(&m_client);
-    connect(msg, &NetListMsg::Complete, this, &DeviceRpcDlg::NetListComplete);
+    connect(msg, &NetListMsg::Complete, this, &LocalConfigDialog::NetListComplete);
     Post(msg);
 }
 
-void DeviceRpcDlg::GetAdapterInfo() {
+void LocalConfigDialog::GetAdapterInfo() {
     int number = -1;
     const QString name = SelectedAdapter(&number);
     if (name.isEmpty() || !m_client.IsOnline()) return;
     auto* msg = new NetConfPageReadMsg(&m_client, name, m_ui->wifiSSIDComboBox->currentText(), number);
     using Read = NetConfPageReadMsg;
-    connect(msg, qOverload<bool>(&Read::Complete), this, &DeviceRpcDlg::NetConfPageReadComplete);
-    connect(msg, qOverload<bool, AdapterList>(&Read::Complete), this, &DeviceRpcDlg::NetListComplete);
+    connect(msg, qOverload<bool>(&Read::Complete), this, &LocalConfigDialog::NetConfPageReadComplete);
+    connect(msg, qOverload<bool, AdapterList>(&Read::Complete), this, &LocalConfigDialog::NetListComplete);
     connect(msg, qOverload<bool, QString, stAdapterCommonInfo>(&Read::Complete), this,
-            &DeviceRpcDlg::AdapterInfoReadComplete);
+            &LocalConfigDialog::AdapterInfoReadComplete);
     connect(msg, qOverload<bool, QString, st4GConnectInfo>(&Read::Complete), this,
-            qOverload<bool, QString, st4GConnectInfo>(&DeviceRpcDlg::_4GInfoReadComplete));
-    connect(msg, qOverload<bool, QString, NetworkNameList>(&Read::Complete), this, &DeviceRpcDlg::WifiListComplete);
+            qOverload<bool, QString, st4GConnectInfo>(&LocalConfigDialog::_4GInfoReadComplete));
+    connect(msg, qOverload<bool, QString, NetworkNameList>(&Read::Complete), this, &LocalConfigDialog::WifiListComplete);
     // A Wi-Fi adapter's read ends with its client or hotspot settings; without these the page would never
     // show the box's mode, network or password.
     connect(msg, qOverload<bool, QString, QString, stWifiConnectInfo>(&Read::Complete), this,
-            &DeviceRpcDlg::WifiConfReadComplete);
+            &LocalConfigDialog::WifiConfReadComplete);
     connect(msg, qOverload<bool, QString, stWifiHotspotInfo>(&Read::Complete), this,
-            &DeviceRpcDlg::HotspotConfReadComplete);
+            &LocalConfigDialog::HotspotConfReadComplete);
     ShowBusyWidget(-1, QString());
     Post(msg);
 }
 
-void DeviceRpcDlg::GetWifiList() {
+void LocalConfigDialog::GetWifiList() {
     int number = -1;
     const QString name = SelectedAdapter(&number);
     auto* msg = new WifiListMsg(&m_client, number);
@@ -95,7 +95,7 @@ void DeviceRpcDlg::GetWifiList() {
     Post(msg);
 }
 
-void DeviceRpcDlg::NetListComplete(bool bSuc, std::vector<std::pair<std::string, int> > info) {
+void LocalConfigDialog::NetListComplete(bool bSuc, std::vector<std::pair<std::string, int> > info) {
     CloseBusyWidget();
     SetRefreshStatus(bSuc);
     if (!bSuc) return;
@@ -107,18 +107,18 @@ void DeviceRpcDlg::NetListComplete(bool bSuc, std::vector<std::pair<std::string,
     GetAdapterInfo();
 }
 
-void DeviceRpcDlg::NetConfPageReadComplete(bool bSuc) {
+void LocalConfigDialog::NetConfPageReadComplete(bool bSuc) {
     CloseBusyWidget();
     SetRefreshStatus(bSuc);
 }
 
-void DeviceRpcDlg::AdapterInfoReadComplete(bool bSuc, QString strAdapterName, stAdapterCommonInfo info) {
+void LocalConfigDialog::AdapterInfoReadComplete(bool bSuc, QString strAdapterName, stAdapterCommonInfo info) {
     CloseBusyWidget();
     SetRefreshStatus(bSuc);
     if (bSuc) m_netPage->UpdateAdapterInfoUI(strAdapterName, info);
 }
 
-void DeviceRpcDlg::_4GInfoReadComplete(bool bSuc, QString strAdapterName, st4GConnectInfo info) {
+void LocalConfigDialog::_4GInfoReadComplete(bool bSuc, QString strAdapterName, st4GConnectInfo info) {
     int number = -1;
     if (!bSuc || SelectedAdapter(&number) != strAdapterName) return;
     m_4GPage->UpdateInfoUI(info);
@@ -127,33 +127,33 @@ void DeviceRpcDlg::_4GInfoReadComplete(bool bSuc, QString strAdapterName, st4GCo
     if (m_ui->_4GEnableCheckBox->isChecked()) RunTimerWhile(k4GTimer, ShowsNetPage(k4GPage));
 }
 
-void DeviceRpcDlg::WifiListComplete(bool bSuc, QString strAdapterName, std::vector<std::string> wifiList) {
+void LocalConfigDialog::WifiListComplete(bool bSuc, QString strAdapterName, std::vector<std::string> wifiList) {
     CloseBusyWidget();
     int number = -1;
     if (bSuc && SelectedAdapter(&number) == strAdapterName) m_wifiConfPage->UpdateSsidListUI(std::move(wifiList));
 }
 
-void DeviceRpcDlg::WifiConfReadComplete(bool bSuc, QString strAdapterName, QString, stWifiConnectInfo info) {
+void LocalConfigDialog::WifiConfReadComplete(bool bSuc, QString strAdapterName, QString, stWifiConnectInfo info) {
     int number = -1;
     if (!bSuc || SelectedAdapter(&number) != strAdapterName) return;
     if (!m_ui->wifiRadioButton->isChecked()) m_ui->wifiRadioButton->click();
     m_wifiConfPage->UpdateInfoUI(info);
 }
 
-void DeviceRpcDlg::HotspotConfReadComplete(bool bSuc, QString strAdapterName, stWifiHotspotInfo info) {
+void LocalConfigDialog::HotspotConfReadComplete(bool bSuc, QString strAdapterName, stWifiHotspotInfo info) {
     int number = -1;
     if (!bSuc || SelectedAdapter(&number) != strAdapterName) return;
     if (!m_ui->hotspotRadioButton->isChecked()) m_ui->hotspotRadioButton->click();
     m_hotspotPage->UpdateInfoUI(info);
 }
 
-void DeviceRpcDlg::DeviceInfoComplete(bool bSuc, stConfInfo info) {
+void LocalConfigDialog::DeviceInfoComplete(bool bSuc, stConfInfo info) {
     if (bSuc) m_sysPage->UpdateInfoUI(info.runTime, info.sysInfo, info.spaceInfo);
     SetStatus(bSuc ? tr("刷新成功") : tr("刷新失败"));
     CloseBusyWidget();
 }
 
-void DeviceRpcDlg::SaveConf() {
+void LocalConfigDialog::SaveConf() {
     if (IsLocalAddress(m_ui->deviceAdapterIPLineEdit->IPText())) {
         SetStatus(tr("网络地址与PC冲突，请修改PC的IP地址"));
         return;
@@ -182,14 +182,14 @@ void DeviceRpcDlg::SaveConf() {
     int number = -1;
     SelectedAdapter(&number);
     auto* msg = new NetConfPageWriteMsg(&m_client, adapterInfo, lteInfo, wifiInfo, hotspotInfo, number, wifiMode);
-    connect(msg, &NetConfPageWriteMsg::Complete, this, &DeviceRpcDlg::SaveNetConfComplete);
+    connect(msg, &NetConfPageWriteMsg::Complete, this, &LocalConfigDialog::SaveNetConfComplete);
     m_ui->savePushButton->setEnabled(false);
     ShowBusyWidget(-1, QString());
     SetStatus(tr("保存中....."));
     Post(msg);
 }
 
-void DeviceRpcDlg::SaveNetConfComplete(bool bSuc, QString strErrMsg) {
+void LocalConfigDialog::SaveNetConfComplete(bool bSuc, QString strErrMsg) {
     m_ui->savePushButton->setEnabled(true);
     CloseBusyWidget();
     Q_UNUSED(bSuc);
@@ -201,7 +201,7 @@ void DeviceRpcDlg::SaveNetConfComplete(bool bSuc, QString strErrMsg) {
     if (ShowsNetPage(k4GPage) && m_ui->_4GEnableCheckBox->isChecked()) StartTimer(k4GTimer, kRefreshMs);
 }
 
-void DeviceRpcDlg::SetBoxVpnServer() {
+void LocalConfigDialog::SetBoxVpnServer() {
     const QString server = m_ui->boxVpnServerLineEdit->text();
     if (!m_client.IsOnline()) {
         SetStatus(tr("请先连接设备"));
@@ -212,19 +212,19 @@ void DeviceRpcDlg::SetBoxVpnServer() {
         return;
     }
     auto* obj = new VPNRpcObject(server, m_strConnectedIP, VPNRpcObject::kChange);
-    connect(obj, &VPNRpcObject::Complete, this, &DeviceRpcDlg::SetBoxVpnServerComplete);
-    connect(obj, &VPNRpcObject::GetPasswd, this, qOverload<VPNRpcObject*>(&DeviceRpcDlg::GetPasswd));
+    connect(obj, &VPNRpcObject::Complete, this, &LocalConfigDialog::SetBoxVpnServerComplete);
+    connect(obj, &VPNRpcObject::GetPasswd, this, qOverload<VPNRpcObject*>(&LocalConfigDialog::GetPasswd));
     ShowBusyWidget(-1, QString());
     Post(obj);
 }
 
-void DeviceRpcDlg::SetBoxVpnServerComplete(bool bSuc, QString strErrMsg) {
+void LocalConfigDialog::SetBoxVpnServerComplete(bool bSuc, QString strErrMsg) {
     CloseBusyWidget();
     if (bSuc) m_ui->oldBoxVpnServerLineEdit->setText(m_ui->boxVpnServerLineEdit->text());
     SetStatus(strErrMsg);
 }
 
-void DeviceRpcDlg::GetBoxVpnServerComplete(bool bSuc, QString strServerIP) {
+void LocalConfigDialog::GetBoxVpnServerComplete(bool bSuc, QString strServerIP) {
     CloseBusyWidget();
     if (bSuc) {
         m_ui->oldBoxVpnServerLineEdit->setText(strServerIP);

@@ -1,6 +1,6 @@
 // The dialog's frame: the form and its wiring, the status line, the busy cover, keys and closing.
 
-#include "DeviceRpcDlg.h"
+#include "LocalConfigDialog.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -19,15 +19,15 @@
 #include "WifiConfWidget.h"
 #include "WifiWidget.h"
 #include "_4GConfWidget.h"
-#include "ui_DeviceRpcDlg.h"
+#include "ui_LocalConfigDialog.h"
 
 namespace {
 const int kPixmapDrawSize = 50;
 const int kPixmapSize = 12;
 }  // namespace
 
-DeviceRpcDlg::DeviceRpcDlg(QString strIP, QWidget* parent)
-    : FramelessDialog(parent), m_ui(new Ui::DeviceRpcDlg), m_dispatcher(new MsgDispatcher), m_busy(this, 20000) {
+LocalConfigDialog::LocalConfigDialog(QString strIP, QWidget* parent)
+    : FramelessDialog(parent), m_ui(new Ui::LocalConfigDialog), m_dispatcher(new MsgDispatcher), m_busy(this, 20000) {
     m_ui->setupUi(this);
     SetTitleLabel(m_ui->titleLabel);
     // Results may carry what the box answered.
@@ -67,28 +67,28 @@ DeviceRpcDlg::DeviceRpcDlg(QString strIP, QWidget* parent)
 
     m_dispatcher->Start();
 
-    connect(m_ui->closeBtn, &QPushButton::clicked, this, &DeviceRpcDlg::ExitRpc);
-    connect(m_ui->refreshButton, &QPushButton::clicked, this, &DeviceRpcDlg::ScanDevice);
-    connect(m_ui->connectButton, &QPushButton::clicked, this, &DeviceRpcDlg::ConnectDevice);
-    connect(m_ui->boxConfBtn, &QPushButton::clicked, this, &DeviceRpcDlg::SetBoxVpnServer);
+    connect(m_ui->closeBtn, &QPushButton::clicked, this, &LocalConfigDialog::ExitRpc);
+    connect(m_ui->refreshButton, &QPushButton::clicked, this, &LocalConfigDialog::ScanDevice);
+    connect(m_ui->connectButton, &QPushButton::clicked, this, &LocalConfigDialog::ConnectDevice);
+    connect(m_ui->boxConfBtn, &QPushButton::clicked, this, &LocalConfigDialog::SetBoxVpnServer);
     // The page of the new tab is read first, then the timers follow the tab.
-    connect(m_ui->deviceConfTabWidget, &QTabWidget::currentChanged, this, &DeviceRpcDlg::InitDeviceConf);
-    connect(m_ui->deviceConfTabWidget, &QTabWidget::currentChanged, this, &DeviceRpcDlg::SetSpaceInfoTimer);
-    connect(m_ui->deviceConfTabWidget, &QTabWidget::currentChanged, this, &DeviceRpcDlg::SetHotspotInfoTimer);
-    connect(m_ui->deviceConfTabWidget, &QTabWidget::currentChanged, this, &DeviceRpcDlg::SetWifiInfoTimer);
-    connect(m_ui->deviceConfTabWidget, &QTabWidget::currentChanged, this, &DeviceRpcDlg::Set4GInfoTimer);
+    connect(m_ui->deviceConfTabWidget, &QTabWidget::currentChanged, this, &LocalConfigDialog::InitDeviceConf);
+    connect(m_ui->deviceConfTabWidget, &QTabWidget::currentChanged, this, &LocalConfigDialog::SetSpaceInfoTimer);
+    connect(m_ui->deviceConfTabWidget, &QTabWidget::currentChanged, this, &LocalConfigDialog::SetHotspotInfoTimer);
+    connect(m_ui->deviceConfTabWidget, &QTabWidget::currentChanged, this, &LocalConfigDialog::SetWifiInfoTimer);
+    connect(m_ui->deviceConfTabWidget, &QTabWidget::currentChanged, this, &LocalConfigDialog::Set4GInfoTimer);
     connect(m_ui->deviceAdapterNameComboBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
-            &DeviceRpcDlg::GetAdapterInfo);
+            &LocalConfigDialog::GetAdapterInfo);
     // The adapter's type picks the connection area's page, and with it the refresh that fits.
-    connect(m_ui->connectStackedWidget, &QStackedWidget::currentChanged, this, &DeviceRpcDlg::Set4GInfoTimer);
-    connect(m_ui->connectStackedWidget, &QStackedWidget::currentChanged, this, &DeviceRpcDlg::SetHotspotInfoTimer);
-    connect(m_ui->connectStackedWidget, &QStackedWidget::currentChanged, this, &DeviceRpcDlg::SetWifiInfoTimer);
-    connect(m_ui->wifiStackedWidget, &QStackedWidget::currentChanged, this, &DeviceRpcDlg::SetHotspotInfoTimer);
-    connect(m_ui->wifiStackedWidget, &QStackedWidget::currentChanged, this, &DeviceRpcDlg::SetWifiInfoTimer);
-    connect(m_ui->savePushButton, &QPushButton::clicked, this, &DeviceRpcDlg::SaveConf);
-    connect(m_ui->wifiSSIDSearchBtn, &QPushButton::clicked, this, &DeviceRpcDlg::GetWifiList);
-    connect(m_ui->deviceAdapterSearchButton, &QPushButton::clicked, this, &DeviceRpcDlg::GetAdapterList);
-    connect(m_ui->_4GEnableCheckBox, &QCheckBox::clicked, this, &DeviceRpcDlg::Stop4GUpdate);
+    connect(m_ui->connectStackedWidget, &QStackedWidget::currentChanged, this, &LocalConfigDialog::Set4GInfoTimer);
+    connect(m_ui->connectStackedWidget, &QStackedWidget::currentChanged, this, &LocalConfigDialog::SetHotspotInfoTimer);
+    connect(m_ui->connectStackedWidget, &QStackedWidget::currentChanged, this, &LocalConfigDialog::SetWifiInfoTimer);
+    connect(m_ui->wifiStackedWidget, &QStackedWidget::currentChanged, this, &LocalConfigDialog::SetHotspotInfoTimer);
+    connect(m_ui->wifiStackedWidget, &QStackedWidget::currentChanged, this, &LocalConfigDialog::SetWifiInfoTimer);
+    connect(m_ui->savePushButton, &QPushButton::clicked, this, &LocalConfigDialog::SaveConf);
+    connect(m_ui->wifiSSIDSearchBtn, &QPushButton::clicked, this, &LocalConfigDialog::GetWifiList);
+    connect(m_ui->deviceAdapterSearchButton, &QPushButton::clicked, this, &LocalConfigDialog::GetAdapterList);
+    connect(m_ui->_4GEnableCheckBox, &QCheckBox::clicked, this, &LocalConfigDialog::Stop4GUpdate);
 
     if (!strIP.isEmpty()) {
         m_ui->deviceIPCombo->clear();
@@ -99,7 +99,7 @@ DeviceRpcDlg::DeviceRpcDlg(QString strIP, QWidget* parent)
     }
 }
 
-DeviceRpcDlg::~DeviceRpcDlg() {
+LocalConfigDialog::~LocalConfigDialog() {
     // A prompt still up belongs to a nested loop below us; it must not answer a message that is gone.
     if (m_prompt) m_prompt->reject();
     delete m_scanThread;
@@ -109,35 +109,35 @@ DeviceRpcDlg::~DeviceRpcDlg() {
     delete m_ui;
 }
 
-QString DeviceRpcDlg::StatusText() const {
+QString LocalConfigDialog::StatusText() const {
     return m_ui->msgLabel->text();
 }
 
-void DeviceRpcDlg::SetStatus(const QString& text) {
+void LocalConfigDialog::SetStatus(const QString& text) {
     m_bSaveResultShown = false;
     m_ui->msgLabel->setText(text);
 }
 
-void DeviceRpcDlg::SetRefreshStatus(bool bSuc) {
+void LocalConfigDialog::SetRefreshStatus(bool bSuc) {
     // The re-read after a save must not hide the save's own result.
     if (bSuc && m_bSaveResultShown) return;
     SetStatus(bSuc ? tr("刷新成功") : tr("刷新失败"));
 }
 
-void DeviceRpcDlg::ShowBusyWidget(int delay, const QString& text) {
+void LocalConfigDialog::ShowBusyWidget(int delay, const QString& text) {
     m_busy.Show(text, delay);
 }
 
-void DeviceRpcDlg::CloseBusyWidget() {
+void LocalConfigDialog::CloseBusyWidget() {
     m_busy.Close();
 }
 
-void DeviceRpcDlg::SetConnectPixmap(bool bConnected) {
+void LocalConfigDialog::SetConnectPixmap(bool bConnected) {
     m_bShowsConnected = bConnected;
     m_ui->connectPic->setPixmap(bConnected ? m_connectedPixmap : m_disconnectedPixmap);
 }
 
-void DeviceRpcDlg::DrawConnectStatePixmap(QPixmap& pixmap, QColor color) {
+void LocalConfigDialog::DrawConnectStatePixmap(QPixmap& pixmap, QColor color) {
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -147,11 +147,11 @@ void DeviceRpcDlg::DrawConnectStatePixmap(QPixmap& pixmap, QColor color) {
     painter.drawEllipse(0, 0, side, side);
 }
 
-void DeviceRpcDlg::Post(MsgBase* msg) {
+void LocalConfigDialog::Post(MsgBase* msg) {
     m_dispatcher->Post(std::unique_ptr<MsgBase>(msg));
 }
 
-void DeviceRpcDlg::ExitRpc() {
+void LocalConfigDialog::ExitRpc() {
     if (m_prompt) m_prompt->reject();
     if (m_client.IsOnline()) {
         Post(new DisconnMsg(&m_client));
@@ -162,7 +162,7 @@ void DeviceRpcDlg::ExitRpc() {
     close();
 }
 
-void DeviceRpcDlg::keyPressEvent(QKeyEvent* event) {
+void LocalConfigDialog::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Escape:
         case Qt::Key_Return:

@@ -28,7 +28,7 @@ class WifiWidget;
 class _4GConfWidget;
 
 namespace Ui {
-class DeviceRpcDlg;
+class LocalConfigDialog;
 }
 
 // The "本地配置" dialog: lists the PC's adapters, scans one adapter's network for boxes, connects to a box with
@@ -36,11 +36,11 @@ class DeviceRpcDlg;
 // the dialog's own dispatcher; the dialog reacts to each message's completion signal.
 //
 // Its code is split by what it does:
-//   DeviceRpcDlg.cpp         the frame: building the form, the status line, the busy cover, keys and closing;
-//   DeviceRpcConnection.cpp  the PC's adapters, the scan and its box list, connecting with the project password;
-//   DeviceRpcRefresh.cpp     the timers: watching that the box stays online and refreshing the page on show;
-//   DeviceRpcPages.cpp       the tabs' forms: reading each page from the box, saving it, the box's VPN server.
-class DeviceRpcDlg : public FramelessDialog {
+//   LocalConfigDialog.cpp      the frame: building the form, the status line, the busy cover, keys and closing;
+//   LocalConfigConnection.cpp  the PC's adapters, the scan and its box list, connecting with the project password;
+//   LocalConfigRefresh.cpp     the timers: watching that the box stays online and refreshing the page on show;
+//   LocalConfigPages.cpp       the tabs' forms: reading each page from the box, saving it, the box's VPN server.
+class LocalConfigDialog : public FramelessDialog {
     Q_OBJECT
 public:
     static constexpr unsigned kConfigPort = 127;
@@ -49,8 +49,8 @@ public:
     static constexpr int kExitPolls = 51;
 
     // strIP not empty: the dialog serves that one box (fixed mode) and does not scan.
-    explicit DeviceRpcDlg(QString strIP, QWidget* parent = nullptr);
-    ~DeviceRpcDlg() override;
+    explicit LocalConfigDialog(QString strIP, QWidget* parent = nullptr);
+    ~LocalConfigDialog() override;
 
     // True when text is, exactly, an IPv4 address of one of the PC's adapters.
     static bool IsLocalAddress(const QString& text);
@@ -152,7 +152,7 @@ private:
     bool ShowsNetPage(int connectPage, int wifiPage = -1) const;
     QString SelectedAdapter(int* number) const;
 
-    Ui::DeviceRpcDlg* m_ui;
+    Ui::LocalConfigDialog* m_ui;
     MsgDispatcher* m_dispatcher;
 
     // Finding and connecting a box.

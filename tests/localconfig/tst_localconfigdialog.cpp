@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "AppSettings.h"
-#include "DeviceRpcDlg.h"
+#include "LocalConfigDialog.h"
 #include "ModalAnswer.h"
 #include "WidgetTestMain.h"
 #include "boxsim/BoxSimProcess.h"
@@ -51,17 +51,17 @@ void AnswerPrompt(const QString& passwd, bool accept) {
 
 }  // namespace
 
-class TestDeviceRpcDlg : public QObject {
+class TestLocalConfigDialog : public QObject {
     Q_OBJECT
 
     // A simulator on the box's own ports at address, plus the dialog opened for that address.
     struct Box {
         BoxSimProcess sim;
-        std::unique_ptr<DeviceRpcDlg> dlg;
+        std::unique_ptr<LocalConfigDialog> dlg;
         bool Start(const QString& address, const QStringList& args = {}) {
             if (!sim.Start(address, QStringList{"--config-port", "127", "--vpn-port", "9009", "--sn", kSN} + args))
                 return false;
-            dlg.reset(new DeviceRpcDlg(address));
+            dlg.reset(new LocalConfigDialog(address));
             dlg->show();
             return true;
         }
@@ -80,7 +80,7 @@ private slots:
     }
 
     void fixedModeForm() {
-        DeviceRpcDlg dlg(QStringLiteral("127.0.0.71"));
+        LocalConfigDialog dlg(QStringLiteral("127.0.0.71"));
         QVERIFY(dlg.IsFixedMode());
         auto* ips = Child<QComboBox>(&dlg, "deviceIPCombo");
         QCOMPARE(ips->count(), 1);
@@ -104,7 +104,7 @@ private slots:
 
     void statePicturesAndLocalAddresses() {
         QPixmap pixmap(50, 30);
-        DeviceRpcDlg dlg(QStringLiteral("127.0.0.71"));
+        LocalConfigDialog dlg(QStringLiteral("127.0.0.71"));
         dlg.DrawConnectStatePixmap(pixmap, Qt::green);
         const QImage image = pixmap.toImage();
         // A circle of the shorter side at the top-left corner, nothing outside it.
@@ -115,14 +115,14 @@ private slots:
         QCOMPARE(shown.size(), QSize(12, 12));
         QCOMPARE(shown.pixelColor(6, 6), QColor(Qt::gray));
 
-        QVERIFY(DeviceRpcDlg::IsLocalAddress(QStringLiteral("127.0.0.1")));
-        QVERIFY(!DeviceRpcDlg::IsLocalAddress(QStringLiteral("127.0.0.1 ")));
-        QVERIFY(!DeviceRpcDlg::IsLocalAddress(QStringLiteral("192.0.2.77")));
-        QVERIFY(!DeviceRpcDlg::IsLocalAddress(QStringLiteral("::1")));
+        QVERIFY(LocalConfigDialog::IsLocalAddress(QStringLiteral("127.0.0.1")));
+        QVERIFY(!LocalConfigDialog::IsLocalAddress(QStringLiteral("127.0.0.1 ")));
+        QVERIFY(!LocalConfigDialog::IsLocalAddress(QStringLiteral("192.0.2.77")));
+        QVERIFY(!LocalConfigDialog::IsLocalAddress(QStringLiteral("::1")));
     }
 
     void scanResultFillsAddressBox() {
-        DeviceRpcDlg dlg{QString()};
+        LocalConfigDialog dlg{QString()};
         QVERIFY(!dlg.IsFixedMode());
         auto* ips = Child<QComboBox>(&dlg, "deviceIPCombo");
         dlg.UpdateDeviceTable({{"", "10.0.0.5", 0}, {"sn", "10.0.0.7", 127}});
@@ -145,11 +145,11 @@ private slots:
     void connectFillsSystemPageAndRefreshesStorage() {
         Box box;
         QVERIFY(box.Start(QStringLiteral("127.0.0.72")));
-        DeviceRpcDlg* dlg = box.dlg.get();
+        LocalConfigDialog* dlg = box.dlg.get();
         box.Connect();
         QVERIFY(dlg->ShowsConnected());
         QCOMPARE(dlg->ConnectedAddress(), QStringLiteral("127.0.0.72"));
-        QVERIFY(dlg->IsTimerRunning(DeviceRpcDlg::kCheckTimer));
+        QVERIFY(dlg->IsTimerRunning(LocalConfigDialog::kCheckTimer));
         QTRY_COMPARE_WITH_TIMEOUT(Text(dlg, "sysSNContentLabel"), kSN, kLong);
         QCOMPARE(Text(dlg, "qornappVersionContentLabel"), QStringLiteral("2.4.1"));
         QCOMPARE(Text(dlg, "systemTypeContentLabel"), QStringLiteral("Linux armv7l"));
@@ -157,16 +157,16 @@ private slots:
         QVERIFY(Text(dlg, "sysIPsContentLabel").contains(QStringLiteral("127.0.0.72")));
 
         // The storage figures come back by themselves while tab 0 shows.
-        QVERIFY(dlg->IsTimerRunning(DeviceRpcDlg::kSpaceTimer));
+        QVERIFY(dlg->IsTimerRunning(LocalConfigDialog::kSpaceTimer));
         Child<QLabel>(dlg, "usedDiskSizeContentLabel")->setText("stale");
         QTRY_VERIFY_WITH_TIMEOUT(Text(dlg, "usedDiskSizeContentLabel").endsWith('M'), kLong);
 
         // Another tab stops the refresh; coming back restarts it and reads the page again.
         box.tabs()->setCurrentIndex(2);
-        QVERIFY(!dlg->IsTimerRunning(DeviceRpcDlg::kSpaceTimer));
+        QVERIFY(!dlg->IsTimerRunning(LocalConfigDialog::kSpaceTimer));
         Child<QLabel>(dlg, "sysSNContentLabel")->clear();
         box.tabs()->setCurrentIndex(0);
-        QVERIFY(dlg->IsTimerRunning(DeviceRpcDlg::kSpaceTimer));
+        QVERIFY(dlg->IsTimerRunning(LocalConfigDialog::kSpaceTimer));
         QTRY_COMPARE_WITH_TIMEOUT(Text(dlg, "sysSNContentLabel"), kSN, kLong);
 
         // Connecting again to the box already online does nothing.
@@ -197,7 +197,7 @@ private slots:
         QCOMPARE(box.dlg->ShowsConnected(), connected);
         QTRY_COMPARE_WITH_TIMEOUT(box.dlg->StatusText(), status, kLong);
         QCOMPARE(box.dlg->IsOnline(), connected);
-        QCOMPARE(box.dlg->IsTimerRunning(DeviceRpcDlg::kCheckTimer), connected);
+        QCOMPARE(box.dlg->IsTimerRunning(LocalConfigDialog::kCheckTimer), connected);
         if (connected)
             QTRY_COMPARE_WITH_TIMEOUT(Text(box.dlg.get(), "sysSNContentLabel"), kSN, kLong);
         else
@@ -207,7 +207,7 @@ private slots:
     void boxVpnServerReadAndChanged() {
         Box box;
         QVERIFY(box.Start(QStringLiteral("127.0.0.74"), {"--vpn-password", "vpn-pw"}));
-        DeviceRpcDlg* dlg = box.dlg.get();
+        LocalConfigDialog* dlg = box.dlg.get();
         box.Connect();
         QVERIFY(dlg->ShowsConnected());
         auto* oldField = Child<QLineEdit>(dlg, "oldBoxVpnServerLineEdit");
@@ -244,7 +244,7 @@ private slots:
     void failedVpnServerReadClearsTheField() {
         Box box;
         QVERIFY(box.Start(QStringLiteral("127.0.0.78")));
-        DeviceRpcDlg* dlg = box.dlg.get();
+        LocalConfigDialog* dlg = box.dlg.get();
         box.Connect();
         auto* oldField = Child<QLineEdit>(dlg, "oldBoxVpnServerLineEdit");
         box.tabs()->setCurrentIndex(2);
@@ -263,7 +263,7 @@ private slots:
 
     void pcConfigServerStored() {
         Platform::OpenSettings()->remove(QStringLiteral("vpnConfServer"));
-        DeviceRpcDlg dlg(QStringLiteral("127.0.0.75"));
+        LocalConfigDialog dlg(QStringLiteral("127.0.0.75"));
         auto* oldField = Child<QLineEdit>(&dlg, "oldVpnConfServerLineEdit");
         auto* newField = Child<QLineEdit>(&dlg, "vpnConfServerLineEdit");
         QVERIFY(oldField->text().isEmpty());
@@ -274,7 +274,7 @@ private slots:
                  QStringLiteral("mgmt.example:8080"));
         QCOMPARE(oldField->text(), QStringLiteral("mgmt.example:8080"));
         // A new dialog shows what is stored.
-        DeviceRpcDlg again(QStringLiteral("127.0.0.75"));
+        LocalConfigDialog again(QStringLiteral("127.0.0.75"));
         QCOMPARE(Child<QLineEdit>(&again, "oldVpnConfServerLineEdit")->text(), QStringLiteral("mgmt.example:8080"));
     }
 
@@ -288,18 +288,18 @@ private slots:
         QFETCH(bool, freeze);
         Box box;
         QVERIFY(box.Start(QStringLiteral("127.0.0.76")));
-        DeviceRpcDlg* dlg = box.dlg.get();
+        LocalConfigDialog* dlg = box.dlg.get();
         box.Connect();
         QTRY_COMPARE_WITH_TIMEOUT(Text(dlg, "sysSNContentLabel"), kSN, kLong);
-        QVERIFY(dlg->IsTimerRunning(DeviceRpcDlg::kSpaceTimer));
+        QVERIFY(dlg->IsTimerRunning(LocalConfigDialog::kSpaceTimer));
 
         if (freeze)
             QVERIFY(box.sim.Freeze());
         else
             box.sim.Kill();
         QTRY_VERIFY_WITH_TIMEOUT(!dlg->ShowsConnected(), kLong);
-        for (int kind = 0; kind < DeviceRpcDlg::kTimerCount; ++kind)
-            QVERIFY(!dlg->IsTimerRunning(DeviceRpcDlg::TimerKind(kind)));
+        for (int kind = 0; kind < LocalConfigDialog::kTimerCount; ++kind)
+            QVERIFY(!dlg->IsTimerRunning(LocalConfigDialog::TimerKind(kind)));
         QVERIFY(Text(dlg, "sysSNContentLabel").isEmpty());
         QVERIFY(Text(dlg, "diskSizeContentLabel").isEmpty());
         // Captions stay.
@@ -310,7 +310,7 @@ private slots:
         QVERIFY(box.sim.Start(QStringLiteral("127.0.0.76"), {"--config-port", "127", "--vpn-port", "9009"}));
         box.Connect();
         QVERIFY(dlg->ShowsConnected());
-        QVERIFY(dlg->IsTimerRunning(DeviceRpcDlg::kCheckTimer));
+        QVERIFY(dlg->IsTimerRunning(LocalConfigDialog::kCheckTimer));
     }
 
     // The dialog closed or destroyed while the prompt is up: no hang, the attempt ends as cancelled.
@@ -343,5 +343,5 @@ private slots:
     }
 };
 
-TARVO_WIDGET_TEST_MAIN(TestDeviceRpcDlg)
-#include "tst_devicerpcdlg.moc"
+TARVO_WIDGET_TEST_MAIN(TestLocalConfigDialog)
+#include "tst_localconfigdialog.moc"

@@ -1,14 +1,14 @@
 // Finding a box and connecting to it: the PC's adapters, the scan and its box list, the connection with the
 // project password prompt.
 
-#include "DeviceRpcDlg.h"
+#include "LocalConfigDialog.h"
 
 #include "DeviceOnlineMsg.h"
 #include "DisconnMsg.h"
 #include "PasswdInputDialog.h"
 #include "ScanThread.h"
 #include "VPNRpcObject.h"
-#include "ui_DeviceRpcDlg.h"
+#include "ui_LocalConfigDialog.h"
 
 namespace {
 bool IsUsableAdapter(const QNetworkInterface& iface) {
@@ -18,14 +18,14 @@ bool IsUsableAdapter(const QNetworkInterface& iface) {
 }
 }  // namespace
 
-bool DeviceRpcDlg::IsLocalAddress(const QString& text) {
+bool LocalConfigDialog::IsLocalAddress(const QString& text) {
     for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces())
         for (const QNetworkAddressEntry& entry : iface.addressEntries())
             if (entry.ip().protocol() != QAbstractSocket::IPv6Protocol && entry.ip().toString() == text) return true;
     return false;
 }
 
-void DeviceRpcDlg::InitLocalAdapters() {
+void LocalConfigDialog::InitLocalAdapters() {
     m_adapters.clear();
     m_ui->adapterCombo->clear();
     for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces()) {
@@ -35,7 +35,7 @@ void DeviceRpcDlg::InitLocalAdapters() {
     }
 }
 
-void DeviceRpcDlg::ScanDevice() {
+void LocalConfigDialog::ScanDevice() {
     const QString name = m_ui->adapterCombo->currentText();
     InitLocalAdapters();
     const int index = name.isEmpty() ? -1 : m_ui->adapterCombo->findText(name, Qt::MatchExactly);
@@ -55,17 +55,17 @@ void DeviceRpcDlg::ScanDevice() {
     m_devices.clear();
     if (m_scanThread) {
         m_scanThread->wait();
-        disconnect(m_scanThread, &ScanThread::UpdateDeviceList, this, &DeviceRpcDlg::UpdateDeviceTable);
+        disconnect(m_scanThread, &ScanThread::UpdateDeviceList, this, &LocalConfigDialog::UpdateDeviceTable);
         delete m_scanThread;
     }
     m_scanThread = new ScanThread(this, iface);
-    connect(m_scanThread, &ScanThread::UpdateDeviceList, this, &DeviceRpcDlg::UpdateDeviceTable);
+    connect(m_scanThread, &ScanThread::UpdateDeviceList, this, &LocalConfigDialog::UpdateDeviceTable);
     m_ui->refreshButton->setEnabled(false);
     SetStatus(tr("扫描中...."));
     m_scanThread->start(QThread::InheritPriority);
 }
 
-void DeviceRpcDlg::UpdateDeviceTable(QVector<stDeviceInfo> infos) {
+void LocalConfigDialog::UpdateDeviceTable(QVector<stDeviceInfo> infos) {
     const QString previous = m_ui->deviceIPCombo->currentText();
     m_ui->deviceIPCombo->clear();
     int selected = 0;
@@ -81,7 +81,7 @@ void DeviceRpcDlg::UpdateDeviceTable(QVector<stDeviceInfo> infos) {
     SetStatus(tr("扫描完毕"));
 }
 
-void DeviceRpcDlg::ConnectDevice() {
+void LocalConfigDialog::ConnectDevice() {
     const QString ip = m_ui->deviceIPCombo->currentText();
     if (ip.isEmpty()) {
         Post(new DisconnMsg(&m_client));
@@ -95,15 +95,15 @@ void DeviceRpcDlg::ConnectDevice() {
     }
     StopTimer(kCheckTimer);
     auto* msg = new DeviceOnlineMsg(&m_client, Lumo::Net::Address(ip.toUtf8().toStdString(), kConfigPort));
-    connect(msg, &DeviceOnlineMsg::Complete, this, &DeviceRpcDlg::ConnectComplete);
-    connect(msg, &DeviceOnlineMsg::GetPasswd, this, qOverload<DeviceOnlineMsg*>(&DeviceRpcDlg::GetPasswd));
+    connect(msg, &DeviceOnlineMsg::Complete, this, &LocalConfigDialog::ConnectComplete);
+    connect(msg, &DeviceOnlineMsg::GetPasswd, this, qOverload<DeviceOnlineMsg*>(&LocalConfigDialog::GetPasswd));
     ShowBusyWidget(-1, QString());
     m_ui->connectButton->setEnabled(false);
     Post(msg);
 }
 
-bool DeviceRpcDlg::AskPasswd(std::string* passwd) {
-    QPointer<DeviceRpcDlg> self(this);
+bool LocalConfigDialog::AskPasswd(std::string* passwd) {
+    QPointer<LocalConfigDialog> self(this);
     PasswdInputDialog prompt;
     m_prompt = &prompt;
     const bool accepted = prompt.exec() == QDialog::Accepted;
@@ -113,9 +113,9 @@ bool DeviceRpcDlg::AskPasswd(std::string* passwd) {
     return accepted;
 }
 
-void DeviceRpcDlg::GetPasswd(DeviceOnlineMsg* msg) {
+void LocalConfigDialog::GetPasswd(DeviceOnlineMsg* msg) {
     CloseBusyWidget();
-    QPointer<DeviceRpcDlg> self(this);
+    QPointer<LocalConfigDialog> self(this);
     std::string passwd;
     const bool accepted = AskPasswd(&passwd);
     // Gone with the dialog: its dispatcher stopped and answered the message as cancelled.
@@ -124,9 +124,9 @@ void DeviceRpcDlg::GetPasswd(DeviceOnlineMsg* msg) {
     ShowBusyWidget(-1, QString());
 }
 
-void DeviceRpcDlg::GetPasswd(VPNRpcObject* obj) {
+void LocalConfigDialog::GetPasswd(VPNRpcObject* obj) {
     CloseBusyWidget();
-    QPointer<DeviceRpcDlg> self(this);
+    QPointer<LocalConfigDialog> self(this);
     std::string passwd;
     AskPasswd(&passwd);
     if (!self) return;
@@ -134,7 +134,7 @@ void DeviceRpcDlg::GetPasswd(VPNRpcObject* obj) {
     ShowBusyWidget(-1, QString());
 }
 
-void DeviceRpcDlg::ConnectComplete(bool bSuc, QString strIP, QString strErrMsg) {
+void LocalConfigDialog::ConnectComplete(bool bSuc, QString strIP, QString strErrMsg) {
     m_ui->connectButton->setEnabled(true);
     if (!bSuc) {
         SetConnectPixmap(false);

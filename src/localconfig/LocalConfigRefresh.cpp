@@ -1,6 +1,6 @@
 // The dialog's timers: the watch that the box stays online, and the refresh of the page on show.
 
-#include "DeviceRpcDlg.h"
+#include "LocalConfigDialog.h"
 
 #include <QTimerEvent>
 
@@ -13,9 +13,9 @@
 #include "WifiInfoReadMsg.h"
 #include "_4GConfWidget.h"
 #include "_4GInfoReadMsg.h"
-#include "ui_DeviceRpcDlg.h"
+#include "ui_LocalConfigDialog.h"
 
-void DeviceRpcDlg::CheckDeviceOnline() {
+void LocalConfigDialog::CheckDeviceOnline() {
     const bool online = m_client.IsOnline();
     SetConnectPixmap(online);
     if (online) return;
@@ -24,22 +24,22 @@ void DeviceRpcDlg::CheckDeviceOnline() {
     m_netPage->ResetUI();
 }
 
-void DeviceRpcDlg::RunTimerWhile(TimerKind kind, bool condition) {
+void LocalConfigDialog::RunTimerWhile(TimerKind kind, bool condition) {
     if (condition && m_client.IsOnline())
         StartTimer(kind, kRefreshMs);
     else
         StopTimer(kind);
 }
 
-void DeviceRpcDlg::SetSpaceInfoTimer(int) {
+void LocalConfigDialog::SetSpaceInfoTimer(int) {
     RunTimerWhile(kSpaceTimer, m_ui->deviceConfTabWidget->currentIndex() == kSysTab);
 }
 
-void DeviceRpcDlg::SetWifiInfoTimer(int) {
+void LocalConfigDialog::SetWifiInfoTimer(int) {
     RunTimerWhile(kWifiTimer, ShowsNetPage(kWifiPage, kWifiClientPage));
 }
 
-void DeviceRpcDlg::SetHotspotInfoTimer(int) {
+void LocalConfigDialog::SetHotspotInfoTimer(int) {
     const bool wasRunning = IsTimerRunning(kHotspotTimer);
     RunTimerWhile(kHotspotTimer, ShowsNetPage(kWifiPage, kHotspotPage));
     if (wasRunning || !IsTimerRunning(kHotspotTimer)) return;
@@ -54,23 +54,23 @@ void DeviceRpcDlg::SetHotspotInfoTimer(int) {
     Post(msg);
 }
 
-void DeviceRpcDlg::Set4GInfoTimer(int) {
+void LocalConfigDialog::Set4GInfoTimer(int) {
     RunTimerWhile(k4GTimer, ShowsNetPage(k4GPage));
 }
 
-void DeviceRpcDlg::Stop4GUpdate() {
+void LocalConfigDialog::Stop4GUpdate() {
     // The user is switching 4G on or off: a refresh must not tick the box back before the save.
     StopTimer(k4GTimer);
 }
 
-void DeviceRpcDlg::UpdateRefreshTimers() {
+void LocalConfigDialog::UpdateRefreshTimers() {
     SetSpaceInfoTimer(0);
     SetWifiInfoTimer(0);
     SetHotspotInfoTimer(0);
     Set4GInfoTimer(0);
 }
 
-int DeviceRpcDlg::RefreshableAdapter() const {
+int LocalConfigDialog::RefreshableAdapter() const {
     if (m_ui->deviceAdapterNameComboBox->currentIndex() < 0) return -1;
     if (m_ui->connectStackedWidget->currentIndex() != kWifiPage) return -1;
     if (!m_ui->wifiAdapterEnableCheckBox->isChecked()) return -1;
@@ -79,38 +79,38 @@ int DeviceRpcDlg::RefreshableAdapter() const {
     return number;
 }
 
-void DeviceRpcDlg::StartTimer(TimerKind kind, int ms) {
+void LocalConfigDialog::StartTimer(TimerKind kind, int ms) {
     if (m_timers[kind] == 0) m_timers[kind] = startTimer(ms, Qt::CoarseTimer);
 }
 
-void DeviceRpcDlg::StopTimer(TimerKind kind) {
+void LocalConfigDialog::StopTimer(TimerKind kind) {
     if (m_timers[kind] == 0) return;
     killTimer(m_timers[kind]);
     m_timers[kind] = 0;
 }
 
-void DeviceRpcDlg::StopAllTimers() {
+void LocalConfigDialog::StopAllTimers() {
     for (int kind = 0; kind < kTimerCount; ++kind) StopTimer(static_cast<TimerKind>(kind));
 }
 
-void DeviceRpcDlg::timerEvent(QTimerEvent* event) {
+void LocalConfigDialog::timerEvent(QTimerEvent* event) {
     const int id = event->timerId();
     if (id == m_timers[kCheckTimer]) {
         CheckDeviceOnline();
     } else if (id == m_timers[kSpaceTimer]) {
         auto* msg = new SpaceInfoMsg(&m_client);
-        connect(msg, &SpaceInfoMsg::Complete, this, &DeviceRpcDlg::SpaceReadComplete);
+        connect(msg, &SpaceInfoMsg::Complete, this, &LocalConfigDialog::SpaceReadComplete);
         Post(msg);
     } else if (id == m_timers[kWifiTimer] || id == m_timers[kHotspotTimer]) {
         const int number = RefreshableAdapter();
         if (number < 0) return;
         if (id == m_timers[kWifiTimer]) {
             auto* msg = new WifiInfoReadMsg(&m_client, number);
-            connect(msg, &WifiInfoReadMsg::Complete, this, &DeviceRpcDlg::WifiInfoUpdateComplete);
+            connect(msg, &WifiInfoReadMsg::Complete, this, &LocalConfigDialog::WifiInfoUpdateComplete);
             Post(msg);
         } else {
             auto* msg = new HotspotInfoReadMsg(&m_client, number);
-            connect(msg, &HotspotInfoReadMsg::Complete, this, &DeviceRpcDlg::HotspotInfoUpdateComplete);
+            connect(msg, &HotspotInfoReadMsg::Complete, this, &LocalConfigDialog::HotspotInfoUpdateComplete);
             Post(msg);
         }
     } else if (id == m_timers[k4GTimer]) {
@@ -119,22 +119,22 @@ void DeviceRpcDlg::timerEvent(QTimerEvent* event) {
         SelectedAdapter(&number);
         auto* msg = new _4GInfoReadMsg(&m_client, number);
         connect(msg, &_4GInfoReadMsg::Complete, this,
-                qOverload<bool, st4GConnectInfo>(&DeviceRpcDlg::_4GInfoReadComplete));
+                qOverload<bool, st4GConnectInfo>(&LocalConfigDialog::_4GInfoReadComplete));
         Post(msg);
     } else {
         FramelessDialog::timerEvent(event);
     }
 }
 
-void DeviceRpcDlg::SpaceReadComplete(bool bSuc, stSpaceInfo info) {
+void LocalConfigDialog::SpaceReadComplete(bool bSuc, stSpaceInfo info) {
     if (bSuc && m_ui->deviceConfTabWidget->currentIndex() == 0) m_sysPage->UpdateSpaceInfo(info);
 }
 
-void DeviceRpcDlg::_4GInfoReadComplete(bool bSuc, st4GConnectInfo info) {
+void LocalConfigDialog::_4GInfoReadComplete(bool bSuc, st4GConnectInfo info) {
     if (bSuc) m_4GPage->UpdateInfoUI(info);
 }
 
-void DeviceRpcDlg::WifiInfoUpdateComplete(bool bSuc, stWifiConnectInfo info) {
+void LocalConfigDialog::WifiInfoUpdateComplete(bool bSuc, stWifiConnectInfo info) {
     if (!bSuc) {
         SetStatus(tr("wifi连接信息加载失败"));
         return;
@@ -142,7 +142,7 @@ void DeviceRpcDlg::WifiInfoUpdateComplete(bool bSuc, stWifiConnectInfo info) {
     if (ShowsNetPage(kWifiPage, kWifiClientPage)) m_wifiConfPage->UpdateStateUI(info);
 }
 
-void DeviceRpcDlg::HotspotInfoUpdateComplete(bool bSuc, stWifiHotspotInfo info) {
+void LocalConfigDialog::HotspotInfoUpdateComplete(bool bSuc, stWifiHotspotInfo info) {
     if (!bSuc) {
         SetStatus(tr("wifi热点信息加载失败"));
         return;
