@@ -14,7 +14,7 @@
 #include "NetworkAdapterWidget.h"
 #include "PasswdInputDialog.h"
 #include "ScanThread.h"
-#include "SystemInfoWidget.h"
+#include "SystemInfoPage.h"
 #include "VPNConfWidget.h"
 #include "WifiConfWidget.h"
 #include "WifiWidget.h"

@@ -20,7 +20,7 @@ class MsgDispatcher;
 class NetworkAdapterWidget;
 class PasswdInputDialog;
 class ScanThread;
-class SystemInfoWidget;
+class SystemInfoPage;
 class VPNConfWidget;
 class VPNRpcObject;
 class WifiConfWidget;
@@ -176,7 +176,7 @@ private:
     int m_timers[kTimerCount] = {};
 
     // The tabs' forms.
-    SystemInfoWidget* m_sysPage;
+    SystemInfoPage* m_sysPage;
     NetworkAdapterWidget* m_netPage;
     WifiWidget* m_wifiPage;
     WifiConfWidget* m_wifiConfPage;

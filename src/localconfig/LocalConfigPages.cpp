@@ -10,7 +10,7 @@
 #include "NetConfPageWriteMsg.h"
 #include "NetListMsg.h"
 #include "NetworkAdapterWidget.h"
-#include "SystemInfoWidget.h"
+#include "SystemInfoPage.h"
 #include "VPNRpcObject.h"
 #include "WifiConfWidget.h"
 #include "WifiListMsg.h"

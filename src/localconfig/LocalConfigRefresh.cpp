@@ -8,7 +8,7 @@
 #include "HotspotInfoReadMsg.h"
 #include "NetworkAdapterWidget.h"
 #include "SpaceInfoMsg.h"
-#include "SystemInfoWidget.h"
+#include "SystemInfoPage.h"
 #include "WifiConfWidget.h"
 #include "WifiInfoReadMsg.h"
 #include "_4GConfWidget.h"

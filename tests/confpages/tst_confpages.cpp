@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "AppSettings.h"
-#include "SystemInfoWidget.h"
+#include "SystemInfoPage.h"
 #include "VPNConfWidget.h"
 #include "WidgetTestMain.h"
 
@@ -23,7 +23,7 @@ const char* const kValueLabels[] = {
 // The system tab as the dialog's form lays it out: a caption beside each value label.
 struct SystemForm {
     QWidget form;
-    SystemInfoWidget page{&form};
+    SystemInfoPage page{&form};
     SystemForm() {
         for (const char* name : kValueLabels) {
             auto* caption = new QLabel(QStringLiteral("caption"), &page);

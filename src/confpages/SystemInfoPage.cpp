@@ -1,4 +1,4 @@
-#include "SystemInfoWidget.h"
+#include "SystemInfoPage.h"
 
 #include <QLabel>
 
@@ -8,7 +8,7 @@
 namespace {
 using NetPageText::Utf8;
 
-// In the order of SystemInfoWidget::Label.
+// In the order of SystemInfoPage::Label.
 const char* const kLabelNames[] = {
     "qornappVersionContentLabel", "sysSNContentLabel",     "sysIPsContentLabel",       "productConfContentLabel",
     "productNumberContentLabel",  "NKVersionContentLabel", "systemTypeContentLabel",   "publishTimeContentLabel",
@@ -17,22 +17,22 @@ const char* const kLabelNames[] = {
 };
 }  // namespace
 
-SystemInfoWidget::SystemInfoWidget(QWidget* parent) : QWidget(parent) {}
+SystemInfoPage::SystemInfoPage(QWidget* parent) : QWidget(parent) {}
 
-void SystemInfoWidget::InitUI(QWidget* form) {
+void SystemInfoPage::InitUI(QWidget* form) {
     static_assert(sizeof(kLabelNames) / sizeof(kLabelNames[0]) == kLabelCount, "one name per label");
     for (int i = 0; i < kLabelCount; ++i) m_labels[i] = FindDataLabel(form, QLatin1String(kLabelNames[i]));
 }
 
-QString SystemInfoWidget::SizeText(int megabytes) {
+QString SystemInfoPage::SizeText(int megabytes) {
     return QStringLiteral("%1M").arg(megabytes);
 }
 
-void SystemInfoWidget::SetText(Label label, const QString& text) {
+void SystemInfoPage::SetText(Label label, const QString& text) {
     if (m_labels[label]) m_labels[label]->setText(text);
 }
 
-void SystemInfoWidget::UpdateInfoUI(const stRunTimeInfo& runTime, const stSysInfo& sysInfo,
+void SystemInfoPage::UpdateInfoUI(const stRunTimeInfo& runTime, const stSysInfo& sysInfo,
                                     const stSpaceInfo& spaceInfo) {
     SetText(kAppVersion, Utf8(runTime.strAppVersion));
     SetText(kSN, Utf8(runTime.strSN));
@@ -48,14 +48,14 @@ void SystemInfoWidget::UpdateInfoUI(const stRunTimeInfo& runTime, const stSysInf
     UpdateSpaceInfo(changing);
 }
 
-bool SystemInfoWidget::UpdateSpaceInfo(stSpaceInfo& info) {
+bool SystemInfoPage::UpdateSpaceInfo(stSpaceInfo& info) {
     SetText(kUsedDiskSize, SizeText(info.nUsedDiskSize));
     SetText(kAvailDiskSize, SizeText(info.nAvailDiskSize));
     SetText(kAvailMemory, SizeText(info.nAvailMemory));
     return true;
 }
 
-void SystemInfoWidget::ResetUI() {
+void SystemInfoPage::ResetUI() {
     for (QLabel* label : m_labels)
         if (label) label->clear();
 }

@@ -8,10 +8,10 @@ class QLabel;
 
 // The "系统" tab: what the box reports about its application, its system and its storage. It only shows;
 // the dialog reads the box and hands the records over.
-class SystemInfoWidget : public QWidget {
+class SystemInfoPage : public QWidget {
     Q_OBJECT
 public:
-    explicit SystemInfoWidget(QWidget* parent = nullptr);
+    explicit SystemInfoPage(QWidget* parent = nullptr);
 
     // Binds the value labels found by name under form; nothing is shown before.
     void InitUI(QWidget* form);
