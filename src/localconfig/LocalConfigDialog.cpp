@@ -11,7 +11,7 @@
 #include "DisconnMsg.h"
 #include "HotspotConfWidget.h"
 #include "MsgDispatcher.h"
-#include "NetworkAdapterWidget.h"
+#include "NetworkPage.h"
 #include "PasswdInputDialog.h"
 #include "ScanThread.h"
 #include "SystemInfoPage.h"

@@ -17,7 +17,7 @@ class DeviceOnlineMsg;
 class HotspotConfWidget;
 class MsgBase;
 class MsgDispatcher;
-class NetworkAdapterWidget;
+class NetworkPage;
 class PasswdInputDialog;
 class ScanThread;
 class SystemInfoPage;
@@ -177,7 +177,7 @@ private:
 
     // The tabs' forms.
     SystemInfoPage* m_sysPage;
-    NetworkAdapterWidget* m_netPage;
+    NetworkPage* m_netPage;
     WifiWidget* m_wifiPage;
     WifiConfWidget* m_wifiConfPage;
     HotspotConfWidget* m_hotspotPage;

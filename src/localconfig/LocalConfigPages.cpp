@@ -9,7 +9,7 @@
 #include "NetConfPageReadMsg.h"
 #include "NetConfPageWriteMsg.h"
 #include "NetListMsg.h"
-#include "NetworkAdapterWidget.h"
+#include "NetworkPage.h"
 #include "SystemInfoPage.h"
 #include "VPNRpcObject.h"
 #include "WifiConfWidget.h"

@@ -6,7 +6,7 @@
 
 #include "HotspotConfWidget.h"
 #include "HotspotInfoReadMsg.h"
-#include "NetworkAdapterWidget.h"
+#include "NetworkPage.h"
 #include "SpaceInfoMsg.h"
 #include "SystemInfoPage.h"
 #include "WifiConfWidget.h"

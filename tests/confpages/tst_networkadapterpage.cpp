@@ -13,7 +13,7 @@
 #include "LocalConfigDialog.h"
 #include "EthernetCheck.h"
 #include "IPAddressCtrl.h"
-#include "NetworkAdapterWidget.h"
+#include "NetworkPage.h"
 #include "WidgetTestMain.h"
 
 namespace {
@@ -50,7 +50,7 @@ stAdapterCommonInfo Record(int nType, int bDhcp, std::string ip, std::string mas
 // The dialog opened for one address (so it does not scan), with its network tab's widgets.
 struct Form {
     std::unique_ptr<LocalConfigDialog> dlg{new LocalConfigDialog(QStringLiteral("127.0.0.61"))};
-    NetworkAdapterWidget* page = Child<NetworkAdapterWidget>(dlg.get(), "netConfTab");
+    NetworkPage* page = Child<NetworkPage>(dlg.get(), "netConfTab");
     QComboBox* adapters = Child<QComboBox>(dlg.get(), "deviceAdapterNameComboBox");
     QPushButton* search = Child<QPushButton>(dlg.get(), "deviceAdapterSearchButton");
     QRadioButton* staticRadio = Child<QRadioButton>(dlg.get(), "deviceAdapterStaticRadioButton");
@@ -93,7 +93,7 @@ class TestNetworkAdapterPage : public QObject {
 
 private slots:
     void nothingBeforeInitUI() {
-        NetworkAdapterWidget page;
+        NetworkPage page;
         page.UpdateAdapterListUI(kAdapters);
         page.UpdateAdapterInfoUI(QStringLiteral("eth0"), Record(0, 0, "10.0.0.2", "", "", ""));
         page.UpdateCommInfoUI(nullptr);
@@ -111,9 +111,9 @@ private slots:
         QVERIFY(f.staticRadio->isChecked());
         QCOMPARE(f.staticRadio->group(), f.dhcpRadio->group());
         QVERIFY(f.staticRadio->group() && f.staticRadio->group()->exclusive());
-        QCOMPARE(f.connectStack->widget(NetworkAdapterWidget::kLanPage)->objectName(), QStringLiteral("lanPage"));
-        QCOMPARE(f.connectStack->widget(NetworkAdapterWidget::kWifiPage)->objectName(), QStringLiteral("wifiPage"));
-        QCOMPARE(f.connectStack->widget(NetworkAdapterWidget::k4GPage)->objectName(), QStringLiteral("_4GPage"));
+        QCOMPARE(f.connectStack->widget(NetworkPage::kLanPage)->objectName(), QStringLiteral("lanPage"));
+        QCOMPARE(f.connectStack->widget(NetworkPage::kWifiPage)->objectName(), QStringLiteral("wifiPage"));
+        QCOMPARE(f.connectStack->widget(NetworkPage::k4GPage)->objectName(), QStringLiteral("_4GPage"));
 
         // A click on a radio switches the address fields.
         f.dhcpRadio->click();

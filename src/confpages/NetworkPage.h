@@ -17,13 +17,13 @@ class QStackedWidget;
 
 // The "网络" tab: the box's adapters, the addressing of the selected one and the connection area that fits
 // its type. It sends nothing; the dialog reads and writes the box and hands the records over.
-class NetworkAdapterWidget : public QWidget {
+class NetworkPage : public QWidget {
     Q_OBJECT
 public:
     // Pages of the connection area.
     enum ConnectPage { kLanPage = 0, kWifiPage = 1, k4GPage = 2 };
 
-    explicit NetworkAdapterWidget(QWidget* parent = nullptr);
+    explicit NetworkPage(QWidget* parent = nullptr);
 
     // Binds the widgets found by name under form; nothing happens before.
     void InitUI(QWidget* form);

@@ -1,4 +1,4 @@
-#include "NetworkAdapterWidget.h"
+#include "NetworkPage.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -16,9 +16,9 @@ using NetPageText::Utf8;
 constexpr Qt::MatchFlags kExactText = Qt::MatchExactly | Qt::MatchCaseSensitive;
 }  // namespace
 
-NetworkAdapterWidget::NetworkAdapterWidget(QWidget* parent) : QWidget(parent) {}
+NetworkPage::NetworkPage(QWidget* parent) : QWidget(parent) {}
 
-void NetworkAdapterWidget::InitUI(QWidget* form) {
+void NetworkPage::InitUI(QWidget* form) {
     if (m_bound || !form) return;
     m_adapterCombo = form->findChild<QComboBox*>(QStringLiteral("deviceAdapterNameComboBox"));
     m_searchButton = form->findChild<QPushButton*>(QStringLiteral("deviceAdapterSearchButton"));
@@ -31,7 +31,7 @@ void NetworkAdapterWidget::InitUI(QWidget* form) {
     m_connectStack = form->findChild<QStackedWidget*>(QStringLiteral("connectStackedWidget"));
     if (!m_adapterCombo || !m_searchButton || !m_staticRadio || !m_dhcpRadio || !m_ip || !m_mask || !m_gateway ||
         !m_dns || !m_connectStack) {
-        qWarning("NetworkAdapterWidget: the form lacks widgets of the network tab");
+        qWarning("NetworkPage: the form lacks widgets of the network tab");
         return;
     }
     m_bound = true;
@@ -42,10 +42,10 @@ void NetworkAdapterWidget::InitUI(QWidget* form) {
     m_radioGroup->addButton(m_staticRadio);
     m_radioGroup->addButton(m_dhcpRadio);
     connect(m_radioGroup, QOverload<QAbstractButton*>::of(&QButtonGroup::buttonClicked), this,
-            &NetworkAdapterWidget::UpdateCommInfoUI);
+            &NetworkPage::UpdateCommInfoUI);
 }
 
-void NetworkAdapterWidget::UpdateAdapterListUI(std::vector<std::pair<std::string, int>> list) {
+void NetworkPage::UpdateAdapterListUI(std::vector<std::pair<std::string, int>> list) {
     if (!m_bound) return;
     const QString previous = m_adapterCombo->currentText();
     m_adapters = std::move(list);
@@ -63,7 +63,7 @@ void NetworkAdapterWidget::UpdateAdapterListUI(std::vector<std::pair<std::string
     m_adapterCombo->setCurrentIndex(kept >= 0 ? kept : 0);
 }
 
-int NetworkAdapterWidget::GetCurrentAdapter(QString& strAdapterName) {
+int NetworkPage::GetCurrentAdapter(QString& strAdapterName) {
     if (!m_bound) return -1;
     strAdapterName = m_adapterCombo->currentText();
     const int index = m_adapterCombo->currentIndex();
@@ -71,7 +71,7 @@ int NetworkAdapterWidget::GetCurrentAdapter(QString& strAdapterName) {
     return m_adapters[index].second;
 }
 
-void NetworkAdapterWidget::UpdateAdapterInfoUI(QString strAdapterName, stAdapterCommonInfo info) {
+void NetworkPage::UpdateAdapterInfoUI(QString strAdapterName, stAdapterCommonInfo info) {
     if (!m_bound) return;
     int index = m_adapterCombo->currentIndex();
     if (index < 0) {
@@ -109,7 +109,7 @@ void NetworkAdapterWidget::UpdateAdapterInfoUI(QString strAdapterName, stAdapter
     m_connectStack->setCurrentIndex(info.nType == 2 ? kWifiPage : kLanPage);
 }
 
-void NetworkAdapterWidget::CollectAdapterInfo(stAdapterCommonInfo& info) {
+void NetworkPage::CollectAdapterInfo(stAdapterCommonInfo& info) {
     if (!m_bound) return;
     const int index = m_adapterCombo->currentIndex();
     if (index < 0 || index >= static_cast<int>(m_adapters.size())) {
@@ -133,13 +133,13 @@ void NetworkAdapterWidget::CollectAdapterInfo(stAdapterCommonInfo& info) {
     if (info.nType == 0 && !CheckEthernetAddressing(info)) info.nType = -1;
 }
 
-void NetworkAdapterWidget::UpdateCommInfoUI(QAbstractButton* btn) {
+void NetworkPage::UpdateCommInfoUI(QAbstractButton* btn) {
     if (!m_bound) return;
     const bool editable = btn == m_staticRadio;
     for (IPAddressCtrl* ctrl : {m_ip, m_mask, m_gateway, m_dns}) ctrl->SetIPEnabled(editable);
 }
 
-void NetworkAdapterWidget::ResetUI() {
+void NetworkPage::ResetUI() {
     if (!m_bound) return;
     m_adapterCombo->clear();
     m_searchButton->setEnabled(true);
