@@ -17,7 +17,7 @@
 #include "SystemInfoPage.h"
 #include "VPNConfWidget.h"
 #include "WifiConfWidget.h"
-#include "WifiWidget.h"
+#include "WifiPage.h"
 #include "_4GConfWidget.h"
 #include "ui_LocalConfigDialog.h"
 

@@ -24,7 +24,7 @@ class SystemInfoPage;
 class VPNConfWidget;
 class VPNRpcObject;
 class WifiConfWidget;
-class WifiWidget;
+class WifiPage;
 class _4GConfWidget;
 
 namespace Ui {
@@ -178,7 +178,7 @@ private:
     // The tabs' forms.
     SystemInfoPage* m_sysPage;
     NetworkPage* m_netPage;
-    WifiWidget* m_wifiPage;
+    WifiPage* m_wifiPage;
     WifiConfWidget* m_wifiConfPage;
     HotspotConfWidget* m_hotspotPage;
     _4GConfWidget* m_4GPage;

@@ -14,7 +14,7 @@
 #include "VPNRpcObject.h"
 #include "WifiConfWidget.h"
 #include "WifiListMsg.h"
-#include "WifiWidget.h"
+#include "WifiPage.h"
 #include "_4GConfWidget.h"
 #include "ui_LocalConfigDialog.h"
 

@@ -15,7 +15,7 @@
 #include "HotspotConfWidget.h"
 #include "WidgetTestMain.h"
 #include "WifiConfWidget.h"
-#include "WifiWidget.h"
+#include "WifiPage.h"
 #include "_4GConfWidget.h"
 
 namespace {
@@ -43,7 +43,7 @@ struct NetForm {
     }
     QString Text(const char* label) { return Get<QLabel>(label)->text(); }
 
-    WifiWidget* Wifi() { return Get<WifiWidget>("wifiPage"); }
+    WifiPage* Wifi() { return Get<WifiPage>("wifiPage"); }
     WifiConfWidget* Client() { return Get<WifiConfWidget>("wifiConnectPage"); }
     HotspotConfWidget* Hotspot() { return Get<HotspotConfWidget>("hotspotConnectPage"); }
     _4GConfWidget* FourG() { return Get<_4GConfWidget>("_4GPage"); }
@@ -453,7 +453,7 @@ private slots:
     }
 
     void pagesDoNothingBeforeTheyAreBound() {
-        WifiWidget wifi;
+        WifiPage wifi;
         WifiConfWidget client;
         HotspotConfWidget hotspot;
         _4GConfWidget fourG;

@@ -8,10 +8,10 @@ class QRadioButton;
 class QStackedWidget;
 
 // The Wi-Fi connection area: picks between the box joining a network (client) and running its own hotspot.
-class WifiWidget : public QWidget {
+class WifiPage : public QWidget {
     Q_OBJECT
 public:
-    explicit WifiWidget(QWidget* parent = nullptr);
+    explicit WifiPage(QWidget* parent = nullptr);
 
     // Binds the mode radios and the page stack found by name under form; client mode is checked.
     void InitUI(QWidget* form);
