@@ -16,7 +16,7 @@
 #include "ScanThread.h"
 #include "SystemInfoPage.h"
 #include "VPNConfWidget.h"
-#include "WifiConfWidget.h"
+#include "WifiClientPage.h"
 #include "WifiPage.h"
 #include "_4GConfWidget.h"
 #include "ui_LocalConfigDialog.h"

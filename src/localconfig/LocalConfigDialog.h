@@ -23,7 +23,7 @@ class ScanThread;
 class SystemInfoPage;
 class VPNConfWidget;
 class VPNRpcObject;
-class WifiConfWidget;
+class WifiClientPage;
 class WifiPage;
 class _4GConfWidget;
 
@@ -179,7 +179,7 @@ private:
     SystemInfoPage* m_sysPage;
     NetworkPage* m_netPage;
     WifiPage* m_wifiPage;
-    WifiConfWidget* m_wifiConfPage;
+    WifiClientPage* m_wifiConfPage;
     HotspotConfWidget* m_hotspotPage;
     _4GConfWidget* m_4GPage;
     VPNConfWidget* m_vpnPage;

@@ -12,7 +12,7 @@
 #include "NetworkPage.h"
 #include "SystemInfoPage.h"
 #include "VPNRpcObject.h"
-#include "WifiConfWidget.h"
+#include "WifiClientPage.h"
 #include "WifiListMsg.h"
 #include "WifiPage.h"
 #include "_4GConfWidget.h"

@@ -9,7 +9,7 @@
 #include "NetworkPage.h"
 #include "SpaceInfoMsg.h"
 #include "SystemInfoPage.h"
-#include "WifiConfWidget.h"
+#include "WifiClientPage.h"
 #include "WifiInfoReadMsg.h"
 #include "_4GConfWidget.h"
 #include "_4GInfoReadMsg.h"

@@ -14,7 +14,7 @@
 #include "LocalConfigDialog.h"
 #include "HotspotConfWidget.h"
 #include "WidgetTestMain.h"
-#include "WifiConfWidget.h"
+#include "WifiClientPage.h"
 #include "WifiPage.h"
 #include "_4GConfWidget.h"
 
@@ -44,7 +44,7 @@ struct NetForm {
     QString Text(const char* label) { return Get<QLabel>(label)->text(); }
 
     WifiPage* Wifi() { return Get<WifiPage>("wifiPage"); }
-    WifiConfWidget* Client() { return Get<WifiConfWidget>("wifiConnectPage"); }
+    WifiClientPage* Client() { return Get<WifiClientPage>("wifiConnectPage"); }
     HotspotConfWidget* Hotspot() { return Get<HotspotConfWidget>("hotspotConnectPage"); }
     _4GConfWidget* FourG() { return Get<_4GConfWidget>("_4GPage"); }
     QComboBox* Ssids() { return Get<QComboBox>("wifiSSIDComboBox"); }
@@ -144,13 +144,13 @@ private slots:
         QCOMPARE(f.Text("wifiSignalContentLabel"), shown);
         f.FourG()->UpdateInfoUI(FourGRecord(1, 1, signal, "a"));
         QCOMPARE(f.Text("_4GSignalContentLabel"), shown);
-        QCOMPARE(QStringLiteral("%1%").arg(int(WifiConfWidget::SignalPercent(signal))), shown);
-        QCOMPARE(_4GConfWidget::SignalPercent(signal), WifiConfWidget::SignalPercent(signal));
+        QCOMPARE(QStringLiteral("%1%").arg(int(WifiClientPage::SignalPercent(signal))), shown);
+        QCOMPARE(_4GConfWidget::SignalPercent(signal), WifiClientPage::SignalPercent(signal));
     }
 
     void signalPercentIsNotRounded() {
-        QCOMPARE(WifiConfWidget::SignalPercent(31.0), 31.0 * 100 / 31 + 0.5);
-        QCOMPARE(WifiConfWidget::SignalPercent(99.0), 0.0);
+        QCOMPARE(WifiClientPage::SignalPercent(31.0), 31.0 * 100 / 31 + 0.5);
+        QCOMPARE(WifiClientPage::SignalPercent(99.0), 0.0);
     }
 
     void searchingTwiceListsEachNameOnce() {
@@ -454,7 +454,7 @@ private slots:
 
     void pagesDoNothingBeforeTheyAreBound() {
         WifiPage wifi;
-        WifiConfWidget client;
+        WifiClientPage client;
         HotspotConfWidget hotspot;
         _4GConfWidget fourG;
         QCOMPARE(wifi.GetWorkMode(), 0);

@@ -1,4 +1,4 @@
-#include "WifiConfWidget.h"
+#include "WifiClientPage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,13 +11,13 @@
 using NetPageText::ToUtf8;
 using NetPageText::Utf8;
 
-WifiConfWidget::WifiConfWidget(QWidget* parent) : QWidget(parent) {}
+WifiClientPage::WifiClientPage(QWidget* parent) : QWidget(parent) {}
 
-double WifiConfWidget::SignalPercent(double dSignal) {
+double WifiClientPage::SignalPercent(double dSignal) {
     return NetPageText::SignalPercent(dSignal);
 }
 
-void WifiConfWidget::InitUI(QWidget* form) {
+void WifiClientPage::InitUI(QWidget* form) {
     m_enable = form->findChild<QCheckBox*>(QStringLiteral("wifiAdapterEnableCheckBox"));
     m_ssids = form->findChild<QComboBox*>(QStringLiteral("wifiSSIDComboBox"));
     m_passwd = form->findChild<QLineEdit*>(QStringLiteral("wifiPasswdLineEdit"));
@@ -26,7 +26,7 @@ void WifiConfWidget::InitUI(QWidget* form) {
     m_onlineTime = FindDataLabel(form, QStringLiteral("wifiOnlineTimeContentLabel"));
 }
 
-void WifiConfWidget::UpdateSsidListUI(std::vector<std::string> ssids) {
+void WifiClientPage::UpdateSsidListUI(std::vector<std::string> ssids) {
     if (!m_ssids) return;
     const QString selected = m_ssids->currentText();
     m_ssids->clear();
@@ -35,7 +35,7 @@ void WifiConfWidget::UpdateSsidListUI(std::vector<std::string> ssids) {
     m_ssids->setCurrentIndex(index >= 0 ? index : 0);
 }
 
-int WifiConfWidget::AcceptedIndex(const stWifiConnectInfo& info) const {
+int WifiClientPage::AcceptedIndex(const stWifiConnectInfo& info) const {
     if (!m_ssids) return -1;
     const int index = m_ssids->findText(Utf8(info.strSSID), Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index < 0) return -1;
@@ -43,13 +43,13 @@ int WifiConfWidget::AcceptedIndex(const stWifiConnectInfo& info) const {
     return index;
 }
 
-void WifiConfWidget::ShowState(const stWifiConnectInfo& info) {
+void WifiClientPage::ShowState(const stWifiConnectInfo& info) {
     if (m_state) m_state->setText(NetPageText::ConnectStateNames().at(info.nState));
     if (m_signal) m_signal->setText(NetPageText::SignalText(info.dSignal));
     if (m_onlineTime) m_onlineTime->setText(Utf8(info.strOnlineTime));
 }
 
-void WifiConfWidget::UpdateInfoUI(stWifiConnectInfo info) {
+void WifiClientPage::UpdateInfoUI(stWifiConnectInfo info) {
     const int index = AcceptedIndex(info);
     if (index < 0) return;
     m_ssids->setCurrentIndex(index);
@@ -58,12 +58,12 @@ void WifiConfWidget::UpdateInfoUI(stWifiConnectInfo info) {
     ShowState(info);
 }
 
-void WifiConfWidget::UpdateStateUI(stWifiConnectInfo info) {
+void WifiClientPage::UpdateStateUI(stWifiConnectInfo info) {
     if (AcceptedIndex(info) < 0) return;
     ShowState(info);
 }
 
-void WifiConfWidget::CollectInfo(stWifiConnectInfo& info) {
+void WifiClientPage::CollectInfo(stWifiConnectInfo& info) {
     if (!m_ssids) return;
     info.nEnable = (m_enable && m_enable->isChecked()) ? 1 : 0;
     info.strSSID = ToUtf8(m_ssids->currentText());

@@ -12,10 +12,10 @@ class QLabel;
 class QLineEdit;
 
 // The Wi-Fi client page: the network the box joins, its password and the connection state the box reports.
-class WifiConfWidget : public QWidget {
+class WifiClientPage : public QWidget {
     Q_OBJECT
 public:
-    explicit WifiConfWidget(QWidget* parent = nullptr);
+    explicit WifiClientPage(QWidget* parent = nullptr);
 
     void InitUI(QWidget* form);
     // Network names as the box sees them; the selection stays on the same name when it is still there.
