@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
-    <name>HotspotConfWidget</name>
+    <name>HotspotPage</name>
     <message>
         <source>%1 个</source>
         <translation>%1 connected</translation>

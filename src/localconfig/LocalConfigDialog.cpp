@@ -9,7 +9,7 @@
 
 #include "AdapterChoice.h"
 #include "DisconnMsg.h"
-#include "HotspotConfWidget.h"
+#include "HotspotPage.h"
 #include "MsgDispatcher.h"
 #include "NetworkPage.h"
 #include "PasswdInputDialog.h"

@@ -14,7 +14,7 @@
 #include "FramelessWindow.h"
 
 class DeviceOnlineMsg;
-class HotspotConfWidget;
+class HotspotPage;
 class MsgBase;
 class MsgDispatcher;
 class NetworkPage;
@@ -180,7 +180,7 @@ private:
     NetworkPage* m_netPage;
     WifiPage* m_wifiPage;
     WifiClientPage* m_wifiConfPage;
-    HotspotConfWidget* m_hotspotPage;
+    HotspotPage* m_hotspotPage;
     _4GConfWidget* m_4GPage;
     VPNConfWidget* m_vpnPage;
 };

@@ -5,7 +5,7 @@
 #include <QSignalBlocker>
 
 #include "DeviceInfoReadMsg.h"
-#include "HotspotConfWidget.h"
+#include "HotspotPage.h"
 #include "NetConfPageReadMsg.h"
 #include "NetConfPageWriteMsg.h"
 #include "NetListMsg.h"

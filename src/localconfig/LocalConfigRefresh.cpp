@@ -4,7 +4,7 @@
 
 #include <QTimerEvent>
 
-#include "HotspotConfWidget.h"
+#include "HotspotPage.h"
 #include "HotspotInfoReadMsg.h"
 #include "NetworkPage.h"
 #include "SpaceInfoMsg.h"

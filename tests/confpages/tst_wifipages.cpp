@@ -12,7 +12,7 @@
 
 #include "AppSettings.h"
 #include "LocalConfigDialog.h"
-#include "HotspotConfWidget.h"
+#include "HotspotPage.h"
 #include "WidgetTestMain.h"
 #include "WifiClientPage.h"
 #include "WifiPage.h"
@@ -45,7 +45,7 @@ struct NetForm {
 
     WifiPage* Wifi() { return Get<WifiPage>("wifiPage"); }
     WifiClientPage* Client() { return Get<WifiClientPage>("wifiConnectPage"); }
-    HotspotConfWidget* Hotspot() { return Get<HotspotConfWidget>("hotspotConnectPage"); }
+    HotspotPage* Hotspot() { return Get<HotspotPage>("hotspotConnectPage"); }
     _4GConfWidget* FourG() { return Get<_4GConfWidget>("_4GPage"); }
     QComboBox* Ssids() { return Get<QComboBox>("wifiSSIDComboBox"); }
     QCheckBox* WifiEnable() { return Get<QCheckBox>("wifiAdapterEnableCheckBox"); }
@@ -455,7 +455,7 @@ private slots:
     void pagesDoNothingBeforeTheyAreBound() {
         WifiPage wifi;
         WifiClientPage client;
-        HotspotConfWidget hotspot;
+        HotspotPage hotspot;
         _4GConfWidget fourG;
         QCOMPARE(wifi.GetWorkMode(), 0);
         wifi.DisplayConnectInfoPage(nullptr);

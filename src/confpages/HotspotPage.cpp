@@ -1,4 +1,4 @@
-#include "HotspotConfWidget.h"
+#include "HotspotPage.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -13,9 +13,9 @@
 using NetPageText::ToUtf8;
 using NetPageText::Utf8;
 
-HotspotConfWidget::HotspotConfWidget(QWidget* parent) : QWidget(parent) {}
+HotspotPage::HotspotPage(QWidget* parent) : QWidget(parent) {}
 
-void HotspotConfWidget::InitUI(QWidget* form) {
+void HotspotPage::InitUI(QWidget* form) {
     m_enable = form->findChild<QCheckBox*>(QStringLiteral("wifiAdapterEnableCheckBox"));
     m_ssid = FindDataLabel(form, QStringLiteral("hotspotSSIDContentLabel"));
     m_passwd = form->findChild<QLineEdit*>(QStringLiteral("hotspotPasswdLineEdit"));
@@ -30,7 +30,7 @@ void HotspotConfWidget::InitUI(QWidget* form) {
         m_group = new QButtonGroup(this);
         m_group->setExclusive(true);
         connect(m_group, QOverload<QAbstractButton*>::of(&QButtonGroup::buttonClicked), this,
-                &HotspotConfWidget::UpdatePasswd);
+                &HotspotPage::UpdatePasswd);
     }
     for (QAbstractButton* button : m_group->buttons()) m_group->removeButton(button);
     if (m_defaultRadio) m_group->addButton(m_defaultRadio);
@@ -38,7 +38,7 @@ void HotspotConfWidget::InitUI(QWidget* form) {
     UpdatePasswd(m_defaultRadio);
 }
 
-void HotspotConfWidget::UpdatePasswd(QAbstractButton* btn) {
+void HotspotPage::UpdatePasswd(QAbstractButton* btn) {
     if (!m_passwd) return;
     if (btn && btn == m_defaultRadio)
         m_passwd->setText(Platform::DefaultHotspotPassword());
@@ -46,7 +46,7 @@ void HotspotConfWidget::UpdatePasswd(QAbstractButton* btn) {
         m_passwd->clear();
 }
 
-void HotspotConfWidget::UpdateInfoUI(stWifiHotspotInfo info) {
+void HotspotPage::UpdateInfoUI(stWifiHotspotInfo info) {
     if (!m_group) return;
     if (info.nState != 0 && info.nState != 1) return;
     if (m_enable) m_enable->setChecked(info.nEnable == 1);
@@ -60,7 +60,7 @@ void HotspotConfWidget::UpdateInfoUI(stWifiHotspotInfo info) {
     if (passwd != Platform::DefaultHotspotPassword() && m_manualRadio) m_manualRadio->setChecked(true);
 }
 
-void HotspotConfWidget::UpdateStateUI(stWifiHotspotInfo info) {
+void HotspotPage::UpdateStateUI(stWifiHotspotInfo info) {
     if (!m_group) return;
     if (info.nState != 0 && info.nState != 1) return;
     if (m_state) m_state->setText(NetPageText::HotspotStateNames().at(info.nState));
@@ -68,7 +68,7 @@ void HotspotConfWidget::UpdateStateUI(stWifiHotspotInfo info) {
     if (m_localIP) m_localIP->setText(Utf8(info.strLocalIP));
 }
 
-void HotspotConfWidget::CollectInfo(stWifiHotspotInfo& info) {
+void HotspotPage::CollectInfo(stWifiHotspotInfo& info) {
     if (!m_group) return;
     info.nEnable = (m_enable && m_enable->isChecked()) ? 1 : 0;
     info.strSSID = m_ssid ? ToUtf8(m_ssid->text()) : std::string();

@@ -12,10 +12,10 @@ class QLineEdit;
 class QRadioButton;
 
 // The hotspot page: the box's own Wi-Fi network, its password (the default one or typed by hand) and state.
-class HotspotConfWidget : public QWidget {
+class HotspotPage : public QWidget {
     Q_OBJECT
 public:
-    explicit HotspotConfWidget(QWidget* parent = nullptr);
+    explicit HotspotPage(QWidget* parent = nullptr);
 
     // Binds the widgets found by name under form and starts with the default password.
     void InitUI(QWidget* form);
