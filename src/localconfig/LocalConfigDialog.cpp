@@ -18,7 +18,7 @@
 #include "VPNConfWidget.h"
 #include "WifiClientPage.h"
 #include "WifiPage.h"
-#include "_4GConfWidget.h"
+#include "FourGPage.h"
 #include "ui_LocalConfigDialog.h"
 
 namespace {

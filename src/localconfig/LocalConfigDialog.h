@@ -25,7 +25,7 @@ class VPNConfWidget;
 class VPNRpcObject;
 class WifiClientPage;
 class WifiPage;
-class _4GConfWidget;
+class FourGPage;
 
 namespace Ui {
 class LocalConfigDialog;
@@ -181,6 +181,6 @@ private:
     WifiPage* m_wifiPage;
     WifiClientPage* m_wifiConfPage;
     HotspotPage* m_hotspotPage;
-    _4GConfWidget* m_4GPage;
+    FourGPage* m_4GPage;
     VPNConfWidget* m_vpnPage;
 };

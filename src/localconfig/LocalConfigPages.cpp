@@ -15,7 +15,7 @@
 #include "WifiClientPage.h"
 #include "WifiListMsg.h"
 #include "WifiPage.h"
-#include "_4GConfWidget.h"
+#include "FourGPage.h"
 #include "ui_LocalConfigDialog.h"
 
 void LocalConfigDialog::InitDeviceConf() {

@@ -11,7 +11,7 @@
 #include "SystemInfoPage.h"
 #include "WifiClientPage.h"
 #include "WifiInfoReadMsg.h"
-#include "_4GConfWidget.h"
+#include "FourGPage.h"
 #include "_4GInfoReadMsg.h"
 #include "ui_LocalConfigDialog.h"
 

@@ -16,7 +16,7 @@
 #include "WidgetTestMain.h"
 #include "WifiClientPage.h"
 #include "WifiPage.h"
-#include "_4GConfWidget.h"
+#include "FourGPage.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ struct NetForm {
     WifiPage* Wifi() { return Get<WifiPage>("wifiPage"); }
     WifiClientPage* Client() { return Get<WifiClientPage>("wifiConnectPage"); }
     HotspotPage* Hotspot() { return Get<HotspotPage>("hotspotConnectPage"); }
-    _4GConfWidget* FourG() { return Get<_4GConfWidget>("_4GPage"); }
+    FourGPage* FourG() { return Get<FourGPage>("_4GPage"); }
     QComboBox* Ssids() { return Get<QComboBox>("wifiSSIDComboBox"); }
     QCheckBox* WifiEnable() { return Get<QCheckBox>("wifiAdapterEnableCheckBox"); }
     QLineEdit* HotspotPasswd() { return Get<QLineEdit>("hotspotPasswdLineEdit"); }
@@ -145,7 +145,7 @@ private slots:
         f.FourG()->UpdateInfoUI(FourGRecord(1, 1, signal, "a"));
         QCOMPARE(f.Text("_4GSignalContentLabel"), shown);
         QCOMPARE(QStringLiteral("%1%").arg(int(WifiClientPage::SignalPercent(signal))), shown);
-        QCOMPARE(_4GConfWidget::SignalPercent(signal), WifiClientPage::SignalPercent(signal));
+        QCOMPARE(FourGPage::SignalPercent(signal), WifiClientPage::SignalPercent(signal));
     }
 
     void signalPercentIsNotRounded() {
@@ -456,7 +456,7 @@ private slots:
         WifiPage wifi;
         WifiClientPage client;
         HotspotPage hotspot;
-        _4GConfWidget fourG;
+        FourGPage fourG;
         QCOMPARE(wifi.GetWorkMode(), 0);
         wifi.DisplayConnectInfoPage(nullptr);
         client.UpdateSsidListUI({"office"});

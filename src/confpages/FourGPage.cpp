@@ -1,4 +1,4 @@
-#include "_4GConfWidget.h"
+#include "FourGPage.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -9,32 +9,32 @@
 using NetPageText::ToUtf8;
 using NetPageText::Utf8;
 
-_4GConfWidget::_4GConfWidget(QWidget* parent) : QWidget(parent) {}
+FourGPage::FourGPage(QWidget* parent) : QWidget(parent) {}
 
-double _4GConfWidget::SignalPercent(double dSignal) {
+double FourGPage::SignalPercent(double dSignal) {
     return NetPageText::SignalPercent(dSignal);
 }
 
-void _4GConfWidget::InitUI(QWidget* form) {
-    if (m_enable) disconnect(m_enable, &QCheckBox::clicked, this, &_4GConfWidget::CleanStateInfo);
+void FourGPage::InitUI(QWidget* form) {
+    if (m_enable) disconnect(m_enable, &QCheckBox::clicked, this, &FourGPage::CleanStateInfo);
     m_enable = form->findChild<QCheckBox*>(QStringLiteral("_4GEnableCheckBox"));
     m_state = FindDataLabel(form, QStringLiteral("_4GStateContentLabel"));
     m_signal = FindDataLabel(form, QStringLiteral("_4GSignalContentLabel"));
     m_onlineTime = FindDataLabel(form, QStringLiteral("_4GOnlineTimeContentLabel"));
-    if (m_enable) connect(m_enable, &QCheckBox::clicked, this, &_4GConfWidget::CleanStateInfo);
+    if (m_enable) connect(m_enable, &QCheckBox::clicked, this, &FourGPage::CleanStateInfo);
 }
 
-void _4GConfWidget::ShowDisconnected() {
+void FourGPage::ShowDisconnected() {
     if (m_state) m_state->setText(NetPageText::ConnectStateNames().at(0));
     if (m_signal) m_signal->setText(QStringLiteral("0%"));
     if (m_onlineTime) m_onlineTime->setText(QStringLiteral("00:00:00"));
 }
 
-void _4GConfWidget::CleanStateInfo(bool bChecked) {
+void FourGPage::CleanStateInfo(bool bChecked) {
     if (!bChecked) ShowDisconnected();
 }
 
-void _4GConfWidget::UpdateInfoUI(st4GConnectInfo info) {
+void FourGPage::UpdateInfoUI(st4GConnectInfo info) {
     if (!m_enable) return;
     if (info.nState != 0 && info.nState != 1) return;
     m_enable->setChecked(info.nEnable == 1);
@@ -51,7 +51,7 @@ void _4GConfWidget::UpdateInfoUI(st4GConnectInfo info) {
     m_strParam4 = info.strParam4;
 }
 
-void _4GConfWidget::CollectInfo(st4GConnectInfo& info) {
+void FourGPage::CollectInfo(st4GConnectInfo& info) {
     if (!m_enable) return;
     info.nEnable = m_enable->isChecked() ? 1 : 0;
     const int state = m_state ? NetPageText::ConnectStateNames().indexOf(m_state->text()) : -1;

@@ -9,10 +9,10 @@ class QCheckBox;
 class QLabel;
 
 // The 4G page: whether the adapter is on, and its connection state, signal and duration.
-class _4GConfWidget : public QWidget {
+class FourGPage : public QWidget {
     Q_OBJECT
 public:
-    explicit _4GConfWidget(QWidget* parent = nullptr);
+    explicit FourGPage(QWidget* parent = nullptr);
 
     void InitUI(QWidget* form);
     // A record with an unknown state is ignored entirely.
