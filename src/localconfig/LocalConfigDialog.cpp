@@ -15,7 +15,7 @@
 #include "PasswdInputDialog.h"
 #include "ScanThread.h"
 #include "SystemInfoPage.h"
-#include "VPNConfWidget.h"
+#include "ServerAddressPage.h"
 #include "WifiClientPage.h"
 #include "WifiPage.h"
 #include "FourGPage.h"

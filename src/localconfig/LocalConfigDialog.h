@@ -21,7 +21,7 @@ class NetworkPage;
 class PasswdInputDialog;
 class ScanThread;
 class SystemInfoPage;
-class VPNConfWidget;
+class ServerAddressPage;
 class VPNRpcObject;
 class WifiClientPage;
 class WifiPage;
@@ -182,5 +182,5 @@ private:
     WifiClientPage* m_wifiConfPage;
     HotspotPage* m_hotspotPage;
     FourGPage* m_4GPage;
-    VPNConfWidget* m_vpnPage;
+    ServerAddressPage* m_vpnPage;
 };

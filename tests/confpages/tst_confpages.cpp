@@ -8,7 +8,7 @@
 
 #include "AppSettings.h"
 #include "SystemInfoPage.h"
-#include "VPNConfWidget.h"
+#include "ServerAddressPage.h"
 #include "WidgetTestMain.h"
 
 namespace {
@@ -38,7 +38,7 @@ struct SystemForm {
 
 struct VpnForm {
     QWidget form;
-    VPNConfWidget page{&form};
+    ServerAddressPage page{&form};
     QLineEdit* oldPc = Add<QLineEdit>("oldVpnConfServerLineEdit");
     QLineEdit* newPc = Add<QLineEdit>("vpnConfServerLineEdit");
     QPushButton* button = Add<QPushButton>("pcConfPushButton");

@@ -10,8 +10,8 @@
 #include "ErrMsgBox.h"
 #include "MgmtServerProcess.h"
 #include "PixmapLineEdit.h"
+#include "ServerAddressPage.h"
 #include "ServerClient.h"
-#include "VPNConfWidget.h"
 #include "WidgetTestMain.h"
 
 class TestVpnConfSignIn : public QObject {
@@ -38,7 +38,7 @@ private slots:
         });
 
         QWidget form;
-        VPNConfWidget page(&form);
+        ServerAddressPage page(&form);
         auto* oldField = new QLineEdit(&page);
         oldField->setObjectName(QStringLiteral("oldVpnConfServerLineEdit"));
         auto* newField = new QLineEdit(&page);

@@ -1,21 +1,21 @@
-#include "VPNConfWidget.h"
+#include "ServerAddressPage.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "AppSettings.h"
 
-const char* const VPNConfWidget::kSettingName = "vpnConfServer";
+const char* const ServerAddressPage::kSettingName = "vpnConfServer";
 
-VPNConfWidget::VPNConfWidget(QWidget* parent) : QWidget(parent) {}
+ServerAddressPage::ServerAddressPage(QWidget* parent) : QWidget(parent) {}
 
-void VPNConfWidget::InitUI(QWidget* form) {
+void ServerAddressPage::InitUI(QWidget* form) {
     m_oldServer = form->findChild<QLineEdit*>(QStringLiteral("oldVpnConfServerLineEdit"));
     m_newServer = form->findChild<QLineEdit*>(QStringLiteral("vpnConfServerLineEdit"));
     if (auto* oldBox = form->findChild<QLineEdit*>(QStringLiteral("oldBoxVpnServerLineEdit")))
         oldBox->setReadOnly(true);
     if (auto* button = form->findChild<QPushButton*>(QStringLiteral("pcConfPushButton")))
-        connect(button, &QPushButton::clicked, this, &VPNConfWidget::SetPcVpnConfServer);
+        connect(button, &QPushButton::clicked, this, &ServerAddressPage::SetPcVpnConfServer);
 
     m_strVpnConfServer = Platform::OpenSettings()->value(QLatin1String(kSettingName)).toString();
     if (m_oldServer) {
@@ -24,7 +24,7 @@ void VPNConfWidget::InitUI(QWidget* form) {
     }
 }
 
-void VPNConfWidget::SetPcVpnConfServer() {
+void ServerAddressPage::SetPcVpnConfServer() {
     if (!m_newServer) return;
     const QString server = m_newServer->text();
     if (server.isEmpty()) {

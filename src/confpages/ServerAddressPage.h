@@ -6,12 +6,12 @@ class QLineEdit;
 
 // The "代理" tab. The upper group stores the PC's configuration server (the address the login page signs in
 // to); the lower group's box server is read and changed by the dialog, which owns those requests.
-class VPNConfWidget : public QWidget {
+class ServerAddressPage : public QWidget {
     Q_OBJECT
 public:
     static const char* const kSettingName;
 
-    explicit VPNConfWidget(QWidget* parent = nullptr);
+    explicit ServerAddressPage(QWidget* parent = nullptr);
 
     // Binds the widgets found by name under form and shows the stored server.
     void InitUI(QWidget* form);
