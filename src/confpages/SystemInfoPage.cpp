@@ -33,7 +33,7 @@ void SystemInfoPage::SetText(Label label, const QString& text) {
 }
 
 void SystemInfoPage::UpdateInfoUI(const stRunTimeInfo& runTime, const stSysInfo& sysInfo,
-                                    const stSpaceInfo& spaceInfo) {
+                                  const stSpaceInfo& spaceInfo) {
     SetText(kAppVersion, Utf8(runTime.strAppVersion));
     SetText(kSN, Utf8(runTime.strSN));
     SetText(kIPs, Utf8(runTime.strIPs));

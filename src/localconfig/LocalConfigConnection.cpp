@@ -1,10 +1,9 @@
 // Finding a box and connecting to it: the PC's adapters, the scan and its box list, the connection with the
 // project password prompt.
 
-#include "LocalConfigDialog.h"
-
 #include "DeviceOnlineMsg.h"
 #include "DisconnMsg.h"
+#include "LocalConfigDialog.h"
 #include "PasswdInputDialog.h"
 #include "ScanThread.h"
 #include "VPNRpcObject.h"

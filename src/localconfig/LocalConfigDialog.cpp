@@ -9,16 +9,16 @@
 
 #include "AdapterChoice.h"
 #include "DisconnMsg.h"
+#include "FourGPage.h"
 #include "HotspotPage.h"
 #include "MsgDispatcher.h"
 #include "NetworkPage.h"
 #include "PasswdInputDialog.h"
 #include "ScanThread.h"
-#include "SystemInfoPage.h"
 #include "ServerAddressPage.h"
+#include "SystemInfoPage.h"
 #include "WifiClientPage.h"
 #include "WifiPage.h"
-#include "FourGPage.h"
 #include "ui_LocalConfigDialog.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // The tabs' forms: each page read from the box, the network page saved, the box's VPN server read and set.
 
-#include "LocalConfigDialog.h"
-
 #include <QSignalBlocker>
 
 #include "DeviceInfoReadMsg.h"
+#include "FourGPage.h"
 #include "HotspotPage.h"
+#include "LocalConfigDialog.h"
 #include "NetConfPageReadMsg.h"
 #include "NetConfPageWriteMsg.h"
 #include "NetListMsg.h"
@@ -15,7 +15,6 @@
 #include "WifiClientPage.h"
 #include "WifiListMsg.h"
 #include "WifiPage.h"
-#include "FourGPage.h"
 #include "ui_LocalConfigDialog.h"
 
 void LocalConfigDialog::InitDeviceConf() {
@@ -74,7 +73,8 @@ void LocalConfigDialog::GetAdapterInfo() {
             &LocalConfigDialog::AdapterInfoReadComplete);
     connect(msg, qOverload<bool, QString, st4GConnectInfo>(&Read::Complete), this,
             qOverload<bool, QString, st4GConnectInfo>(&LocalConfigDialog::_4GInfoReadComplete));
-    connect(msg, qOverload<bool, QString, NetworkNameList>(&Read::Complete), this, &LocalConfigDialog::WifiListComplete);
+    connect(msg, qOverload<bool, QString, NetworkNameList>(&Read::Complete), this,
+            &LocalConfigDialog::WifiListComplete);
     // A Wi-Fi adapter's read ends with its client or hotspot settings; without these the page would never
     // show the box's mode, network or password.
     connect(msg, qOverload<bool, QString, QString, stWifiConnectInfo>(&Read::Complete), this,

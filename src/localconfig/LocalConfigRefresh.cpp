@@ -1,17 +1,16 @@
 // The dialog's timers: the watch that the box stays online, and the refresh of the page on show.
 
-#include "LocalConfigDialog.h"
-
 #include <QTimerEvent>
 
-#include "HotspotPage.h"
+#include "FourGPage.h"
 #include "HotspotInfoReadMsg.h"
+#include "HotspotPage.h"
+#include "LocalConfigDialog.h"
 #include "NetworkPage.h"
 #include "SpaceInfoMsg.h"
 #include "SystemInfoPage.h"
 #include "WifiClientPage.h"
 #include "WifiInfoReadMsg.h"
-#include "FourGPage.h"
 #include "_4GInfoReadMsg.h"
 #include "ui_LocalConfigDialog.h"
 

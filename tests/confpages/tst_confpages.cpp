@@ -7,8 +7,8 @@
 #include <QTest>
 
 #include "AppSettings.h"
-#include "SystemInfoPage.h"
 #include "ServerAddressPage.h"
+#include "SystemInfoPage.h"
 #include "WidgetTestMain.h"
 
 namespace {

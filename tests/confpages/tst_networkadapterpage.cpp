@@ -10,9 +10,9 @@
 #include <QTest>
 #include <memory>
 
-#include "LocalConfigDialog.h"
 #include "EthernetCheck.h"
 #include "IPAddressCtrl.h"
+#include "LocalConfigDialog.h"
 #include "NetworkPage.h"
 #include "WidgetTestMain.h"
 

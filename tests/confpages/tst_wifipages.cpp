@@ -11,12 +11,12 @@
 #include <memory>
 
 #include "AppSettings.h"
-#include "LocalConfigDialog.h"
+#include "FourGPage.h"
 #include "HotspotPage.h"
+#include "LocalConfigDialog.h"
 #include "WidgetTestMain.h"
 #include "WifiClientPage.h"
 #include "WifiPage.h"
-#include "FourGPage.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <QTest>
 #include <memory>
 
-#include "LocalConfigDialog.h"
 #include "EnglishUi.h"
+#include "LocalConfigDialog.h"
 #include "ModalAnswer.h"
 #include "WidgetTestMain.h"
 #include "boxsim/BoxSimProcess.h"

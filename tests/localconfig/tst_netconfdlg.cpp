@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -12,7 +13,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QAbstractItemModel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -21,8 +21,8 @@
 #include <QTest>
 #include <memory>
 
-#include "LocalConfigDialog.h"
 #include "IPAddressCtrl.h"
+#include "LocalConfigDialog.h"
 #include "ShownText.h"
 #include "WidgetTestMain.h"
 #include "boxsim/BoxSimProcess.h"
@@ -207,11 +207,18 @@ private slots:
         QTest::addColumn<QString>("gateway");
         QTest::addColumn<QString>("status");
         const QString bad = QStringLiteral("设置参数不正确");
-        QTest::newRow("gateway outside the subnet") << "192.168.1.10" << "255.255.255.0" << "192.168.2.1" << bad;
-        QTest::newRow("mask with a hole") << "192.168.1.10" << "255.0.255.0" << "0.0.0.0" << bad;
-        QTest::newRow("no address") << "" << "255.255.255.0" << "0.0.0.0" << bad;
-        QTest::newRow("the PC's own address")
-            << "127.0.0.1" << "255.0.0.0" << "0.0.0.0" << QStringLiteral("网络地址与PC冲突，请修改PC的IP地址");
+        QTest::newRow("gateway outside the subnet") << "192.168.1.10"
+                                                    << "255.255.255.0"
+                                                    << "192.168.2.1" << bad;
+        QTest::newRow("mask with a hole") << "192.168.1.10"
+                                          << "255.0.255.0"
+                                          << "0.0.0.0" << bad;
+        QTest::newRow("no address") << ""
+                                    << "255.255.255.0"
+                                    << "0.0.0.0" << bad;
+        QTest::newRow("the PC's own address") << "127.0.0.1"
+                                              << "255.0.0.0"
+                                              << "0.0.0.0" << QStringLiteral("网络地址与PC冲突，请修改PC的IP地址");
     }
     void badAddressingSendsNothing() {
         QFETCH(QString, ip);
@@ -290,8 +297,8 @@ private slots:
         Child<QRadioButton>(dlg, "passwdDefaultRadioButton")->click();
         Child<QTabWidget>(dlg, "deviceConfTabWidget")->setCurrentIndex(0);
         Child<QTabWidget>(dlg, "deviceConfTabWidget")->setCurrentIndex(1);
-        QTRY_COMPARE_WITH_TIMEOUT(Child<QLineEdit>(dlg, "hotspotPasswdLineEdit")->text(),
-                                  QStringLiteral("hand-made-9"), kLong);
+        QTRY_COMPARE_WITH_TIMEOUT(Child<QLineEdit>(dlg, "hotspotPasswdLineEdit")->text(), QStringLiteral("hand-made-9"),
+                                  kLong);
         QVERIFY(Child<QRadioButton>(dlg, "passwdManualRadioButton")->isChecked());
         QTRY_COMPARE_WITH_TIMEOUT(box.Label("hotspotStateContentLabel"), QStringLiteral("正常运行"), kLong);
         QTRY_VERIFY_WITH_TIMEOUT(box.Label("hotspotConnectLimitContentLabel").endsWith(QStringLiteral("  个")), kLong);
@@ -308,7 +315,9 @@ private slots:
         Box box;
         const QString tagged = QStringLiteral("<b>x</b>");
         QJsonObject runTime{{"appVersion", "<b>2.4</b>"}, {"productNumber", "<i>TB</i>"}, {"productConf", "<u>E</u>"}};
-        QJsonObject sysInfo{{"sysVersion", "<s>5</s>"}, {"sysType", tagged}, {"publishTime", "<b>2023</b>"},
+        QJsonObject sysInfo{{"sysVersion", "<s>5</s>"},
+                            {"sysType", tagged},
+                            {"publishTime", "<b>2023</b>"},
                             {"buildVersion", "<big>1</big>"}};
         QJsonObject state{{"sn", "<b>TB9</b>"},
                           {"runTime", runTime},
