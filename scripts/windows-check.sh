@@ -2,8 +2,9 @@
 # The Windows build, checked on Linux (no Qt for Windows can be had here):
 #   1. every file of src/ compiled for Windows with mingw-w64, syntax only, against Qt 5's headers (they take
 #      their Windows branches from the compiler's _WIN32);
-#   2. the Qt-free layer (src/platform/native, src/lumo) and every tests/native/tst_*.cpp built into static
-#      .exe files, each run under wine64 in a throw-away WINEPREFIX.
+#   2. the Qt-free layer (src/platform/native, src/lumo), every tests/native/tst_*.cpp and
+#      tests/lumo/tst_lumo_native.cpp built into static .exe files, each run under wine64 in a throw-away
+#      WINEPREFIX.
 # Ends with "N passed, N failed" over the tests' own counts; fails on any compile error or failed test.
 # Installs the cross compiler and wine64 on Debian 12 when missing (as root or with sudo).
 # Usage: scripts/windows-check.sh [work-dir [stage...]]
@@ -91,12 +92,12 @@ syntax_pass() {
 # .cpp but *_posix.cpp), then one static .exe per test, so that wine needs no DLLs of ours or of mingw's.
 build_native() {
   local flags=(-std=gnu++17 -O1 -Wall "${DEFINES[@]}" -isystem "$work/include" -I src -I src/lumo
-               -I src/platform/native -I tests/native)
+               -I src/platform/native -I tests)
   printf '%s\n' "${flags[@]}" > "$work/native.flags"
   printf '%s\n' -static -L"$work/obj" -ltarvo_lumo -ltarvo_native "${WIN_LIBS[@]}" > "$work/link.flags"
   rm -rf "${work:?}/obj" "${work:?}/bin"
   mkdir -p "$work/obj/lumo" "$work/obj/native" "$work/bin"
-  echo "windows-check: building src/lumo, src/platform/native and tests/native with mingw-w64"
+  echo "windows-check: building src/lumo, src/platform/native and their Qt-free tests with mingw-w64"
   if ! { find src/lumo -maxdepth 1 -name '*.cpp' -printf "%p $work/obj/lumo\n"
          find src/platform/native -maxdepth 1 -name '*.cpp' ! -name '*_posix.cpp' -printf "%p $work/obj/native\n"
        } | xargs -P "$JOBS" -L1 bash -c 'compile_object "$1" "$2"' _; then
@@ -107,8 +108,9 @@ build_native() {
   for lib in lumo native; do
     "$AR" rcs "$work/obj/libtarvo_$lib.a" "$work/obj/$lib"/*.o
   done
-  if ! find tests/native -maxdepth 1 -name 'tst_*.cpp' | sort | xargs -P "$JOBS" -I{} bash -c 'link_test "$1"' _ {}; then
-    echo "windows-check: a test in tests/native does not build for Windows"
+  if ! { find tests/native -maxdepth 1 -name 'tst_*.cpp'; echo tests/lumo/tst_lumo_native.cpp; } | sort |
+       xargs -P "$JOBS" -I{} bash -c 'link_test "$1"' _ {}; then
+    echo "windows-check: a Qt-free test does not build for Windows"
     return 1
   fi
 }
