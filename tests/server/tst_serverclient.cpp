@@ -103,7 +103,7 @@ private slots:
         // The tunnel folder under the working folder, with the stand-in tunnel program.
         QVERIFY(QDir::setCurrent(m_dir.path()));
         QVERIFY(QDir().mkpath(m_vpnDir + QStringLiteral("config")));
-        QVERIFY(QFile::link(TestSupport::BinaryDir() + QStringLiteral("/tests/tunnel/faketunnel"),
+        QVERIFY(QFile::link(TestSupport::BinaryDir() + QStringLiteral("/tests/platform/faketunnel"),
                             m_vpnDir + Platform::TunnelProgramName()));
         qputenv("TARVO_FAKE_TUNNEL_LOG", QFile::encodeName(m_dir.filePath(QStringLiteral("tunnel.log"))));
     }

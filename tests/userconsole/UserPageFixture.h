@@ -122,7 +122,7 @@ public:
         const QString vpnDir = Platform::GetVpnDir();
         if (!QDir::setCurrent(m_dir.path()) || !QDir().mkpath(vpnDir + QStringLiteral("config"))) return false;
         QFile::remove(vpnDir + Platform::TunnelProgramName());
-        if (!QFile::link(TestSupport::BinaryDir() + QStringLiteral("/tests/tunnel/faketunnel"),
+        if (!QFile::link(TestSupport::BinaryDir() + QStringLiteral("/tests/platform/faketunnel"),
                          vpnDir + Platform::TunnelProgramName()))
             return false;
         qputenv("TARVO_FAKE_TUNNEL_LOG", QFile::encodeName(TunnelLog()));

@@ -104,7 +104,7 @@ private slots:
 
     void childDiesWithItsKilledParent() {
         QProcess host;
-        host.start(TestSupport::BinaryDir() + QStringLiteral("/tests/tunnel/tunnelhost"), {FakeTunnel()});
+        host.start(TestSupport::BinaryDir() + QStringLiteral("/tests/platform/tunnelhost"), {FakeTunnel()});
         QVERIFY(host.waitForStarted(30000));
         QTRY_VERIFY_WITH_TIMEOUT(host.canReadLine(), 30000);
         const qint64 child = host.readLine().trimmed().toLongLong();

@@ -10,7 +10,7 @@
 
 namespace TunnelTest {
 
-inline QString FakeTunnel() { return TestSupport::BinaryDir() + QStringLiteral("/tests/tunnel/faketunnel"); }
+inline QString FakeTunnel() { return TestSupport::BinaryDir() + QStringLiteral("/tests/platform/faketunnel"); }
 
 using TestSupport::IsAlive;
 
