@@ -1,5 +1,6 @@
 // The protocol against the real management server on loopback: what it sends is understood, and what comes
-// back parses into the records and texts the pages show.
+// back parses into the records and texts the pages show. Each case has a server of its own and makes what it
+// needs, so any one runs alone (tst_protocol_mgmtserver caseName).
 
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -24,8 +25,8 @@ class TestProtocolMgmtServer : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
+    void init();
+    void cleanup();
     void signIn();
     void usrAccounts();
     void boxesAndAssociations();
@@ -34,8 +35,10 @@ private slots:
 
 private:
     QString SignIn(const QString& name, const QString& passwd, stLoginResult* result = nullptr);
+    // The administrator signed in, the user added and, with a box, TB1001 added and associated with the user.
+    void PrepareUsr(bool withBox);
 
-    MgmtServerProcess m_server;
+    std::unique_ptr<MgmtServerProcess> m_server;
     QNetworkAccessManager m_manager;
     ServerProtocol m_protocol;
     QString m_address;
@@ -47,18 +50,32 @@ QString TestProtocolMgmtServer::SignIn(const QString& name, const QString& passw
     return SignInAt(m_protocol, m_manager, m_address, name, passwd, out);
 }
 
-void TestProtocolMgmtServer::initTestCase() {
-    QFile conf(m_server.TempPath("client.ovpn"));
+void TestProtocolMgmtServer::init() {
+    m_server = std::make_unique<MgmtServerProcess>();
+    m_adminToken.clear();
+    m_usrToken.clear();
+    QFile conf(m_server->TempPath("client.ovpn"));
     QVERIFY(conf.open(QIODevice::WriteOnly));
     conf.write(kConfText.toUtf8());
     conf.close();
-    QVERIFY2(m_server.Start({"--vpn-config", conf.fileName(), "--vpn-server", "10.9.0.1:1195"}),
-             qPrintable(m_server.Log()));
-    m_address = QStringLiteral("127.0.0.1:%1").arg(m_server.Port());
+    QVERIFY2(m_server->Start({"--vpn-config", conf.fileName(), "--vpn-server", "10.9.0.1:1195"}),
+             qPrintable(m_server->Log()));
+    m_address = QStringLiteral("127.0.0.1:%1").arg(m_server->Port());
 }
 
-void TestProtocolMgmtServer::cleanupTestCase() {
-    QCOMPARE(m_server.Stop(), 0);
+void TestProtocolMgmtServer::cleanup() {
+    QCOMPARE(m_server->Stop(), 0);
+    m_server.reset();
+}
+
+void TestProtocolMgmtServer::PrepareUsr(bool withBox) {
+    m_adminToken = SignIn("admin", MgmtServerProcess::kAdminPassword);
+    QVERIFY(!m_adminToken.isEmpty());
+    const QByteArray admin = m_adminToken.toUtf8();
+    QVERIFY(m_server->AddUser(admin, kUsr.toUtf8(), kUsrPasswd.toUtf8()));
+    if (!withBox) return;
+    QVERIFY(m_server->AddBox(admin, "TB1001"));
+    QVERIFY(m_server->Associate(admin, kUsr.toUtf8(), {"TB1001"}));
 }
 
 void TestProtocolMgmtServer::signIn() {
@@ -88,6 +105,7 @@ void TestProtocolMgmtServer::signIn() {
 }
 
 void TestProtocolMgmtServer::usrAccounts() {
+    m_adminToken = SignIn("admin", MgmtServerProcess::kAdminPassword);
     QVERIFY(!m_adminToken.isEmpty());
     QString text;
     bool bDropLine = true;
@@ -145,7 +163,8 @@ void TestProtocolMgmtServer::usrAccounts() {
 }
 
 void TestProtocolMgmtServer::boxesAndAssociations() {
-    QVERIFY(!m_adminToken.isEmpty());
+    PrepareUsr(false);
+    if (QTest::currentTestFailed()) return;
     QString text;
     bool bDropLine = true;
     stBoxData box;
@@ -197,10 +216,6 @@ void TestProtocolMgmtServer::boxesAndAssociations() {
     QVERIFY(found != usrs.end());
     QCOMPARE(found->bContact, false);
 
-    // Associate again for the user's own session below.
-    Reply reset = Wait(m_protocol.SetUsrDeviceAssocInfo(&m_manager, m_address, m_adminToken, kUsr, {contact}));
-    QVERIFY(m_protocol.ParseSetUsrDeviceAssocInfo(reset.get(), text, bDropLine));
-
     stBoxData ghost;
     ghost.strSN = "NOSUCHBOX";
     Reply removed = Wait(m_protocol.RemoveDevice(&m_manager, m_address, m_adminToken, ghost));
@@ -209,7 +224,9 @@ void TestProtocolMgmtServer::boxesAndAssociations() {
 }
 
 void TestProtocolMgmtServer::userNetworksABox() {
-    QVERIFY(m_server.Report("TB1001", {{"ip", "10.8.0.6"}}).Succeeded());
+    PrepareUsr(true);
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(m_server->Report("TB1001", {{"ip", "10.8.0.6"}}).Succeeded());
     m_usrToken = SignIn(kUsr, kUsrPasswd);
     QVERIFY(!m_usrToken.isEmpty());
     QString text;
@@ -261,7 +278,7 @@ void TestProtocolMgmtServer::userNetworksABox() {
     Reply off = Wait(m_protocol.SetBoxVpn(&m_manager, m_address, m_usrToken, "TB1001", boxPasswd, false));
     QVERIFY(m_protocol.ParseSetBoxVpn(off.get(), networked, text, bDropLine));
 
-    QVERIFY(m_server.Report("TB1001", {{"online", "false"}}).Succeeded());
+    QVERIFY(m_server->Report("TB1001", {{"online", "false"}}).Succeeded());
     Reply offline = Wait(m_protocol.SetBoxVpn(&m_manager, m_address, m_usrToken, "TB1001", boxPasswd, true));
     QVERIFY(!m_protocol.ParseSetBoxVpn(offline.get(), networked, text, bDropLine));
     QCOMPARE(text, QString::fromUtf8("设备组网失败，设备不在线"));
@@ -269,6 +286,9 @@ void TestProtocolMgmtServer::userNetworksABox() {
 }
 
 void TestProtocolMgmtServer::signOutDropsTheToken() {
+    PrepareUsr(false);
+    if (QTest::currentTestFailed()) return;
+    m_usrToken = SignIn(kUsr, kUsrPasswd);
     QVERIFY(!m_usrToken.isEmpty());
     QString text;
     bool bDropLine = true;
