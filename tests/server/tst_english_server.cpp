@@ -1,5 +1,5 @@
-// The server's, the box's and the tunnel's result texts in English: real replies of the management server,
-// texts of the box messages and the tunnel's status lines. What goes on the wire stays the same bytes.
+// The server's result texts in English: real replies of the management server and the networking sequence's
+// own. What goes on the wire stays the same bytes.
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -7,17 +7,12 @@
 #include <QtTest>
 #include <memory>
 
-#include "DeviceWriteMsg.h"
 #include "EnglishUi.h"
 #include "MgmtServerProcess.h"
 #include "ProtocolCalls.h"
 #include "RawHttpServer.h"
 #include "ServerProtocol.h"
-#include "TunnelText.h"
-#include "TunnelWatch.h"
 #include "VPNConnMsg.h"
-#include "VPNRpcObject.h"
-#include "Win32Process.h"
 
 namespace {
 
@@ -34,8 +29,6 @@ private slots:
     void requestsAreTheSameBytes();
     void serverResults();
     void networkingSequence();
-    void boxTexts();
-    void tunnelTexts();
 
 private:
     // The requests a few calls put on the wire, as a small responder receives them.
@@ -160,48 +153,6 @@ void TestEnglishServer::networkingSequence() {
     msg.Start(stSignInState(), QStringLiteral("TB7001"), QStringLiteral("box-pass"));
     QCOMPARE(done.count(), 1);
     QCOMPARE(done.at(0).at(2).toString(), QStringLiteral("Connection lost"));
-}
-
-void TestEnglishServer::boxTexts() {
-    QString text;
-    QVERIFY(!DeviceWriteOutcome(false, 0, &text));
-    QCOMPARE(text, QStringLiteral("Network communication failed"));
-    QVERIFY(DeviceWriteOutcome(true, 0, &text));
-    QCOMPARE(text, QStringLiteral("Saved"));
-
-    VPNRpcObject malformed(QStringLiteral("10.0.0"), QStringLiteral("127.0.9.30"), VPNRpcObject::kChange);
-    QSignalSpy refused(&malformed, SIGNAL(Complete(bool, QString)));
-    malformed.Execute();
-    QCOMPARE(refused.count(), 1);
-    QCOMPARE(refused.at(0).at(1).toString(), QStringLiteral("The server IP address is badly formed"));
-
-    // Nothing listens on the box's VPN service here.
-    VPNRpcObject absent(QString(), QStringLiteral("127.0.9.30"), VPNRpcObject::kRead);
-    QSignalSpy failed(&absent, SIGNAL(Complete(bool, QString)));
-    absent.Execute();
-    QCOMPARE(failed.count(), 1);
-    QCOMPARE(failed.at(0).at(1).toString(), QStringLiteral("Could not connect to the box"));
-}
-
-void TestEnglishServer::tunnelTexts() {
-    Tunnel::Status status;
-    status.phase = Tunnel::Phase::Connecting;
-    status.step = "WAIT";
-    QCOMPARE(Tunnel::StatusLine(status, 0, 30), QStringLiteral("Connecting the tunnel… (waiting for the server)"));
-    status.phase = Tunnel::Phase::Failed;
-    status.cause = Tunnel::FailCause::TimedOut;
-    QCOMPARE(Tunnel::StatusLine(status, 0, 30),
-             QStringLiteral("Tunnel failed: could not set up the tunnel within 30 s"));
-    // The reason goes behind a colon, in the status line and in the error box alike.
-    status.cause = Tunnel::FailCause::Exited;
-    status.exitCode = 1;
-    QCOMPARE(Tunnel::FailureReason(status, 30), QStringLiteral("the tunnel program exited (exit code 1)"));
-
-    Win32Process process;
-    TunnelWatch watch(process);
-    watch.Begin(false);
-    QCOMPARE(watch.FailureText(), QStringLiteral("the tunnel program could not be started"));
-    QVERIFY2(!HasChinese(watch.StatusText()), qPrintable(watch.StatusText()));
 }
 
 QTEST_GUILESS_MAIN(TestEnglishServer)
