@@ -11,8 +11,8 @@ bool StartsWith(const std::string& s, const char* prefix) {
 }
 
 // Keeps texts printable and bounded: they end up in a label and a message box.
-std::string CleanText(const std::string& s) {
-    std::string out = s.substr(0, ManagementParser::kMaxText);
+std::string CleanText(const std::string& s, std::size_t max = ManagementParser::kMaxText) {
+    std::string out = s.substr(0, max);
     for (char& c : out)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
     return out;
@@ -97,7 +97,9 @@ MgmtEvent ParseManagementLine(const std::string& line) {
         if (f.size() != 3) return event;
         event.kind = MgmtEvent::Kind::Log;
         if (f[1].size() == 1) event.logFlag = f[1][0];
-        event.text = CleanText(f[2]);
+        // The server's push reply is read whole: its routes are shown.
+        event.text =
+            CleanText(f[2], StartsWith(f[2], "PUSH: ") ? ManagementParser::kMaxLine : ManagementParser::kMaxText);
     } else if (StartsWith(line, ">FATAL:")) {
         event.kind = MgmtEvent::Kind::Fatal;
         event.text = CleanText(line.substr(7));

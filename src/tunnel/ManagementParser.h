@@ -32,7 +32,7 @@ class ManagementParser {
 public:
     // Longer lines are dropped whole: the program's own lines are far shorter.
     static constexpr std::size_t kMaxLine = 4096;
-    // Texts kept from a line are cut to this many bytes.
+    // Texts kept from a line are cut to this many bytes (but for the server's push reply).
     static constexpr std::size_t kMaxText = 512;
 
     // Takes the next bytes, in pieces of any size, and returns the events of the lines they complete.

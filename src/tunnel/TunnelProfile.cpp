@@ -65,9 +65,10 @@ bool IsPlainName(const std::string& s) {
     return !s.empty() && s[0] != '-' && std::all_of(s.begin(), s.end(), IsNameChar);
 }
 
-// Splits one line into words as the program does: blanks separate, "..." and '...' quote, a backslash outside
-// single quotes takes the next character as it is, and a word starting with '#' or ';' ends the line.
-bool SplitLine(const std::string& line, std::vector<std::string>& words) {
+}  // namespace
+
+// "..." and '...' quote, a backslash outside single quotes takes the next character as it is.
+bool SplitDirectiveLine(const std::string& line, std::vector<std::string>& words) {
     words.clear();
     size_t i = 0;
     const size_t n = line.size();
@@ -105,6 +106,19 @@ bool SplitLine(const std::string& line, std::vector<std::string>& words) {
     return true;
 }
 
+namespace {
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t from = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    while (from <= text.size()) {
+        const size_t end = std::min(text.find('\n', from), text.size());
+        lines.push_back(text.substr(from, end - from));
+        from = end + 1;
+    }
+    return lines;
+}
+
 std::string FirstRawWord(const std::string& line) {
     size_t start = 0;
     while (start < line.size() && IsSpace(line[start])) ++start;
@@ -130,20 +144,13 @@ ProfileCheck CheckProfile(const std::string& text) {
         return check;
     };
 
-    std::vector<std::string> lines;
-    size_t from = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    while (from <= text.size()) {
-        const size_t end = std::min(text.find('\n', from), text.size());
-        lines.push_back(text.substr(from, end - from));
-        from = end + 1;
-    }
-
+    const std::vector<std::string> lines = SplitLines(text);
     std::vector<std::string> words;
     for (size_t i = 0; i < lines.size(); ++i) {
         const int number = int(i) + 1;
         const std::string& line = lines[i];
         if (line.size() > kMaxLine) return refuse(ProfileCheck::Fault::Malformed, std::string(), number);
-        if (!SplitLine(line, words)) return refuse(ProfileCheck::Fault::Malformed, FirstRawWord(line), number);
+        if (!SplitDirectiveLine(line, words)) return refuse(ProfileCheck::Fault::Malformed, FirstRawWord(line), number);
         if (words.empty()) continue;
 
         // The name is judged as written: a quoted or escaped name could read differently to the program.
@@ -174,6 +181,26 @@ ProfileCheck CheckProfile(const std::string& text) {
         return refuse(ProfileCheck::Fault::NotAllowed, name, number);
     }
     return check;
+}
+
+std::vector<Directive> ReadDirectives(const std::string& text) {
+    std::vector<Directive> directives;
+    const std::vector<std::string> lines = SplitLines(text);
+    std::vector<std::string> words;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].size() > kMaxLine || !SplitDirectiveLine(lines[i], words)) break;
+        if (words.empty()) continue;
+        const std::string raw = FirstRawWord(lines[i]);
+        if (raw.size() > 2 && raw.front() == '<' && raw.back() == '>') {
+            const std::string endTag = "</" + raw.substr(1);
+            while (++i < lines.size() && !StartsWithAfterBlanks(lines[i], endTag)) {
+            }
+            continue;
+        }
+        if (words[0].size() >= 3 && words[0].compare(0, 2, "--") == 0) words[0].erase(0, 2);
+        directives.push_back(Directive{words, int(i) + 1});
+    }
+    return directives;
 }
 
 }  // namespace Tunnel

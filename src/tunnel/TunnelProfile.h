@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The tunnel configuration the management server hands out is read here as the tunnel program reads it, and
 // only a client profile is let through: every directive must be on our list of what connecting needs. A
@@ -23,5 +24,18 @@ struct ProfileCheck {
 };
 
 ProfileCheck CheckProfile(const std::string& text);
+
+// One line's words as the program splits them: blanks separate, quotes and backslashes as it reads them, a
+// word starting with '#' or ';' ends the line. False on an open quote or a trailing backslash.
+bool SplitDirectiveLine(const std::string& line, std::vector<std::string>& words);
+
+struct Directive {
+    std::vector<std::string> words;  // the name first, without a leading "--"
+    int line = 0;                    // 1-based
+};
+
+// The directives of a configuration, inline blocks passed over; stops at the first line it cannot read
+// (CheckProfile says why).
+std::vector<Directive> ReadDirectives(const std::string& text);
 
 }  // namespace Tunnel
