@@ -2,6 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
+    <name>ReachProbe</name>
+    <message>
+        <source>可达 (%1 ms)</source>
+        <translation>Reachable (%1 ms)</translation>
+    </message>
+    <message>
+        <source>端口拒绝连接</source>
+        <translation>Port refused the connection</translation>
+    </message>
+    <message>
+        <source>超时</source>
+        <translation>Timed out</translation>
+    </message>
+</context>
+<context>
     <name>Tunnel</name>
     <message>
         <source>解析地址</source>
@@ -106,6 +121,34 @@
     <message>
         <source>找不到隧道程序，请将它放在 %1</source>
         <translation>The tunnel program is missing: put it at %1</translation>
+    </message>
+    <message>
+        <source>全部 IPv6 流量经隧道发往设备</source>
+        <translation>All IPv6 traffic goes through the tunnel to the box</translation>
+    </message>
+    <message>
+        <source>全部 IPv4 流量经隧道发往设备</source>
+        <translation>All IPv4 traffic goes through the tunnel to the box</translation>
+    </message>
+    <message>
+        <source>与本机网卡 %1 的网络 %2 重叠</source>
+        <translation>overlaps network %2 of this PC&apos;s adapter %1</translation>
+    </message>
+    <message>
+        <source>与隧道的另一网络 %1 重叠</source>
+        <translation>overlaps the tunnel&apos;s other network %1</translation>
+    </message>
+    <message>
+        <source>该设备的隧道接管全部 IPv6 流量：本机的 IPv6 访问都将发往设备</source>
+        <translation>This box&apos;s tunnel takes all IPv6 traffic: every IPv6 connection of this PC goes to the box</translation>
+    </message>
+    <message>
+        <source>该设备的隧道接管全部流量：本机的网络访问都将发往设备</source>
+        <translation>This box&apos;s tunnel takes all traffic: every connection of this PC goes to the box</translation>
+    </message>
+    <message>
+        <source>本机网卡 %1 的网络 %2 与设备网络 %3 重叠，访问该网段可能不走隧道</source>
+        <translation>Network %2 of this PC&apos;s adapter %1 overlaps the box&apos;s network %3: traffic to it may not go through the tunnel</translation>
     </message>
 </context>
 <context>

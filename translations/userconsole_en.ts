@@ -37,6 +37,57 @@
     </message>
 </context>
 <context>
+    <name>RemoteNetPanel</name>
+    <message>
+        <source>远端网络</source>
+        <translation>Remote networks</translation>
+    </message>
+    <message>
+        <source>检测</source>
+        <translation>Check</translation>
+    </message>
+    <message>
+        <source>隧道地址</source>
+        <translation>Tunnel address</translation>
+    </message>
+    <message>
+        <source>服务器地址</source>
+        <translation>Server address</translation>
+    </message>
+    <message>
+        <source>已连接</source>
+        <translation>Connected for</translation>
+    </message>
+    <message>
+        <source>流量</source>
+        <translation>Traffic</translation>
+    </message>
+    <message>
+        <source>主机</source>
+        <translation>Host</translation>
+    </message>
+    <message>
+        <source>端口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>收 %1 / 发 %2</source>
+        <translation>In %1 / out %2</translation>
+    </message>
+    <message>
+        <source>（服务器推送）</source>
+        <translation> (pushed by the server)</translation>
+    </message>
+    <message>
+        <source>隧道未路由其他网络</source>
+        <translation>The tunnel routes no other network</translation>
+    </message>
+    <message>
+        <source>检测中…</source>
+        <translation>Checking…</translation>
+    </message>
+</context>
+<context>
     <name>UsrController</name>
     <message>
         <source>用户控制</source>
@@ -161,6 +212,10 @@
     <message>
         <source>错误提示</source>
         <translation>Error</translation>
+    </message>
+    <message>
+        <source>网络冲突</source>
+        <translation>Network clash</translation>
     </message>
 </context>
 </TS>

@@ -197,6 +197,7 @@ void ServerClient::OnLoginReply(QNetworkReply* reply) {
     m_data.bLogin = true;
     m_data.loginData.strConfFile =
         Tunnel::WriteConfigFile(Tunnel::ConfigFolder(), result.strConfName, result.strConfText, &m_confError);
+    m_watch.SetConfiguration(m_confError.isEmpty() ? result.strConfText.toStdString() : std::string());
     m_data.loginData.nUsrType = result.nUsrType;
     StartHeartBeats();
     emit LoginSignal(true, result.nUsrType, result.nAccessFlags, tr("VPN服务器登录成功"));

@@ -190,6 +190,14 @@ std::string ToString(const IpNet& net) {
     return ToString(net.addr) + "/" + std::to_string(net.prefix);
 }
 
+IpAddr FirstHost(const IpNet& net) {
+    IpAddr addr = net.addr;
+    if (net.prefix >= net.Bits() - 1) return addr;
+    for (int i = net.Bits() / 8 - 1; i >= 0; --i)
+        if (++addr.bytes[i] != 0) break;
+    return addr;
+}
+
 bool Contains(const IpNet& outer, const IpAddr& addr) {
     return addr.v6 == outer.addr.v6 && MakeNet(addr, outer.prefix).addr == outer.addr;
 }

@@ -39,6 +39,10 @@ bool MaskPrefix(const std::string& mask, int& prefix);
 // "192.168.1.0/24", "fd00::/64".
 std::string ToString(const IpNet& net);
 
+// The first address a device of the network can have: the one after the network's own, or the address itself
+// for a host route or a /31 (/127).
+IpAddr FirstHost(const IpNet& net);
+
 bool Contains(const IpNet& outer, const IpAddr& addr);
 bool Contains(const IpNet& outer, const IpNet& inner);
 bool Overlaps(const IpNet& a, const IpNet& b);

@@ -1,6 +1,7 @@
 #include "TunnelText.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 namespace Tunnel {
 
@@ -69,6 +70,40 @@ QString DurationText(int64_t ms) {
         .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
         .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString ClashText(const Clash& clash) {
+    switch (clash.kind) {
+        case Clash::Kind::FullTunnel:
+            return clash.v6 ? QCoreApplication::translate("Tunnel", "全部 IPv6 流量经隧道发往设备")
+                            : QCoreApplication::translate("Tunnel", "全部 IPv4 流量经隧道发往设备");
+        case Clash::Kind::Adapter:
+            return QCoreApplication::translate("Tunnel", "与本机网卡 %1 的网络 %2 重叠")
+                .arg(QString::fromStdString(clash.adapter), QString::fromStdString(ToString(clash.other)));
+        case Clash::Kind::Route:
+            return QCoreApplication::translate("Tunnel", "与隧道的另一网络 %1 重叠")
+                .arg(QString::fromStdString(ToString(clash.other)));
+    }
+    return QString();
+}
+
+QString ClashWarning(const std::vector<Clash>& clashes) {
+    // clang-format off
+    static const char* const kAll4 = QT_TRANSLATE_NOOP("Tunnel", "该设备的隧道接管全部流量：本机的网络访问都将发往设备");
+    static const char* const kAll6 = QT_TRANSLATE_NOOP("Tunnel", "该设备的隧道接管全部 IPv6 流量：本机的 IPv6 访问都将发往设备");
+    static const char* const kOverlap = QT_TRANSLATE_NOOP("Tunnel", "本机网卡 %1 的网络 %2 与设备网络 %3 重叠，访问该网段可能不走隧道");
+    // clang-format on
+    QStringList lines;
+    for (const Clash& clash : clashes) {
+        if (clash.kind == Clash::Kind::FullTunnel)
+            lines << QCoreApplication::translate("Tunnel", clash.v6 ? kAll6 : kAll4);
+        else if (clash.kind == Clash::Kind::Adapter)
+            lines << QCoreApplication::translate("Tunnel", kOverlap)
+                         .arg(QString::fromStdString(clash.adapter), QString::fromStdString(ToString(clash.other)),
+                              QString::fromStdString(ToString(clash.remote)));
+    }
+    lines.removeDuplicates();
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString FailureReason(const Status& status, int timeoutSeconds) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <vector>
 
+#include "RemoteNets.h"
 #include "TunnelModel.h"
 #include "TunnelProfile.h"
 
@@ -18,5 +20,10 @@ QString ProfileRefusal(const ProfileCheck& check);
 QString ByteText(uint64_t bytes);
 // "00:03:12"; hours go on past 99.
 QString DurationText(int64_t ms);
+// What a clash means, beside the network it belongs to.
+QString ClashText(const Clash& clash);
+// The warning for the clashes that keep traffic from the tunnel (adapters, full tunnel), one per line;
+// empty when there is none.
+QString ClashWarning(const std::vector<Clash>& clashes);
 
 }  // namespace Tunnel

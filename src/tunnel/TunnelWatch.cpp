@@ -73,6 +73,7 @@ QStringList TunnelWatch::Prepare(const QString& runtimeDir) {
 
 void TunnelWatch::Begin(bool started, const QString& whyNot) {
     m_parser = Tunnel::ManagementParser();
+    m_nets.ClearPushed();
     Apply(m_model.Start(Now()));
     if (!started) {
         const QString reason = whyNot.isEmpty() ? tr("隧道程序无法启动") : whyNot;
@@ -152,8 +153,13 @@ void TunnelWatch::OnReadyRead() {
     if (!m_socket) return;
     const QByteArray bytes = m_socket->readAll();
     bool changed = false;
-    for (const Tunnel::MgmtEvent& event : m_parser.Feed(bytes.constData(), std::size_t(bytes.size())))
+    bool pushed = false;
+    for (const Tunnel::MgmtEvent& event : m_parser.Feed(bytes.constData(), std::size_t(bytes.size()))) {
+        if (event.kind == Tunnel::MgmtEvent::Kind::Log && m_nets.ReadLog(event.text)) pushed = true;
         changed = m_model.Feed(event, Now()) || changed;
+    }
+    // Before the status: the push reply comes ahead of the connected state, which the pages show with it.
+    if (pushed) emit NetsChanged();
     Apply(changed);
 }
 

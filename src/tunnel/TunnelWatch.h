@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "ManagementParser.h"
+#include "RemoteNets.h"
 #include "TunnelModel.h"
 
 class QIODevice;
@@ -43,12 +44,20 @@ public:
     // The user ended the tunnel; the caller stops the process. Not a failure.
     void Stop();
 
+    // The routes of the tunnel configuration, read at sign-in; what the server pushes adds to them.
+    void SetConfiguration(const std::string& text) { m_nets.ReadConfig(text); }
+    Tunnel::TunnelNets Nets() const { return m_nets.Nets(); }
+
     const Tunnel::Status& Current() const { return m_model.Current(); }
+    // The clock of the status's times.
+    qint64 Now() const { return m_clock.elapsed(); }
     QString StatusText() const;
     QString FailureText() const;
 
 signals:
     void StatusChanged();
+    // The server's push reply was read: Nets() holds its routes.
+    void NetsChanged();
     // The tunnel did not come up in time, or failed or ended without being stopped.
     void Failed(QString reason);
 
@@ -63,11 +72,11 @@ private:
     void Apply(bool changed);
     void CloseSocket();
     void RemoveFiles();
-    qint64 Now() const { return m_clock.elapsed(); }
 
     Win32Process& m_process;
     Tunnel::Model m_model;
     Tunnel::ManagementParser m_parser;
+    Tunnel::NetsReader m_nets;
     QElapsedTimer m_clock;
     QTimer m_tick;
     int m_timeoutSeconds = kDefaultTimeoutSeconds;

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QStyle>
+#include <QTimer>
 #include <QTimerEvent>
 #include <tuple>
 
@@ -17,6 +18,7 @@
 #include "FilteredTable.h"
 #include "LostSignIn.h"
 #include "PasswdModifyDlg.h"
+#include "RemoteNetPanel.h"
 #include "ServerClient.h"
 #include "SignalWait.h"
 #include "TunnelWatch.h"
@@ -79,6 +81,14 @@ UsrController::UsrController(QString strUsrName, ServerClient* client, int acces
     m_connectedIcon = StateIcon(":/pics/img/connected.png");
     m_model->SetStateIcons(QIcon(m_offlineIcon), QIcon(m_onlineIcon), QIcon(m_occupiedIcon), QIcon(m_connectedIcon));
 
+    m_netPanel = new RemoteNetPanel(m_ui->mainFrame);
+    m_ui->verticalLayout_2->insertWidget(m_ui->verticalLayout_2->indexOf(m_ui->tunnelStatusLabel) + 1, m_netPanel);
+    connect(m_client->Watch(), &TunnelWatch::NetsChanged, this,
+            [this] { m_netPanel->SetNets(m_client->Watch()->Nets()); });
+    connect(m_netPanel, &RemoteNetPanel::ClashWarning, this, [this](const QString& text) {
+        // Not inside the tunnel's read: the box waits in its own event loop.
+        QTimer::singleShot(0, this, [this, text] { PageModal::Message(this, text, tr("网络冲突"), false); });
+    });
     connect(m_client->Watch(), &TunnelWatch::StatusChanged, this, &UsrController::UpdateTunnelStatus);
     connect(m_client, &ServerClient::TunnelErrorSignal, this, &UsrController::TunnelError);
     UpdateTunnelStatus();
@@ -279,9 +289,10 @@ void UsrController::ConnectDevice() {
 
 void UsrController::ConnectDeviceComplete(bool bSuc, stBoxData data, QString strErrMsg) {
     CloseBusyWidget();
-    if (bSuc)
+    if (bSuc) {
         m_connectedSN = data.strSN;
-    else if (data.strSN == m_connectedSN && !m_client->IsConnecting())
+        m_netPanel->SetBox(data.strSN, QStringLiteral("%1:%2").arg(data.strServerIP).arg(data.nServerPort));
+    } else if (data.strSN == m_connectedSN && !m_client->IsConnecting())
         m_connectedSN.clear();
     UpdateConnectButton();
     if (!ShowResult(bSuc, strErrMsg)) return;
@@ -291,7 +302,9 @@ void UsrController::ConnectDeviceComplete(bool bSuc, stBoxData data, QString str
 // --- the tunnel ------------------------------------------------------------------------------------------
 
 void UsrController::UpdateTunnelStatus() {
-    m_ui->tunnelStatusLabel->setText(m_client->Watch()->StatusText());
+    TunnelWatch* watch = m_client->Watch();
+    m_ui->tunnelStatusLabel->setText(watch->StatusText());
+    m_netPanel->SetStatus(watch->Current(), watch->Now());
 }
 
 void UsrController::TunnelError(stBoxData data, QString strErrMsg) {

@@ -14,6 +14,7 @@ class DeviceTableModel;
 class FilteredTable;
 class QDialog;
 class QPushButton;
+class RemoteNetPanel;
 class ServerClient;
 
 namespace Ui {
@@ -41,6 +42,7 @@ public:
     void SetRefreshInterval(int ms);
     bool IsListening() const { return m_refreshTimer != 0; }
     BusyWidget* BusyIndicator() const;
+    RemoteNetPanel* NetPanel() const { return m_netPanel; }
 
 signals:
     void ExitPage(QWidget* page);
@@ -108,4 +110,5 @@ private:
     int m_refreshMs = kRefreshMs;
     DeviceTableModel* m_model;
     FilteredTable* m_table;
+    RemoteNetPanel* m_netPanel;
 };

@@ -17,7 +17,7 @@ struct NetworkAdapter {
     unsigned index = 0;
     // Windows: the adapter's GUID name "{...}"; elsewhere the interface name ("eth0").
     std::string name;
-    // What the user knows it by (UTF-8): Windows' friendly name ("以太网"); elsewhere the interface name.
+    // What the user knows it by (UTF-8): Windows' friendly name ("Ethernet 2"); elsewhere the interface name.
     std::string label;
     std::vector<AdapterAddress> addresses;
 };
