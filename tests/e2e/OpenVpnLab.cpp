@@ -90,6 +90,16 @@ bool OpenVpnLab::StartServer() {
                                       "server.crt", "--key", "server.key", "--dh", "none", "--verb", "3", "--ifconfig",
                                       "10.8.0.5", "10.8.0.6", "--ifconfig-noexec", "--ifconfig-nowarn"};
     if (m_keepAlive) args << "--ping" << "1";
+    if (!m_pushed.isEmpty()) {
+        // A server for many clients wants a tun device: "null" stands in for it, the pool gives the address.
+        args = QStringList{"--mode", "server", "--tls-server", "--dev", "null", "--dev-type", "tun", "--proto", "udp",
+                           "--local", "127.0.0.1", "--lport", QString::number(port), "--ca", "ca.crt", "--cert",
+                           "server.crt", "--key", "server.key", "--dh", "none", "--verb", "3", "--topology", "subnet",
+                           "--ifconfig", "10.8.0.1", "255.255.255.0", "--ifconfig-pool", "10.8.0.6", "10.8.0.20",
+                           "--ifconfig-noexec", "--ifconfig-nowarn", "--push", "topology subnet", "--push",
+                           "route-gateway 10.8.0.1"};
+        for (const QString& option : m_pushed) args << "--push" << option;
+    }
     m_server.start(OpenVpnProgram(), args);
     if (!m_server.waitForStarted(30000)) {
         m_error = m_server.errorString();
@@ -116,8 +126,9 @@ QStringList OpenVpnLab::WriteServerOptions(const QString& path) const {
 QString OpenVpnLab::ClientConfig() const {
     QString text;
     QTextStream out(&text);
-    out << "tls-client\ndev null\nproto udp\nnobind\nremote-cert-tls server\nverb 3\n"
-        << "ifconfig 10.8.0.6 10.8.0.5\nifconfig-noexec\nifconfig-nowarn\n"
+    out << (m_pushed.isEmpty() ? "tls-client\n" : "client\nroute-noexec\nroute 172.16.5.0 255.255.255.0\n")
+        << "dev null\nproto udp\nnobind\nremote-cert-tls server\nverb 3\n"
+        << (m_pushed.isEmpty() ? "ifconfig 10.8.0.6 10.8.0.5\n" : "") << "ifconfig-noexec\nifconfig-nowarn\n"
         << (m_keepAlive ? "ping 1\nping-restart 3\nhand-window 4\n" : "")
         << "<ca>\n" << ReadFile(m_dir.filePath(QStringLiteral("ca.crt"))) << "</ca>\n"
         << "<cert>\n" << ReadFile(m_dir.filePath(QStringLiteral("client.crt"))) << "</cert>\n"

@@ -28,6 +28,9 @@ public:
     void Stop();
     // Before Start: both ends ping each other, so that a lost server is noticed within seconds.
     void SetKeepAlive(bool on) { m_keepAlive = on; }
+    // Before Start: the server hands out addresses from 10.8.0.0/24 and pushes these options ("route ..."), as
+    // a box's server pushes its networks; the client then pulls them and adds the route 172.16.5.0/24 itself.
+    void SetPushed(const QStringList& options) { m_pushed = options; }
     // Stops the server and starts it again on the same port, with no peer: a peer that vanished without a
     // word would otherwise hold a point-to-point server until it times out.
     bool Restart();
@@ -53,4 +56,5 @@ private:
     QString m_error;
     quint16 m_port = 0;
     bool m_keepAlive = false;
+    QStringList m_pushed;
 };
