@@ -1,11 +1,10 @@
 #pragma once
 
 #include <QLabel>
+#include <initializer_list>
 
-// A label of the form that shows what the box sent (names, versions, addresses): plain text, so that tags in
-// such a text are shown as they came and never rendered.
-inline QLabel* FindDataLabel(QWidget* form, const QString& name) {
-    auto* label = form ? form->findChild<QLabel*>(name) : nullptr;
-    if (label) label->setTextFormat(Qt::PlainText);
-    return label;
+// Labels of a form that show what the box sent (names, versions, addresses): plain text, so that tags in such
+// a text are shown as they came and never rendered.
+inline void ShowAsData(std::initializer_list<QLabel*> labels) {
+    for (QLabel* label : labels) label->setTextFormat(Qt::PlainText);
 }

@@ -1,24 +1,28 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
 
 #include "DeviceRecords.h"
 
 class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QRadioButton;
+
+namespace Ui {
+class HotspotPage;
+}
 
 // The hotspot page: the box's own Wi-Fi network, its password (the default one or typed by hand) and state.
 class HotspotPage : public QWidget {
     Q_OBJECT
 public:
+    // Starts with the default password.
     explicit HotspotPage(QWidget* parent = nullptr);
+    ~HotspotPage() override;
 
-    // Binds the widgets found by name under form and starts with the default password.
-    void InitUI(QWidget* form);
+    // The Wi-Fi adapter's switch, which the Wi-Fi page holds for both of its modes.
+    void SetEnableBox(QCheckBox* box) { m_enable = box; }
     void UpdateInfoUI(stWifiHotspotInfo info);
     void UpdateStateUI(stWifiHotspotInfo info);
     void CollectInfo(stWifiHotspotInfo& info);
@@ -28,13 +32,7 @@ public slots:
     void UpdatePasswd(QAbstractButton* btn);
 
 private:
+    std::unique_ptr<Ui::HotspotPage> m_ui;
     QCheckBox* m_enable = nullptr;
-    QLabel* m_ssid = nullptr;
-    QLineEdit* m_passwd = nullptr;
-    QRadioButton* m_defaultRadio = nullptr;
-    QRadioButton* m_manualRadio = nullptr;
-    QLabel* m_state = nullptr;
-    QLabel* m_clientCount = nullptr;
-    QLabel* m_localIP = nullptr;
     QButtonGroup* m_group = nullptr;
 };

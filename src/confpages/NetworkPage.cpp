@@ -1,14 +1,11 @@
 #include "NetworkPage.h"
 
 #include <QButtonGroup>
-#include <QComboBox>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QStackedWidget>
 
 #include "EthernetCheck.h"
 #include "IPAddressCtrl.h"
 #include "NetPageText.h"
+#include "ui_NetworkPage.h"
 
 namespace {
 using NetPageText::ToUtf8;
@@ -16,69 +13,84 @@ using NetPageText::Utf8;
 constexpr Qt::MatchFlags kExactText = Qt::MatchExactly | Qt::MatchCaseSensitive;
 }  // namespace
 
-NetworkPage::NetworkPage(QWidget* parent) : QWidget(parent) {}
+NetworkPage::NetworkPage(QWidget* parent) : ConfigPage(parent), m_ui(new Ui::NetworkPage) {
+    m_ui->setupUi(this);
+    connect(m_ui->deviceAdapterNameComboBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &NetworkPage::AdapterChanged);
+    connect(m_ui->connectStackedWidget, &QStackedWidget::currentChanged, this, &NetworkPage::ConnectPageShown);
+    connect(m_ui->deviceAdapterSearchButton, &QPushButton::clicked, this, &NetworkPage::AdapterListRequested);
+    connect(m_ui->savePushButton, &QPushButton::clicked, this, &NetworkPage::SaveRequested);
 
-void NetworkPage::InitUI(QWidget* form) {
-    if (m_bound || !form) return;
-    m_adapterCombo = form->findChild<QComboBox*>(QStringLiteral("deviceAdapterNameComboBox"));
-    m_searchButton = form->findChild<QPushButton*>(QStringLiteral("deviceAdapterSearchButton"));
-    m_staticRadio = form->findChild<QRadioButton*>(QStringLiteral("deviceAdapterStaticRadioButton"));
-    m_dhcpRadio = form->findChild<QRadioButton*>(QStringLiteral("deviceAdapterDHCPRadioButton"));
-    m_ip = form->findChild<IPAddressCtrl*>(QStringLiteral("deviceAdapterIPLineEdit"));
-    m_mask = form->findChild<IPAddressCtrl*>(QStringLiteral("deviceAdapterMaskLineEdit"));
-    m_gateway = form->findChild<IPAddressCtrl*>(QStringLiteral("deviceAdapterGateLineEdit"));
-    m_dns = form->findChild<IPAddressCtrl*>(QStringLiteral("deviceAdapterDNSLineEdit"));
-    m_connectStack = form->findChild<QStackedWidget*>(QStringLiteral("connectStackedWidget"));
-    if (!m_adapterCombo || !m_searchButton || !m_staticRadio || !m_dhcpRadio || !m_ip || !m_mask || !m_gateway ||
-        !m_dns || !m_connectStack) {
-        qWarning("NetworkPage: the form lacks widgets of the network tab");
-        return;
-    }
-    m_bound = true;
-
-    m_staticRadio->setChecked(true);
+    m_ui->deviceAdapterStaticRadioButton->setChecked(true);
     m_radioGroup = new QButtonGroup(this);
     m_radioGroup->setExclusive(true);
-    m_radioGroup->addButton(m_staticRadio);
-    m_radioGroup->addButton(m_dhcpRadio);
+    m_radioGroup->addButton(m_ui->deviceAdapterStaticRadioButton);
+    m_radioGroup->addButton(m_ui->deviceAdapterDHCPRadioButton);
     connect(m_radioGroup, QOverload<QAbstractButton*>::of(&QButtonGroup::buttonClicked), this,
             &NetworkPage::UpdateCommInfoUI);
 }
 
+NetworkPage::~NetworkPage() = default;
+
+void NetworkPage::Activate() {
+    emit AdapterListRequested();
+}
+
+WifiPage* NetworkPage::Wifi() const {
+    return m_ui->wifiPage;
+}
+
+FourGPage* NetworkPage::FourG() const {
+    return m_ui->_4GPage;
+}
+
+int NetworkPage::ShownConnectPage() const {
+    return m_ui->connectStackedWidget->currentIndex();
+}
+
+bool NetworkPage::HasSelectedAdapter() const {
+    return m_ui->deviceAdapterNameComboBox->currentIndex() >= 0;
+}
+
+QString NetworkPage::AddressText() const {
+    return m_ui->deviceAdapterIPLineEdit->IPText();
+}
+
+void NetworkPage::EnableSave(bool bEnable) {
+    m_ui->savePushButton->setEnabled(bEnable);
+}
+
 void NetworkPage::UpdateAdapterListUI(std::vector<std::pair<std::string, int>> list) {
-    if (!m_bound) return;
-    const QString previous = m_adapterCombo->currentText();
+    const QString previous = m_ui->deviceAdapterNameComboBox->currentText();
     m_adapters = std::move(list);
     m_adapterTypes.assign(m_adapters.size(), 0);
 
     // Filled quietly, so that the dialog hears of the final selection only (each change reads the adapter).
-    const bool wasBlocked = m_adapterCombo->blockSignals(true);
-    m_adapterCombo->clear();
-    for (const auto& adapter : m_adapters) m_adapterCombo->addItem(Utf8(adapter.first));
-    m_adapterCombo->setCurrentIndex(-1);
-    m_adapterCombo->blockSignals(wasBlocked);
+    const bool wasBlocked = m_ui->deviceAdapterNameComboBox->blockSignals(true);
+    m_ui->deviceAdapterNameComboBox->clear();
+    for (const auto& adapter : m_adapters) m_ui->deviceAdapterNameComboBox->addItem(Utf8(adapter.first));
+    m_ui->deviceAdapterNameComboBox->setCurrentIndex(-1);
+    m_ui->deviceAdapterNameComboBox->blockSignals(wasBlocked);
 
     // The selected adapter where it still is; otherwise the first one, as a first read of the page does.
-    const int kept = previous.isEmpty() ? -1 : m_adapterCombo->findText(previous, kExactText);
-    m_adapterCombo->setCurrentIndex(kept >= 0 ? kept : 0);
+    const int kept = previous.isEmpty() ? -1 : m_ui->deviceAdapterNameComboBox->findText(previous, kExactText);
+    m_ui->deviceAdapterNameComboBox->setCurrentIndex(kept >= 0 ? kept : 0);
 }
 
 int NetworkPage::GetCurrentAdapter(QString& strAdapterName) {
-    if (!m_bound) return -1;
-    strAdapterName = m_adapterCombo->currentText();
-    const int index = m_adapterCombo->currentIndex();
+    strAdapterName = m_ui->deviceAdapterNameComboBox->currentText();
+    const int index = m_ui->deviceAdapterNameComboBox->currentIndex();
     if (index < 0 || index >= static_cast<int>(m_adapters.size())) return -1;
     return m_adapters[index].second;
 }
 
 void NetworkPage::UpdateAdapterInfoUI(QString strAdapterName, stAdapterCommonInfo info) {
-    if (!m_bound) return;
-    int index = m_adapterCombo->currentIndex();
+    int index = m_ui->deviceAdapterNameComboBox->currentIndex();
     if (index < 0) {
-        index = m_adapterCombo->findText(strAdapterName, kExactText);
+        index = m_ui->deviceAdapterNameComboBox->findText(strAdapterName, kExactText);
         if (index < 0) return;
-        m_adapterCombo->setCurrentIndex(index);
-    } else if (m_adapterCombo->currentText() != strAdapterName) {
+        m_ui->deviceAdapterNameComboBox->setCurrentIndex(index);
+    } else if (m_ui->deviceAdapterNameComboBox->currentText() != strAdapterName) {
         return;
     }
     if (index < static_cast<int>(m_adapterTypes.size())) m_adapterTypes[index] = info.nType;
@@ -86,32 +98,31 @@ void NetworkPage::UpdateAdapterInfoUI(QString strAdapterName, stAdapterCommonInf
     const bool is4G = info.nType == 1;
     if (is4G) {
         // A 4G adapter is always addressed by DHCP: the radios only show what the box reports.
-        m_dhcpRadio->setChecked(true);
-        m_staticRadio->setEnabled(false);
-        m_dhcpRadio->setEnabled(false);
-        UpdateCommInfoUI(m_dhcpRadio);
+        m_ui->deviceAdapterDHCPRadioButton->setChecked(true);
+        m_ui->deviceAdapterStaticRadioButton->setEnabled(false);
+        m_ui->deviceAdapterDHCPRadioButton->setEnabled(false);
+        UpdateCommInfoUI(m_ui->deviceAdapterDHCPRadioButton);
     } else {
-        m_staticRadio->setEnabled(true);
-        m_dhcpRadio->setEnabled(true);
+        m_ui->deviceAdapterStaticRadioButton->setEnabled(true);
+        m_ui->deviceAdapterDHCPRadioButton->setEnabled(true);
     }
-    m_ip->SetIPText(Utf8(info.strIP));
-    m_mask->SetIPText(Utf8(info.strMask));
-    m_gateway->SetIPText(Utf8(info.strGateway));
-    m_dns->SetIPText(Utf8(info.strDNS));
+    m_ui->deviceAdapterIPLineEdit->SetIPText(Utf8(info.strIP));
+    m_ui->deviceAdapterMaskLineEdit->SetIPText(Utf8(info.strMask));
+    m_ui->deviceAdapterGateLineEdit->SetIPText(Utf8(info.strGateway));
+    m_ui->deviceAdapterDNSLineEdit->SetIPText(Utf8(info.strDNS));
     if (is4G) {
-        if (info.bDhcp == 0) m_staticRadio->setChecked(true);
-        m_connectStack->setCurrentIndex(k4GPage);
+        if (info.bDhcp == 0) m_ui->deviceAdapterStaticRadioButton->setChecked(true);
+        m_ui->connectStackedWidget->setCurrentIndex(k4GPage);
         return;
     }
-    QRadioButton* checked = info.bDhcp == 0 ? m_staticRadio : m_dhcpRadio;
+    QRadioButton* checked = info.bDhcp == 0 ? m_ui->deviceAdapterStaticRadioButton : m_ui->deviceAdapterDHCPRadioButton;
     checked->setChecked(true);
     UpdateCommInfoUI(checked);
-    m_connectStack->setCurrentIndex(info.nType == 2 ? kWifiPage : kLanPage);
+    m_ui->connectStackedWidget->setCurrentIndex(info.nType == 2 ? kWifiPage : kLanPage);
 }
 
 void NetworkPage::CollectAdapterInfo(stAdapterCommonInfo& info) {
-    if (!m_bound) return;
-    const int index = m_adapterCombo->currentIndex();
+    const int index = m_ui->deviceAdapterNameComboBox->currentIndex();
     if (index < 0 || index >= static_cast<int>(m_adapters.size())) {
         info.nType = -1;
         return;
@@ -123,29 +134,31 @@ void NetworkPage::CollectAdapterInfo(stAdapterCommonInfo& info) {
         info.strIP = info.strMask = info.strGateway = info.strDNS = "0.0.0.0";
         return;
     }
-    info.bDhcp = m_staticRadio->isChecked() ? 0 : 1;
+    info.bDhcp = m_ui->deviceAdapterStaticRadioButton->isChecked() ? 0 : 1;
     info.nFlag = 1;
-    info.strIP = ToUtf8(m_ip->IPText());
-    info.strMask = ToUtf8(m_mask->IPText());
-    info.strGateway = ToUtf8(m_gateway->IPText());
-    info.strDNS = ToUtf8(m_dns->IPText());
+    info.strIP = ToUtf8(m_ui->deviceAdapterIPLineEdit->IPText());
+    info.strMask = ToUtf8(m_ui->deviceAdapterMaskLineEdit->IPText());
+    info.strGateway = ToUtf8(m_ui->deviceAdapterGateLineEdit->IPText());
+    info.strDNS = ToUtf8(m_ui->deviceAdapterDNSLineEdit->IPText());
     info.nType = m_adapterTypes[index];
     if (info.nType == 0 && !CheckEthernetAddressing(info)) info.nType = -1;
 }
 
 void NetworkPage::UpdateCommInfoUI(QAbstractButton* btn) {
-    if (!m_bound) return;
-    const bool editable = btn == m_staticRadio;
-    for (IPAddressCtrl* ctrl : {m_ip, m_mask, m_gateway, m_dns}) ctrl->SetIPEnabled(editable);
+    const bool editable = btn == m_ui->deviceAdapterStaticRadioButton;
+    for (IPAddressCtrl* ctrl : {m_ui->deviceAdapterIPLineEdit, m_ui->deviceAdapterMaskLineEdit,
+                                m_ui->deviceAdapterGateLineEdit, m_ui->deviceAdapterDNSLineEdit})
+        ctrl->SetIPEnabled(editable);
 }
 
 void NetworkPage::ResetUI() {
-    if (!m_bound) return;
-    m_adapterCombo->clear();
-    m_searchButton->setEnabled(true);
-    m_staticRadio->setEnabled(true);
-    m_dhcpRadio->setEnabled(true);
-    m_staticRadio->setChecked(true);
-    for (IPAddressCtrl* ctrl : {m_ip, m_mask, m_gateway, m_dns}) ctrl->SetIPText(QStringLiteral("0.0.0.0"));
-    m_connectStack->setCurrentIndex(kLanPage);
+    m_ui->deviceAdapterNameComboBox->clear();
+    m_ui->deviceAdapterSearchButton->setEnabled(true);
+    m_ui->deviceAdapterStaticRadioButton->setEnabled(true);
+    m_ui->deviceAdapterDHCPRadioButton->setEnabled(true);
+    m_ui->deviceAdapterStaticRadioButton->setChecked(true);
+    for (IPAddressCtrl* ctrl : {m_ui->deviceAdapterIPLineEdit, m_ui->deviceAdapterMaskLineEdit,
+                                m_ui->deviceAdapterGateLineEdit, m_ui->deviceAdapterDNSLineEdit})
+        ctrl->SetIPText(QStringLiteral("0.0.0.0"));
+    m_ui->connectStackedWidget->setCurrentIndex(kLanPage);
 }

@@ -1,38 +1,74 @@
 #include "ServerAddressPage.h"
 
-#include <QLineEdit>
-#include <QPushButton>
-
 #include "AppSettings.h"
+#include "DeviceRpcClient.h"
+#include "VPNRpcObject.h"
+#include "ui_ServerAddressPage.h"
 
 const char* const ServerAddressPage::kSettingName = "vpnConfServer";
 
-ServerAddressPage::ServerAddressPage(QWidget* parent) : QWidget(parent) {}
-
-void ServerAddressPage::InitUI(QWidget* form) {
-    m_oldServer = form->findChild<QLineEdit*>(QStringLiteral("oldVpnConfServerLineEdit"));
-    m_newServer = form->findChild<QLineEdit*>(QStringLiteral("vpnConfServerLineEdit"));
-    if (auto* oldBox = form->findChild<QLineEdit*>(QStringLiteral("oldBoxVpnServerLineEdit")))
-        oldBox->setReadOnly(true);
-    if (auto* button = form->findChild<QPushButton*>(QStringLiteral("pcConfPushButton")))
-        connect(button, &QPushButton::clicked, this, &ServerAddressPage::SetPcVpnConfServer);
+ServerAddressPage::ServerAddressPage(QWidget* parent) : ConfigPage(parent), m_ui(new Ui::ServerAddressPage) {
+    m_ui->setupUi(this);
+    m_ui->oldBoxVpnServerLineEdit->setReadOnly(true);
+    m_ui->oldVpnConfServerLineEdit->setReadOnly(true);
+    connect(m_ui->pcConfPushButton, &QPushButton::clicked, this, &ServerAddressPage::SetPcVpnConfServer);
+    connect(m_ui->boxConfBtn, &QPushButton::clicked, this, &ServerAddressPage::SetBoxVpnServer);
 
     m_strVpnConfServer = Platform::OpenSettings()->value(QLatin1String(kSettingName)).toString();
-    if (m_oldServer) {
-        m_oldServer->setReadOnly(true);
-        m_oldServer->setText(m_strVpnConfServer);
+    m_ui->oldVpnConfServerLineEdit->setText(m_strVpnConfServer);
+}
+
+ServerAddressPage::~ServerAddressPage() = default;
+
+void ServerAddressPage::Activate() {
+    PageHost& host = *Host();
+    host.ShowBusy();
+    auto* obj = new VPNRpcObject(QString(), host.ConnectedAddress(), VPNRpcObject::kRead);
+    connect(obj, &VPNRpcObject::Complete, this, [this, &host](bool bSuc, QString strServerIP) {
+        host.CloseBusy();
+        if (bSuc) {
+            m_ui->oldBoxVpnServerLineEdit->setText(strServerIP);
+            host.SetStatus(tr("获取盒子VPN服务器IP成功"));
+        } else {
+            // What was shown belongs to an earlier read, maybe of another box.
+            m_ui->oldBoxVpnServerLineEdit->clear();
+            host.SetStatus(tr("刷新失败"));
+        }
+    });
+    host.Post(obj);
+}
+
+void ServerAddressPage::SetBoxVpnServer() {
+    if (!Host()) return;
+    PageHost& host = *Host();
+    const QString server = m_ui->boxVpnServerLineEdit->text();
+    if (!host.Client()->IsOnline()) {
+        host.SetStatus(tr("请先连接设备"));
+        return;
     }
+    if (server.isEmpty()) {
+        host.SetStatus(tr("服务器IP地址不能为空"));
+        return;
+    }
+    auto* obj = new VPNRpcObject(server, host.ConnectedAddress(), VPNRpcObject::kChange);
+    connect(obj, &VPNRpcObject::Complete, this, [this, &host](bool bSuc, QString strErrMsg) {
+        host.CloseBusy();
+        if (bSuc) m_ui->oldBoxVpnServerLineEdit->setText(m_ui->boxVpnServerLineEdit->text());
+        host.SetStatus(strErrMsg);
+    });
+    connect(obj, &VPNRpcObject::GetPasswd, this, [&host](VPNRpcObject* asking) { host.AskPasswd(asking); });
+    host.ShowBusy();
+    host.Post(obj);
 }
 
 void ServerAddressPage::SetPcVpnConfServer() {
-    if (!m_newServer) return;
-    const QString server = m_newServer->text();
+    const QString server = m_ui->vpnConfServerLineEdit->text();
     if (server.isEmpty()) {
-        m_newServer->setFocus();
+        m_ui->vpnConfServerLineEdit->setFocus();
         return;
     }
     // Checked only when the login page uses it: a host name with a port is as good as an address.
     Platform::OpenSettings()->setValue(QLatin1String(kSettingName), server);
     m_strVpnConfServer = server;
-    if (m_oldServer) m_oldServer->setText(server);
+    m_ui->oldVpnConfServerLineEdit->setText(server);
 }

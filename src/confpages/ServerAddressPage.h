@@ -1,28 +1,34 @@
 #pragma once
 
-#include <QWidget>
+#include <memory>
 
-class QLineEdit;
+#include "ConfigPage.h"
+
+namespace Ui {
+class ServerAddressPage;
+}
 
 // The "代理" tab. The upper group stores the PC's configuration server (the address the login page signs in
-// to); the lower group's box server is read and changed by the dialog, which owns those requests.
-class ServerAddressPage : public QWidget {
+// to); the lower group reads the box's server and changes it.
+class ServerAddressPage : public ConfigPage {
     Q_OBJECT
 public:
     static const char* const kSettingName;
 
+    // Shows the stored server.
     explicit ServerAddressPage(QWidget* parent = nullptr);
-
-    // Binds the widgets found by name under form and shows the stored server.
-    void InitUI(QWidget* form);
+    ~ServerAddressPage() override;
 
     QString StoredServer() const { return m_strVpnConfServer; }
+    // Reads the box's server.
+    void Activate() override;
+    // Gives the box the server typed for it.
+    void SetBoxVpnServer();
 
 public slots:
     void SetPcVpnConfServer();
 
 private:
-    QLineEdit* m_oldServer = nullptr;
-    QLineEdit* m_newServer = nullptr;
+    std::unique_ptr<Ui::ServerAddressPage> m_ui;
     QString m_strVpnConfServer;
 };

@@ -2,26 +2,50 @@
 
 #include <QLabel>
 
-#include "DataLabel.h"
+#include "DeviceInfoReadMsg.h"
 #include "NetPageText.h"
+#include "SpaceInfoMsg.h"
+#include "ui_SystemInfoPage.h"
 
-namespace {
 using NetPageText::Utf8;
 
-// In the order of SystemInfoPage::Label.
-const char* const kLabelNames[] = {
-    "qornappVersionContentLabel", "sysSNContentLabel",     "sysIPsContentLabel",       "productConfContentLabel",
-    "productNumberContentLabel",  "NKVersionContentLabel", "systemTypeContentLabel",   "publishTimeContentLabel",
-    "buildVersionContentLabel",   "diskSizeContentLabel",  "usedDiskSizeContentLabel", "availDiskSizeContentLabel",
-    "availMemoryContentLabel",
-};
-}  // namespace
+SystemInfoPage::SystemInfoPage(QWidget* parent) : ConfigPage(parent), m_ui(new Ui::SystemInfoPage) {
+    m_ui->setupUi(this);
+    QLabel* const labels[] = {
+        m_ui->qornappVersionContentLabel, m_ui->sysSNContentLabel,         m_ui->sysIPsContentLabel,
+        m_ui->productConfContentLabel,    m_ui->productNumberContentLabel, m_ui->NKVersionContentLabel,
+        m_ui->systemTypeContentLabel,     m_ui->publishTimeContentLabel,   m_ui->buildVersionContentLabel,
+        m_ui->diskSizeContentLabel,       m_ui->usedDiskSizeContentLabel,  m_ui->availDiskSizeContentLabel,
+        m_ui->availMemoryContentLabel,
+    };
+    static_assert(sizeof(labels) / sizeof(labels[0]) == kLabelCount, "one label per Label");
+    for (int i = 0; i < kLabelCount; ++i) {
+        m_labels[i] = labels[i];
+        m_labels[i]->setTextFormat(Qt::PlainText);
+    }
+}
 
-SystemInfoPage::SystemInfoPage(QWidget* parent) : QWidget(parent) {}
+SystemInfoPage::~SystemInfoPage() = default;
 
-void SystemInfoPage::InitUI(QWidget* form) {
-    static_assert(sizeof(kLabelNames) / sizeof(kLabelNames[0]) == kLabelCount, "one name per label");
-    for (int i = 0; i < kLabelCount; ++i) m_labels[i] = FindDataLabel(form, QLatin1String(kLabelNames[i]));
+void SystemInfoPage::Activate() {
+    PageHost& host = *Host();
+    host.ShowBusy();
+    auto* msg = new DeviceInfoReadMsg(host.Client());
+    connect(msg, &DeviceInfoReadMsg::Complete, this, [this, &host](bool bSuc, stConfInfo info) {
+        if (bSuc) UpdateInfoUI(info.runTime, info.sysInfo, info.spaceInfo);
+        host.SetStatus(bSuc ? tr("刷新成功") : tr("刷新失败"));
+        host.CloseBusy();
+    });
+    host.Post(msg);
+}
+
+void SystemInfoPage::Refresh() {
+    PageHost& host = *Host();
+    auto* msg = new SpaceInfoMsg(host.Client());
+    connect(msg, &SpaceInfoMsg::Complete, this, [this, &host](bool bSuc, stSpaceInfo info) {
+        if (bSuc && host.Shows(this)) UpdateSpaceInfo(info);
+    });
+    host.Post(msg);
 }
 
 QString SystemInfoPage::SizeText(int megabytes) {
@@ -29,7 +53,7 @@ QString SystemInfoPage::SizeText(int megabytes) {
 }
 
 void SystemInfoPage::SetText(Label label, const QString& text) {
-    if (m_labels[label]) m_labels[label]->setText(text);
+    m_labels[label]->setText(text);
 }
 
 void SystemInfoPage::UpdateInfoUI(const stRunTimeInfo& runTime, const stSysInfo& sysInfo,
@@ -56,6 +80,5 @@ bool SystemInfoPage::UpdateSpaceInfo(stSpaceInfo& info) {
 }
 
 void SystemInfoPage::ResetUI() {
-    for (QLabel* label : m_labels)
-        if (label) label->clear();
+    for (QLabel* label : m_labels) label->clear();
 }

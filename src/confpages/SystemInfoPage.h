@@ -1,20 +1,29 @@
 #pragma once
 
-#include <QWidget>
+#include <memory>
 
+#include "ConfigPage.h"
 #include "DeviceRecords.h"
 
 class QLabel;
 
+namespace Ui {
+class SystemInfoPage;
+}
+
 // The "系统" tab: what the box reports about its application, its system and its storage. It only shows;
-// the dialog reads the box and hands the records over.
-class SystemInfoPage : public QWidget {
+// it reads them itself when the dialog asks it to.
+class SystemInfoPage : public ConfigPage {
     Q_OBJECT
 public:
     explicit SystemInfoPage(QWidget* parent = nullptr);
+    ~SystemInfoPage() override;
 
-    // Binds the value labels found by name under form; nothing is shown before.
-    void InitUI(QWidget* form);
+    // Reads everything the page shows.
+    void Activate() override;
+    // Reads the figures that change, while the page shows.
+    void Refresh();
+
     void UpdateInfoUI(const stRunTimeInfo& runTime, const stSysInfo& sysInfo, const stSpaceInfo& spaceInfo);
 
     // Sizes are megabytes; a failed read (-1) shows as "-1M".
@@ -23,7 +32,7 @@ public:
 public slots:
     // Refreshes the figures that change; the physical size stays.
     bool UpdateSpaceInfo(stSpaceInfo& info);
-    void ResetUI();
+    void ResetUI() override;
 
 private:
     enum Label {
@@ -44,5 +53,6 @@ private:
     };
     void SetText(Label label, const QString& text);
 
+    std::unique_ptr<Ui::SystemInfoPage> m_ui;
     QLabel* m_labels[kLabelCount] = {};
 };

@@ -1,60 +1,58 @@
 #include "WifiClientPage.h"
 
 #include <QCheckBox>
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
 
 #include "DataLabel.h"
 #include "NetPageText.h"
+#include "ui_WifiClientPage.h"
 
 using NetPageText::ToUtf8;
 using NetPageText::Utf8;
 
-WifiClientPage::WifiClientPage(QWidget* parent) : QWidget(parent) {}
+WifiClientPage::WifiClientPage(QWidget* parent) : QWidget(parent), m_ui(new Ui::WifiClientPage) {
+    m_ui->setupUi(this);
+    ShowAsData({m_ui->wifiStateContentLabel, m_ui->wifiSignalContentLabel, m_ui->wifiOnlineTimeContentLabel});
+    connect(m_ui->wifiSSIDSearchBtn, &QPushButton::clicked, this, &WifiClientPage::SearchRequested);
+}
+
+WifiClientPage::~WifiClientPage() = default;
+
+QString WifiClientPage::SelectedSsid() const {
+    return m_ui->wifiSSIDComboBox->currentText();
+}
 
 double WifiClientPage::SignalPercent(double dSignal) {
     return NetPageText::SignalPercent(dSignal);
 }
 
-void WifiClientPage::InitUI(QWidget* form) {
-    m_enable = form->findChild<QCheckBox*>(QStringLiteral("wifiAdapterEnableCheckBox"));
-    m_ssids = form->findChild<QComboBox*>(QStringLiteral("wifiSSIDComboBox"));
-    m_passwd = form->findChild<QLineEdit*>(QStringLiteral("wifiPasswdLineEdit"));
-    m_state = FindDataLabel(form, QStringLiteral("wifiStateContentLabel"));
-    m_signal = FindDataLabel(form, QStringLiteral("wifiSignalContentLabel"));
-    m_onlineTime = FindDataLabel(form, QStringLiteral("wifiOnlineTimeContentLabel"));
-}
-
 void WifiClientPage::UpdateSsidListUI(std::vector<std::string> ssids) {
-    if (!m_ssids) return;
-    const QString selected = m_ssids->currentText();
-    m_ssids->clear();
-    for (const std::string& ssid : ssids) m_ssids->addItem(Utf8(ssid));
-    const int index = selected.isEmpty() ? -1 : m_ssids->findText(selected, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    m_ssids->setCurrentIndex(index >= 0 ? index : 0);
+    const QString selected = m_ui->wifiSSIDComboBox->currentText();
+    m_ui->wifiSSIDComboBox->clear();
+    for (const std::string& ssid : ssids) m_ui->wifiSSIDComboBox->addItem(Utf8(ssid));
+    const int index =
+        selected.isEmpty() ? -1 : m_ui->wifiSSIDComboBox->findText(selected, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    m_ui->wifiSSIDComboBox->setCurrentIndex(index >= 0 ? index : 0);
 }
 
 int WifiClientPage::AcceptedIndex(const stWifiConnectInfo& info) const {
-    if (!m_ssids) return -1;
-    const int index = m_ssids->findText(Utf8(info.strSSID), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int index = m_ui->wifiSSIDComboBox->findText(Utf8(info.strSSID), Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index < 0) return -1;
     if (info.nState != 0 && info.nState != 1) return -1;
     return index;
 }
 
 void WifiClientPage::ShowState(const stWifiConnectInfo& info) {
-    if (m_state) m_state->setText(NetPageText::ConnectStateNames().at(info.nState));
-    if (m_signal) m_signal->setText(NetPageText::SignalText(info.dSignal));
-    if (m_onlineTime) m_onlineTime->setText(Utf8(info.strOnlineTime));
+    m_ui->wifiStateContentLabel->setText(NetPageText::ConnectStateNames().at(info.nState));
+    m_ui->wifiSignalContentLabel->setText(NetPageText::SignalText(info.dSignal));
+    m_ui->wifiOnlineTimeContentLabel->setText(Utf8(info.strOnlineTime));
 }
 
 void WifiClientPage::UpdateInfoUI(stWifiConnectInfo info) {
     const int index = AcceptedIndex(info);
     if (index < 0) return;
-    m_ssids->setCurrentIndex(index);
+    m_ui->wifiSSIDComboBox->setCurrentIndex(index);
     if (m_enable) m_enable->setChecked(info.nEnable == 1);
-    if (m_passwd) m_passwd->setText(Utf8(info.strPasswd));
+    m_ui->wifiPasswdLineEdit->setText(Utf8(info.strPasswd));
     ShowState(info);
 }
 
@@ -64,12 +62,11 @@ void WifiClientPage::UpdateStateUI(stWifiConnectInfo info) {
 }
 
 void WifiClientPage::CollectInfo(stWifiConnectInfo& info) {
-    if (!m_ssids) return;
     info.nEnable = (m_enable && m_enable->isChecked()) ? 1 : 0;
-    info.strSSID = ToUtf8(m_ssids->currentText());
-    info.strPasswd = m_passwd ? ToUtf8(m_passwd->text()) : std::string();
-    const int state = m_state ? NetPageText::ConnectStateNames().indexOf(m_state->text()) : -1;
+    info.strSSID = ToUtf8(m_ui->wifiSSIDComboBox->currentText());
+    info.strPasswd = ToUtf8(m_ui->wifiPasswdLineEdit->text());
+    const int state = NetPageText::ConnectStateNames().indexOf(m_ui->wifiStateContentLabel->text());
     info.nState = state >= 0 ? state : 2;
-    info.dSignal = m_signal ? NetPageText::PlainNumber(m_signal->text()) : 0;
-    info.strOnlineTime = m_onlineTime ? ToUtf8(m_onlineTime->text()) : std::string();
+    info.dSignal = NetPageText::PlainNumber(m_ui->wifiSignalContentLabel->text());
+    info.strOnlineTime = ToUtf8(m_ui->wifiOnlineTimeContentLabel->text());
 }

@@ -1,41 +1,54 @@
 #include "WifiPage.h"
 
 #include <QButtonGroup>
-#include <QRadioButton>
-#include <QStackedWidget>
 
-namespace {
-const int kClientPage = 0;
-const int kHotspotPage = 1;
-}  // namespace
+#include "HotspotPage.h"
+#include "WifiClientPage.h"
+#include "ui_WifiPage.h"
 
-WifiPage::WifiPage(QWidget* parent) : QWidget(parent) {}
+WifiPage::WifiPage(QWidget* parent) : QWidget(parent), m_ui(new Ui::WifiPage) {
+    m_ui->setupUi(this);
+    m_ui->wifiConnectPage->SetEnableBox(m_ui->wifiAdapterEnableCheckBox);
+    m_ui->hotspotConnectPage->SetEnableBox(m_ui->wifiAdapterEnableCheckBox);
+    m_ui->wifiRadioButton->setChecked(true);
+    m_group = new QButtonGroup(this);
+    m_group->setExclusive(true);
+    m_group->addButton(m_ui->wifiRadioButton);
+    m_group->addButton(m_ui->hotspotRadioButton);
+    connect(m_group, QOverload<QAbstractButton*>::of(&QButtonGroup::buttonClicked), this,
+            &WifiPage::DisplayConnectInfoPage);
+    connect(m_ui->wifiStackedWidget, &QStackedWidget::currentChanged, this, &WifiPage::ModeShown);
+}
 
-void WifiPage::InitUI(QWidget* form) {
-    m_wifiRadio = form->findChild<QRadioButton*>(QStringLiteral("wifiRadioButton"));
-    m_hotspotRadio = form->findChild<QRadioButton*>(QStringLiteral("hotspotRadioButton"));
-    m_stack = form->findChild<QStackedWidget*>(QStringLiteral("wifiStackedWidget"));
+WifiPage::~WifiPage() = default;
 
-    if (m_wifiRadio) m_wifiRadio->setChecked(true);
-    if (!m_group) {
-        m_group = new QButtonGroup(this);
-        m_group->setExclusive(true);
-        connect(m_group, QOverload<QAbstractButton*>::of(&QButtonGroup::buttonClicked), this,
-                &WifiPage::DisplayConnectInfoPage);
-    }
-    for (QAbstractButton* button : m_group->buttons()) m_group->removeButton(button);
-    if (m_wifiRadio) m_group->addButton(m_wifiRadio);
-    if (m_hotspotRadio) m_group->addButton(m_hotspotRadio);
+WifiClientPage* WifiPage::Client() const {
+    return m_ui->wifiConnectPage;
+}
+
+HotspotPage* WifiPage::Hotspot() const {
+    return m_ui->hotspotConnectPage;
 }
 
 void WifiPage::DisplayConnectInfoPage(QAbstractButton* btn) {
-    if (!m_stack) return;
-    const int page = (btn == m_wifiRadio) ? kClientPage : kHotspotPage;
-    if (m_stack->currentIndex() != page) m_stack->setCurrentIndex(page);
+    const int page = (btn == m_ui->wifiRadioButton) ? kClientMode : kHotspotMode;
+    if (m_ui->wifiStackedWidget->currentIndex() != page) m_ui->wifiStackedWidget->setCurrentIndex(page);
 }
 
 int WifiPage::GetWorkMode() {
-    if (!m_group) return 0;
     QAbstractButton* checked = m_group->checkedButton();
-    return (checked && checked != m_wifiRadio) ? 1 : 0;
+    return (checked && checked != m_ui->wifiRadioButton) ? 1 : 0;
+}
+
+WifiPage::Mode WifiPage::ShownMode() const {
+    return m_ui->wifiStackedWidget->currentIndex() == kHotspotMode ? kHotspotMode : kClientMode;
+}
+
+void WifiPage::ShowMode(Mode mode) {
+    QRadioButton* radio = mode == kHotspotMode ? m_ui->hotspotRadioButton : m_ui->wifiRadioButton;
+    if (!radio->isChecked()) radio->click();
+}
+
+bool WifiPage::IsAdapterOn() const {
+    return m_ui->wifiAdapterEnableCheckBox->isChecked();
 }

@@ -2,7 +2,6 @@
 
 #include "LocalConfigDialog.h"
 
-#include <QCheckBox>
 #include <QKeyEvent>
 #include <QPainter>
 #include <memory>
@@ -41,18 +40,17 @@ LocalConfigDialog::LocalConfigDialog(QString strIP, QWidget* parent)
 
     m_sysPage = m_ui->sysTab;
     m_netPage = m_ui->netConfTab;
-    m_wifiPage = m_ui->wifiPage;
-    m_wifiConfPage = m_ui->wifiConnectPage;
-    m_hotspotPage = m_ui->hotspotConnectPage;
-    m_4GPage = m_ui->_4GPage;
+    m_wifiPage = m_netPage->Wifi();
+    m_wifiConfPage = m_wifiPage->Client();
+    m_hotspotPage = m_wifiPage->Hotspot();
+    m_4GPage = m_netPage->FourG();
     m_vpnPage = m_ui->vpnWidget;
-    m_sysPage->InitUI(this);
-    m_netPage->InitUI(this);
-    m_wifiPage->InitUI(this);
-    m_4GPage->InitUI(this);
-    m_hotspotPage->InitUI(this);
-    m_wifiConfPage->InitUI(this);
-    m_vpnPage->InitUI(this);
+    for (int i = 0; i < m_ui->deviceConfTabWidget->count(); ++i) {
+        if (auto* page = qobject_cast<ConfigPage*>(m_ui->deviceConfTabWidget->widget(i))) {
+            page->SetHost(this);
+            m_pages << page;
+        }
+    }
 
     QPixmap green(kPixmapDrawSize, kPixmapDrawSize);
     QPixmap gray(kPixmapDrawSize, kPixmapDrawSize);
@@ -70,25 +68,23 @@ LocalConfigDialog::LocalConfigDialog(QString strIP, QWidget* parent)
     connect(m_ui->closeBtn, &QPushButton::clicked, this, &LocalConfigDialog::ExitRpc);
     connect(m_ui->refreshButton, &QPushButton::clicked, this, &LocalConfigDialog::ScanDevice);
     connect(m_ui->connectButton, &QPushButton::clicked, this, &LocalConfigDialog::ConnectDevice);
-    connect(m_ui->boxConfBtn, &QPushButton::clicked, this, &LocalConfigDialog::SetBoxVpnServer);
     // The page of the new tab is read first, then the timers follow the tab.
     connect(m_ui->deviceConfTabWidget, &QTabWidget::currentChanged, this, &LocalConfigDialog::InitDeviceConf);
     connect(m_ui->deviceConfTabWidget, &QTabWidget::currentChanged, this, &LocalConfigDialog::SetSpaceInfoTimer);
     connect(m_ui->deviceConfTabWidget, &QTabWidget::currentChanged, this, &LocalConfigDialog::SetHotspotInfoTimer);
     connect(m_ui->deviceConfTabWidget, &QTabWidget::currentChanged, this, &LocalConfigDialog::SetWifiInfoTimer);
     connect(m_ui->deviceConfTabWidget, &QTabWidget::currentChanged, this, &LocalConfigDialog::Set4GInfoTimer);
-    connect(m_ui->deviceAdapterNameComboBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
-            &LocalConfigDialog::GetAdapterInfo);
+    connect(m_netPage, &NetworkPage::AdapterChanged, this, &LocalConfigDialog::GetAdapterInfo);
     // The adapter's type picks the connection area's page, and with it the refresh that fits.
-    connect(m_ui->connectStackedWidget, &QStackedWidget::currentChanged, this, &LocalConfigDialog::Set4GInfoTimer);
-    connect(m_ui->connectStackedWidget, &QStackedWidget::currentChanged, this, &LocalConfigDialog::SetHotspotInfoTimer);
-    connect(m_ui->connectStackedWidget, &QStackedWidget::currentChanged, this, &LocalConfigDialog::SetWifiInfoTimer);
-    connect(m_ui->wifiStackedWidget, &QStackedWidget::currentChanged, this, &LocalConfigDialog::SetHotspotInfoTimer);
-    connect(m_ui->wifiStackedWidget, &QStackedWidget::currentChanged, this, &LocalConfigDialog::SetWifiInfoTimer);
-    connect(m_ui->savePushButton, &QPushButton::clicked, this, &LocalConfigDialog::SaveConf);
-    connect(m_ui->wifiSSIDSearchBtn, &QPushButton::clicked, this, &LocalConfigDialog::GetWifiList);
-    connect(m_ui->deviceAdapterSearchButton, &QPushButton::clicked, this, &LocalConfigDialog::GetAdapterList);
-    connect(m_ui->_4GEnableCheckBox, &QCheckBox::clicked, this, &LocalConfigDialog::Stop4GUpdate);
+    connect(m_netPage, &NetworkPage::ConnectPageShown, this, &LocalConfigDialog::Set4GInfoTimer);
+    connect(m_netPage, &NetworkPage::ConnectPageShown, this, &LocalConfigDialog::SetHotspotInfoTimer);
+    connect(m_netPage, &NetworkPage::ConnectPageShown, this, &LocalConfigDialog::SetWifiInfoTimer);
+    connect(m_wifiPage, &WifiPage::ModeShown, this, &LocalConfigDialog::SetHotspotInfoTimer);
+    connect(m_wifiPage, &WifiPage::ModeShown, this, &LocalConfigDialog::SetWifiInfoTimer);
+    connect(m_netPage, &NetworkPage::SaveRequested, this, &LocalConfigDialog::SaveConf);
+    connect(m_wifiConfPage, &WifiClientPage::SearchRequested, this, &LocalConfigDialog::GetWifiList);
+    connect(m_netPage, &NetworkPage::AdapterListRequested, this, &LocalConfigDialog::GetAdapterList);
+    connect(m_4GPage, &FourGPage::SwitchClicked, this, &LocalConfigDialog::Stop4GUpdate);
 
     if (!strIP.isEmpty()) {
         m_ui->deviceIPCombo->clear();

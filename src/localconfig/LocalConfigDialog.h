@@ -8,6 +8,7 @@
 #include <QVector>
 
 #include "BusyWidget.h"
+#include "ConfigPage.h"
 #include "DeviceInfo.h"
 #include "DeviceRecords.h"
 #include "DeviceRpcClient.h"
@@ -32,15 +33,17 @@ class LocalConfigDialog;
 }
 
 // The "本地配置" dialog: lists the PC's adapters, scans one adapter's network for boxes, connects to a box with
-// its project password and shows its settings on three tabs. Every request to the box is a message posted to
+// its project password and shows its settings on tabs. Every request to the box is a message posted to
 // the dialog's own dispatcher; the dialog reacts to each message's completion signal.
 //
 // Its code is split by what it does:
 //   LocalConfigDialog.cpp      the frame: building the form, the status line, the busy cover, keys and closing;
 //   LocalConfigConnection.cpp  the PC's adapters, the scan and its box list, connecting with the project password;
 //   LocalConfigRefresh.cpp     the timers: watching that the box stays online and refreshing the page on show;
-//   LocalConfigPages.cpp       the tabs' forms: reading each page from the box, saving it, the box's VPN server.
-class LocalConfigDialog : public FramelessDialog {
+//   LocalConfigPages.cpp       the network tab: its adapters and connection area read from the box, saving one.
+// Each tab is a page of src/confpages with its own form; the dialog tells the tab on show to read the box, and
+// is the pages' host: the connected box, the worker, the busy cover and the status line.
+class LocalConfigDialog : public FramelessDialog, private PageHost {
     Q_OBJECT
 public:
     static constexpr unsigned kConfigPort = 127;
@@ -56,7 +59,7 @@ public:
     static bool IsLocalAddress(const QString& text);
 
     bool IsFixedMode() const { return m_bFixedMode; }
-    QString ConnectedAddress() const { return m_strConnectedIP; }
+    QString ConnectedAddress() const override { return m_strConnectedIP; }
     bool IsOnline() const { return m_client.IsOnline(); }
     // The text of the last composed result, also shown in the status line.
     QString StatusText() const;
@@ -90,7 +93,6 @@ public slots:
     void SetHotspotInfoTimer(int index);
     void Set4GInfoTimer(int index);
     void Stop4GUpdate();
-    void SpaceReadComplete(bool bSuc, stSpaceInfo info);
     void _4GInfoReadComplete(bool bSuc, st4GConnectInfo info);
     void WifiInfoUpdateComplete(bool bSuc, stWifiConnectInfo info);
     void HotspotInfoUpdateComplete(bool bSuc, stWifiHotspotInfo info);
@@ -101,8 +103,6 @@ public slots:
     void GetAdapterInfo();
     void GetWifiList();
     void SaveConf();
-    void SetBoxVpnServer();
-    void DeviceInfoComplete(bool bSuc, stConfInfo info);
     void NetListComplete(bool bSuc, std::vector<std::pair<std::string, int> > info);
     void NetConfPageReadComplete(bool bSuc);
     void AdapterInfoReadComplete(bool bSuc, QString strAdapterName, stAdapterCommonInfo info);
@@ -111,27 +111,25 @@ public slots:
     void WifiConfReadComplete(bool bSuc, QString strAdapterName, QString strWifiName, stWifiConnectInfo info);
     void HotspotConfReadComplete(bool bSuc, QString strAdapterName, stWifiHotspotInfo info);
     void SaveNetConfComplete(bool bSuc, QString strErrMsg);
-    void SetBoxVpnServerComplete(bool bSuc, QString strErrMsg);
-    void GetBoxVpnServerComplete(bool bSuc, QString strServerIP);
 
 protected:
     void timerEvent(QTimerEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // The form's page indexes, as the .ui file orders them.
-    enum Tab { kSysTab = 0, kNetTab = 1, kVpnTab = 2 };
-    enum ConnectPage { kLanPage = 0, kWifiPage = 1, k4GPage = 2 };
-    enum WifiModePage { kWifiClientPage = 0, kHotspotPage = 1 };
     enum AdapterType { kEthernet = 0, k4G = 1, kWifi = 2 };
 
     // The frame.
     void ShowBusyWidget(int delay, const QString& text);
     void CloseBusyWidget();
     void SetConnectPixmap(bool bConnected);
-    void SetStatus(const QString& text);
+    void SetStatus(const QString& text) override;
     void SetRefreshStatus(bool bSuc);
-    void Post(MsgBase* msg);
+    void Post(MsgBase* msg) override;
+    DeviceRpcClient* Client() override { return &m_client; }
+    void AskPasswd(VPNRpcObject* obj) override { GetPasswd(obj); }
+    void ShowBusy() override { ShowBusyWidget(-1, QString()); }
+    void CloseBusy() override { CloseBusyWidget(); }
 
     // Finding and connecting a box.
     // Runs the project password prompt; empty and false when it was cancelled or the dialog went away.
@@ -148,6 +146,8 @@ private:
     int RefreshableAdapter() const;
 
     // The tabs' forms.
+    // Whether page is the tab on show; tabs are told apart by their page, never by their place.
+    bool Shows(const QWidget* page) const override;
     // Which network page is on show: the tab, the connection area's page and the Wi-Fi mode page.
     bool ShowsNetPage(int connectPage, int wifiPage = -1) const;
     QString SelectedAdapter(int* number) const;
@@ -175,7 +175,8 @@ private:
     // The timers.
     int m_timers[kTimerCount] = {};
 
-    // The tabs' forms.
+    // The tabs' forms: the tabs in their order, and each page by what it is.
+    QList<ConfigPage*> m_pages;
     SystemInfoPage* m_sysPage;
     NetworkPage* m_netPage;
     WifiPage* m_wifiPage;

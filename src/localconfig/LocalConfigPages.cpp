@@ -1,8 +1,7 @@
-// The tabs' forms: each page read from the box, the network page saved, the box's VPN server read and set.
+// The network tab: its adapters and connection area read from the box, and the selected adapter saved.
 
 #include <QSignalBlocker>
 
-#include "DeviceInfoReadMsg.h"
 #include "FourGPage.h"
 #include "HotspotPage.h"
 #include "LocalConfigDialog.h"
@@ -10,8 +9,6 @@
 #include "NetConfPageWriteMsg.h"
 #include "NetListMsg.h"
 #include "NetworkPage.h"
-#include "SystemInfoPage.h"
-#include "VPNRpcObject.h"
 #include "WifiClientPage.h"
 #include "WifiListMsg.h"
 #include "WifiPage.h"
@@ -19,33 +16,17 @@
 
 void LocalConfigDialog::InitDeviceConf() {
     if (!m_client.IsOnline()) return;
-    switch (m_ui->deviceConfTabWidget->currentIndex()) {
-        case 0: {
-            ShowBusyWidget(-1, QString());
-            auto* msg = new DeviceInfoReadMsg(&m_client);
-            connect(msg, &DeviceInfoReadMsg::Complete, this, &LocalConfigDialog::DeviceInfoComplete);
-            Post(msg);
-            break;
-        }
-        case 2: {
-            ShowBusyWidget(-1, QString());
-            auto* obj = new VPNRpcObject(QString(), m_strConnectedIP, VPNRpcObject::kRead);
-            connect(obj, &VPNRpcObject::Complete, this, &LocalConfigDialog::GetBoxVpnServerComplete);
-            Post(obj);
-            break;
-        }
-        case kNetTab:
-            GetAdapterList();
-            break;
-        default:
-            break;
-    }
+    if (auto* page = qobject_cast<ConfigPage*>(m_ui->deviceConfTabWidget->currentWidget())) page->Activate();
+}
+
+bool LocalConfigDialog::Shows(const QWidget* page) const {
+    return m_ui->deviceConfTabWidget->currentWidget() == page;
 }
 
 bool LocalConfigDialog::ShowsNetPage(int connectPage, int wifiPage) const {
-    if (m_ui->deviceConfTabWidget->currentIndex() != kNetTab) return false;
-    if (m_ui->connectStackedWidget->currentIndex() != connectPage) return false;
-    return wifiPage < 0 || m_ui->wifiStackedWidget->currentIndex() == wifiPage;
+    if (!Shows(m_netPage)) return false;
+    if (m_netPage->ShownConnectPage() != connectPage) return false;
+    return wifiPage < 0 || m_wifiPage->ShownMode() == wifiPage;
 }
 
 QString LocalConfigDialog::SelectedAdapter(int* number) const {
@@ -65,7 +46,7 @@ void LocalConfigDialog::GetAdapterInfo() {
     int number = -1;
     const QString name = SelectedAdapter(&number);
     if (name.isEmpty() || !m_client.IsOnline()) return;
-    auto* msg = new NetConfPageReadMsg(&m_client, name, m_ui->wifiSSIDComboBox->currentText(), number);
+    auto* msg = new NetConfPageReadMsg(&m_client, name, m_wifiConfPage->SelectedSsid(), number);
     using Read = NetConfPageReadMsg;
     connect(msg, qOverload<bool>(&Read::Complete), this, &LocalConfigDialog::NetConfPageReadComplete);
     connect(msg, qOverload<bool, AdapterList>(&Read::Complete), this, &LocalConfigDialog::NetListComplete);
@@ -101,7 +82,7 @@ void LocalConfigDialog::NetListComplete(bool bSuc, std::vector<std::pair<std::st
     if (!bSuc) return;
     {
         // Refilling the box passes through several selections; the adapter left selected is read once.
-        QSignalBlocker quiet(m_ui->deviceAdapterNameComboBox);
+        QSignalBlocker quiet(m_netPage);
         m_netPage->UpdateAdapterListUI(std::move(info));
     }
     GetAdapterInfo();
@@ -124,7 +105,7 @@ void LocalConfigDialog::_4GInfoReadComplete(bool bSuc, QString strAdapterName, s
     m_4GPage->UpdateInfoUI(info);
     // What the box says of its switch decides the refresh: a read sent before the user switched 4G on can
     // answer "off" after the tick, and the save that follows then finds nothing to refresh.
-    if (m_ui->_4GEnableCheckBox->isChecked()) RunTimerWhile(k4GTimer, ShowsNetPage(k4GPage));
+    if (m_4GPage->IsOn()) RunTimerWhile(k4GTimer, ShowsNetPage(NetworkPage::k4GPage));
 }
 
 void LocalConfigDialog::WifiListComplete(bool bSuc, QString strAdapterName, std::vector<std::string> wifiList) {
@@ -136,29 +117,23 @@ void LocalConfigDialog::WifiListComplete(bool bSuc, QString strAdapterName, std:
 void LocalConfigDialog::WifiConfReadComplete(bool bSuc, QString strAdapterName, QString, stWifiConnectInfo info) {
     int number = -1;
     if (!bSuc || SelectedAdapter(&number) != strAdapterName) return;
-    if (!m_ui->wifiRadioButton->isChecked()) m_ui->wifiRadioButton->click();
+    m_wifiPage->ShowMode(WifiPage::kClientMode);
     m_wifiConfPage->UpdateInfoUI(info);
 }
 
 void LocalConfigDialog::HotspotConfReadComplete(bool bSuc, QString strAdapterName, stWifiHotspotInfo info) {
     int number = -1;
     if (!bSuc || SelectedAdapter(&number) != strAdapterName) return;
-    if (!m_ui->hotspotRadioButton->isChecked()) m_ui->hotspotRadioButton->click();
+    m_wifiPage->ShowMode(WifiPage::kHotspotMode);
     m_hotspotPage->UpdateInfoUI(info);
 }
 
-void LocalConfigDialog::DeviceInfoComplete(bool bSuc, stConfInfo info) {
-    if (bSuc) m_sysPage->UpdateInfoUI(info.runTime, info.sysInfo, info.spaceInfo);
-    SetStatus(bSuc ? tr("刷新成功") : tr("刷新失败"));
-    CloseBusyWidget();
-}
-
 void LocalConfigDialog::SaveConf() {
-    if (IsLocalAddress(m_ui->deviceAdapterIPLineEdit->IPText())) {
+    if (IsLocalAddress(m_netPage->AddressText())) {
         SetStatus(tr("网络地址与PC冲突，请修改PC的IP地址"));
         return;
     }
-    if (m_ui->deviceConfTabWidget->currentIndex() != kNetTab) return;
+    if (!Shows(m_netPage)) return;
 
     stAdapterCommonInfo adapterInfo;
     st4GConnectInfo lteInfo;
@@ -183,14 +158,14 @@ void LocalConfigDialog::SaveConf() {
     SelectedAdapter(&number);
     auto* msg = new NetConfPageWriteMsg(&m_client, adapterInfo, lteInfo, wifiInfo, hotspotInfo, number, wifiMode);
     connect(msg, &NetConfPageWriteMsg::Complete, this, &LocalConfigDialog::SaveNetConfComplete);
-    m_ui->savePushButton->setEnabled(false);
+    m_netPage->EnableSave(false);
     ShowBusyWidget(-1, QString());
     SetStatus(tr("保存中....."));
     Post(msg);
 }
 
 void LocalConfigDialog::SaveNetConfComplete(bool bSuc, QString strErrMsg) {
-    m_ui->savePushButton->setEnabled(true);
+    m_netPage->EnableSave(true);
     CloseBusyWidget();
     Q_UNUSED(bSuc);
     // The box may answer on a new address now.
@@ -198,40 +173,5 @@ void LocalConfigDialog::SaveNetConfComplete(bool bSuc, QString strErrMsg) {
     SetStatus(strErrMsg);
     m_bSaveResultShown = true;
     InitDeviceConf();
-    if (ShowsNetPage(k4GPage) && m_ui->_4GEnableCheckBox->isChecked()) StartTimer(k4GTimer, kRefreshMs);
-}
-
-void LocalConfigDialog::SetBoxVpnServer() {
-    const QString server = m_ui->boxVpnServerLineEdit->text();
-    if (!m_client.IsOnline()) {
-        SetStatus(tr("请先连接设备"));
-        return;
-    }
-    if (server.isEmpty()) {
-        SetStatus(tr("服务器IP地址不能为空"));
-        return;
-    }
-    auto* obj = new VPNRpcObject(server, m_strConnectedIP, VPNRpcObject::kChange);
-    connect(obj, &VPNRpcObject::Complete, this, &LocalConfigDialog::SetBoxVpnServerComplete);
-    connect(obj, &VPNRpcObject::GetPasswd, this, qOverload<VPNRpcObject*>(&LocalConfigDialog::GetPasswd));
-    ShowBusyWidget(-1, QString());
-    Post(obj);
-}
-
-void LocalConfigDialog::SetBoxVpnServerComplete(bool bSuc, QString strErrMsg) {
-    CloseBusyWidget();
-    if (bSuc) m_ui->oldBoxVpnServerLineEdit->setText(m_ui->boxVpnServerLineEdit->text());
-    SetStatus(strErrMsg);
-}
-
-void LocalConfigDialog::GetBoxVpnServerComplete(bool bSuc, QString strServerIP) {
-    CloseBusyWidget();
-    if (bSuc) {
-        m_ui->oldBoxVpnServerLineEdit->setText(strServerIP);
-        SetStatus(tr("获取盒子VPN服务器IP成功"));
-    } else {
-        // What was shown belongs to an earlier read, maybe of another box.
-        m_ui->oldBoxVpnServerLineEdit->clear();
-        SetStatus(tr("刷新失败"));
-    }
+    if (ShowsNetPage(NetworkPage::k4GPage) && m_4GPage->IsOn()) StartTimer(k4GTimer, kRefreshMs);
 }

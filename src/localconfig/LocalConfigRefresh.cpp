@@ -7,10 +7,10 @@
 #include "HotspotPage.h"
 #include "LocalConfigDialog.h"
 #include "NetworkPage.h"
-#include "SpaceInfoMsg.h"
 #include "SystemInfoPage.h"
 #include "WifiClientPage.h"
 #include "WifiInfoReadMsg.h"
+#include "WifiPage.h"
 #include "_4GInfoReadMsg.h"
 #include "ui_LocalConfigDialog.h"
 
@@ -19,8 +19,7 @@ void LocalConfigDialog::CheckDeviceOnline() {
     SetConnectPixmap(online);
     if (online) return;
     StopAllTimers();
-    m_sysPage->ResetUI();
-    m_netPage->ResetUI();
+    for (ConfigPage* page : m_pages) page->ResetUI();
 }
 
 void LocalConfigDialog::RunTimerWhile(TimerKind kind, bool condition) {
@@ -31,16 +30,16 @@ void LocalConfigDialog::RunTimerWhile(TimerKind kind, bool condition) {
 }
 
 void LocalConfigDialog::SetSpaceInfoTimer(int) {
-    RunTimerWhile(kSpaceTimer, m_ui->deviceConfTabWidget->currentIndex() == kSysTab);
+    RunTimerWhile(kSpaceTimer, Shows(m_sysPage));
 }
 
 void LocalConfigDialog::SetWifiInfoTimer(int) {
-    RunTimerWhile(kWifiTimer, ShowsNetPage(kWifiPage, kWifiClientPage));
+    RunTimerWhile(kWifiTimer, ShowsNetPage(NetworkPage::kWifiPage, WifiPage::kClientMode));
 }
 
 void LocalConfigDialog::SetHotspotInfoTimer(int) {
     const bool wasRunning = IsTimerRunning(kHotspotTimer);
-    RunTimerWhile(kHotspotTimer, ShowsNetPage(kWifiPage, kHotspotPage));
+    RunTimerWhile(kHotspotTimer, ShowsNetPage(NetworkPage::kWifiPage, WifiPage::kHotspotMode));
     if (wasRunning || !IsTimerRunning(kHotspotTimer)) return;
     // The periodic read shows only the state; the hotspot's name and password come from a full read, or a
     // box switched to hotspot mode here would be written without a name.
@@ -48,13 +47,13 @@ void LocalConfigDialog::SetHotspotInfoTimer(int) {
     const QString name = SelectedAdapter(&number);
     auto* msg = new HotspotInfoReadMsg(&m_client, number);
     connect(msg, &HotspotInfoReadMsg::Complete, this, [this, name](bool bSuc, stWifiHotspotInfo info) {
-        if (ShowsNetPage(kWifiPage, kHotspotPage)) HotspotConfReadComplete(bSuc, name, info);
+        if (ShowsNetPage(NetworkPage::kWifiPage, WifiPage::kHotspotMode)) HotspotConfReadComplete(bSuc, name, info);
     });
     Post(msg);
 }
 
 void LocalConfigDialog::Set4GInfoTimer(int) {
-    RunTimerWhile(k4GTimer, ShowsNetPage(k4GPage));
+    RunTimerWhile(k4GTimer, ShowsNetPage(NetworkPage::k4GPage));
 }
 
 void LocalConfigDialog::Stop4GUpdate() {
@@ -70,9 +69,9 @@ void LocalConfigDialog::UpdateRefreshTimers() {
 }
 
 int LocalConfigDialog::RefreshableAdapter() const {
-    if (m_ui->deviceAdapterNameComboBox->currentIndex() < 0) return -1;
-    if (m_ui->connectStackedWidget->currentIndex() != kWifiPage) return -1;
-    if (!m_ui->wifiAdapterEnableCheckBox->isChecked()) return -1;
+    if (!m_netPage->HasSelectedAdapter()) return -1;
+    if (m_netPage->ShownConnectPage() != NetworkPage::kWifiPage) return -1;
+    if (!m_wifiPage->IsAdapterOn()) return -1;
     int number = -1;
     SelectedAdapter(&number);
     return number;
@@ -97,9 +96,7 @@ void LocalConfigDialog::timerEvent(QTimerEvent* event) {
     if (id == m_timers[kCheckTimer]) {
         CheckDeviceOnline();
     } else if (id == m_timers[kSpaceTimer]) {
-        auto* msg = new SpaceInfoMsg(&m_client);
-        connect(msg, &SpaceInfoMsg::Complete, this, &LocalConfigDialog::SpaceReadComplete);
-        Post(msg);
+        m_sysPage->Refresh();
     } else if (id == m_timers[kWifiTimer] || id == m_timers[kHotspotTimer]) {
         const int number = RefreshableAdapter();
         if (number < 0) return;
@@ -113,7 +110,7 @@ void LocalConfigDialog::timerEvent(QTimerEvent* event) {
             Post(msg);
         }
     } else if (id == m_timers[k4GTimer]) {
-        if (!m_ui->_4GEnableCheckBox->isChecked()) return;
+        if (!m_4GPage->IsOn()) return;
         int number = -1;
         SelectedAdapter(&number);
         auto* msg = new _4GInfoReadMsg(&m_client, number);
@@ -125,10 +122,6 @@ void LocalConfigDialog::timerEvent(QTimerEvent* event) {
     }
 }
 
-void LocalConfigDialog::SpaceReadComplete(bool bSuc, stSpaceInfo info) {
-    if (bSuc && m_ui->deviceConfTabWidget->currentIndex() == 0) m_sysPage->UpdateSpaceInfo(info);
-}
-
 void LocalConfigDialog::_4GInfoReadComplete(bool bSuc, st4GConnectInfo info) {
     if (bSuc) m_4GPage->UpdateInfoUI(info);
 }
@@ -138,7 +131,7 @@ void LocalConfigDialog::WifiInfoUpdateComplete(bool bSuc, stWifiConnectInfo info
         SetStatus(tr("wifi连接信息加载失败"));
         return;
     }
-    if (ShowsNetPage(kWifiPage, kWifiClientPage)) m_wifiConfPage->UpdateStateUI(info);
+    if (ShowsNetPage(NetworkPage::kWifiPage, WifiPage::kClientMode)) m_wifiConfPage->UpdateStateUI(info);
 }
 
 void LocalConfigDialog::HotspotInfoUpdateComplete(bool bSuc, stWifiHotspotInfo info) {
@@ -146,5 +139,5 @@ void LocalConfigDialog::HotspotInfoUpdateComplete(bool bSuc, stWifiHotspotInfo i
         SetStatus(tr("wifi热点信息加载失败"));
         return;
     }
-    if (ShowsNetPage(kWifiPage, kHotspotPage)) m_hotspotPage->UpdateStateUI(info);
+    if (ShowsNetPage(NetworkPage::kWifiPage, WifiPage::kHotspotMode)) m_hotspotPage->UpdateStateUI(info);
 }

@@ -1,4 +1,4 @@
-// The system information and VPN settings pages, bound to a small form holding the widgets they use by name.
+// The system information and server address pages on their own forms.
 
 #include <QGridLayout>
 #include <QLabel>
@@ -20,37 +20,31 @@ const char* const kValueLabels[] = {
     "availMemoryContentLabel",
 };
 
-// The system tab as the dialog's form lays it out: a caption beside each value label.
+// The system tab: a caption beside each value label.
 struct SystemForm {
-    QWidget form;
-    SystemInfoPage page{&form};
-    SystemForm() {
-        for (const char* name : kValueLabels) {
-            auto* caption = new QLabel(QStringLiteral("caption"), &page);
-            caption->setObjectName(QLatin1String(name).chopped(12) + "Label");
-            auto* value = new QLabel(&page);
-            value->setObjectName(QLatin1String(name));
-        }
-        page.InitUI(&form);
+    SystemInfoPage page;
+    QString Text(const char* name) { return page.findChild<QLabel*>(QLatin1String(name))->text(); }
+    QStringList Captions() {
+        QStringList captions;
+        for (QLabel* label : page.findChildren<QLabel*>())
+            if (!label->objectName().endsWith("ContentLabel")) captions << label->text();
+        return captions;
     }
-    QString Text(const char* name) { return form.findChild<QLabel*>(QLatin1String(name))->text(); }
 };
 
 struct VpnForm {
-    QWidget form;
-    ServerAddressPage page{&form};
-    QLineEdit* oldPc = Add<QLineEdit>("oldVpnConfServerLineEdit");
-    QLineEdit* newPc = Add<QLineEdit>("vpnConfServerLineEdit");
-    QPushButton* button = Add<QPushButton>("pcConfPushButton");
-    QLineEdit* oldBox = Add<QLineEdit>("oldBoxVpnServerLineEdit");
-    QLineEdit* newBox = Add<QLineEdit>("boxVpnServerLineEdit");
+    ServerAddressPage page;
+    QLineEdit* oldPc = Get<QLineEdit>("oldVpnConfServerLineEdit");
+    QLineEdit* newPc = Get<QLineEdit>("vpnConfServerLineEdit");
+    QPushButton* button = Get<QPushButton>("pcConfPushButton");
+    QLineEdit* oldBox = Get<QLineEdit>("oldBoxVpnServerLineEdit");
+    QLineEdit* newBox = Get<QLineEdit>("boxVpnServerLineEdit");
     template <typename W>
-    W* Add(const char* name) {
-        auto* w = new W(&page);
-        w->setObjectName(QLatin1String(name));
+    W* Get(const char* name) {
+        W* w = page.findChild<W*>(QLatin1String(name));
+        if (!w) qFatal("no widget %s", name);
         return w;
     }
-    VpnForm() { page.InitUI(&form); }
 };
 
 QVariant Stored() {
@@ -94,11 +88,10 @@ private slots:
         QCOMPARE(f.Text("availDiskSizeContentLabel"), QStringLiteral("-1M"));
         QCOMPARE(f.Text("availMemoryContentLabel"), QStringLiteral("-1M"));
 
+        const QStringList captions = f.Captions();
         f.page.ResetUI();
         for (const char* name : kValueLabels) QVERIFY2(f.Text(name).isEmpty(), name);
-        for (QLabel* label : f.page.findChildren<QLabel*>())
-            if (label->objectName().endsWith("Label") && !label->objectName().endsWith("ContentLabel"))
-                QCOMPARE(label->text(), QStringLiteral("caption"));
+        QCOMPARE(f.Captions(), captions);
     }
 
     void vpnPageStoresPcServer() {
@@ -109,8 +102,8 @@ private slots:
         QVERIFY(!f.newPc->isReadOnly());
 
         // Empty: only the focus moves.
-        f.form.show();
-        QVERIFY(QTest::qWaitForWindowActive(&f.form));
+        f.page.show();
+        QVERIFY(QTest::qWaitForWindowActive(&f.page));
         f.newBox->setFocus();
         f.button->click();
         QCOMPARE(QApplication::focusWidget(), f.newPc);

@@ -60,12 +60,6 @@ struct Form {
     IPAddressCtrl* gateway = Child<IPAddressCtrl>(dlg.get(), "deviceAdapterGateLineEdit");
     IPAddressCtrl* dns = Child<IPAddressCtrl>(dlg.get(), "deviceAdapterDNSLineEdit");
     QStackedWidget* connectStack = Child<QStackedWidget>(dlg.get(), "connectStackedWidget");
-
-    Form() {
-        // Binding twice changes nothing, whether or not the dialog has bound the page already.
-        page->InitUI(dlg.get());
-        page->InitUI(dlg.get());
-    }
     QStringList Addresses() const { return {ip->IPText(), mask->IPText(), gateway->IPText(), dns->IPText()}; }
     bool FieldsEnabled() const {
         bool all = true, none = true;
@@ -92,19 +86,6 @@ class TestNetworkAdapterPage : public QObject {
     Q_OBJECT
 
 private slots:
-    void nothingBeforeInitUI() {
-        NetworkPage page;
-        page.UpdateAdapterListUI(kAdapters);
-        page.UpdateAdapterInfoUI(QStringLiteral("eth0"), Record(0, 0, "10.0.0.2", "", "", ""));
-        page.UpdateCommInfoUI(nullptr);
-        page.ResetUI();
-        QString name = QStringLiteral("untouched");
-        QCOMPARE(page.GetCurrentAdapter(name), -1);
-        stAdapterCommonInfo info = Record(2, 0, "1.2.3.4", "", "", "");
-        page.CollectAdapterInfo(info);
-        QVERIFY(info == Record(2, 0, "1.2.3.4", "", "", ""));
-    }
-
     void formAndRadios() {
         Form f;
         QCOMPARE(f.dlg->findChild<QTabWidget*>("deviceConfTabWidget")->widget(1), f.page);

@@ -37,15 +37,10 @@ private slots:
             box->accept();
         });
 
-        QWidget form;
-        ServerAddressPage page(&form);
-        auto* oldField = new QLineEdit(&page);
-        oldField->setObjectName(QStringLiteral("oldVpnConfServerLineEdit"));
-        auto* newField = new QLineEdit(&page);
-        newField->setObjectName(QStringLiteral("vpnConfServerLineEdit"));
-        auto* button = new QPushButton(&page);
-        button->setObjectName(QStringLiteral("pcConfPushButton"));
-        page.InitUI(&form);
+        ServerAddressPage page;
+        auto* oldField = page.findChild<QLineEdit*>(QStringLiteral("oldVpnConfServerLineEdit"));
+        auto* newField = page.findChild<QLineEdit*>(QStringLiteral("vpnConfServerLineEdit"));
+        auto* button = page.findChild<QPushButton*>(QStringLiteral("pcConfPushButton"));
         QCOMPARE(oldField->text(), QStringLiteral("127.0.0.1:1"));
         newField->setText(QStringLiteral("127.0.0.1:%1").arg(m_server.Port()));
         button->click();

@@ -27,13 +27,6 @@ const QString kStockPasswd = QStringLiteral("7315594280");
 struct NetForm {
     std::unique_ptr<LocalConfigDialog> dlg{new LocalConfigDialog(QStringLiteral("127.0.0.1"))};
     QWidget& form = *dlg;
-    NetForm() {
-        // Binding again changes nothing, whether or not the dialog has bound its pages already.
-        Wifi()->InitUI(&form);
-        Client()->InitUI(&form);
-        Hotspot()->InitUI(&form);
-        FourG()->InitUI(&form);
-    }
 
     template <typename W>
     W* Get(const char* name) {
@@ -452,33 +445,6 @@ private slots:
         QCOMPARE(info.nState, 0);
     }
 
-    void pagesDoNothingBeforeTheyAreBound() {
-        WifiPage wifi;
-        WifiClientPage client;
-        HotspotPage hotspot;
-        FourGPage fourG;
-        QCOMPARE(wifi.GetWorkMode(), 0);
-        wifi.DisplayConnectInfoPage(nullptr);
-        client.UpdateSsidListUI({"office"});
-        client.UpdateInfoUI(WifiRecord("office", 1, 15));
-        client.UpdateStateUI(WifiRecord("office", 1, 15));
-        hotspot.UpdatePasswd(nullptr);
-        hotspot.UpdateInfoUI(HotspotRecord(1, QStringLiteral("x")));
-        hotspot.UpdateStateUI(HotspotRecord(1, QStringLiteral("x")));
-        fourG.CleanStateInfo(false);
-        fourG.UpdateInfoUI(FourGRecord(1, 1, 15, "a"));
-
-        stWifiConnectInfo wifiInfo = WifiRecord("office", 1, 15);
-        client.CollectInfo(wifiInfo);
-        QCOMPARE(wifiInfo.strSSID, std::string("office"));
-        stWifiHotspotInfo hotspotInfo = HotspotRecord(1, QStringLiteral("x"));
-        hotspot.CollectInfo(hotspotInfo);
-        QCOMPARE(hotspotInfo.nClientCount, 3);
-        st4GConnectInfo fourGInfo;
-        fourG.CollectInfo(fourGInfo);
-        QCOMPARE(fourGInfo.nEnable, -1);
-        QCOMPARE(fourGInfo.strParam1, std::string());
-    }
 };
 
 TARVO_WIDGET_TEST_MAIN(TestWifiPages)

@@ -175,6 +175,39 @@ private slots:
         QVERIFY(box.connectButton()->isEnabled());
     }
 
+    // Where a tab stands decides nothing: with a tab put in front of the others, each page still gets its own
+    // read and refresh, and the new tab none.
+    void insertedTabLeavesEachPageItsWork() {
+        Box box;
+        QVERIFY(box.Start(QStringLiteral("127.0.0.79")));
+        LocalConfigDialog* dlg = box.dlg.get();
+        QTabWidget* tabs = box.tabs();
+        auto* extra = new QWidget;
+        tabs->insertTab(0, extra, QStringLiteral("extra"));
+        QCOMPARE(tabs->currentWidget(), Child<QWidget>(dlg, "sysTab"));
+        box.Connect();
+        QTRY_COMPARE_WITH_TIMEOUT(Text(dlg, "sysSNContentLabel"), kSN, kLong);
+        QVERIFY(dlg->IsTimerRunning(LocalConfigDialog::kSpaceTimer));
+        auto* adapters = Child<QComboBox>(dlg, "deviceAdapterNameComboBox");
+        QCOMPARE(adapters->count(), 0);
+
+        tabs->setCurrentWidget(Child<QWidget>(dlg, "vpnWidget"));
+        QVERIFY(!dlg->IsTimerRunning(LocalConfigDialog::kSpaceTimer));
+        QTRY_VERIFY_WITH_TIMEOUT(!Child<QLineEdit>(dlg, "oldBoxVpnServerLineEdit")->text().isEmpty(), kLong);
+
+        tabs->setCurrentWidget(Child<QWidget>(dlg, "netConfTab"));
+        QTRY_VERIFY_WITH_TIMEOUT(adapters->count() > 0, kLong);
+
+        // The box answers in order: once a later list is back, a read the new tab might have sent is back too.
+        Child<QLabel>(dlg, "sysSNContentLabel")->clear();
+        tabs->setCurrentWidget(extra);
+        QVERIFY(!dlg->IsTimerRunning(LocalConfigDialog::kSpaceTimer));
+        adapters->clear();
+        Child<QPushButton>(dlg, "deviceAdapterSearchButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(adapters->count() > 0, kLong);
+        QVERIFY(Text(dlg, "sysSNContentLabel").isEmpty());
+    }
+
     void projectPassword_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("accept");
