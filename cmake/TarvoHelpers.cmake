@@ -31,9 +31,9 @@ function(add_tarvo_test name)
   add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
   if(WIN32)
     # Under wine: Qt's variables pass as WINEQT_*; the runner (scripts/windows-test.sh) sets the prefix, the
-    # fonts and the Qt DLLs' path.
+    # fonts and the Qt DLLs' path, and starts the peerhost the stub (TARVO_PEER_STUB) runs Linux peers through.
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT}
-      ENVIRONMENT "WINEQT_QPA_PLATFORM=offscreen;WINEQT_FORCE_STDERR_LOGGING=1;${ARG_ENV}")
+      ENVIRONMENT "WINEQT_QPA_PLATFORM=offscreen;WINEQT_FORCE_STDERR_LOGGING=1;TARVO_PEER_STUB=$<TARGET_FILE:peerstub>;${ARG_ENV}")
     return()
   endif()
 

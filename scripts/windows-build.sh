@@ -109,6 +109,7 @@ configure_and_build() {
   cmake -S "$root" -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$qt/share/cmake/mingw-w64-posix-toolchain.cmake" -DQT_WIN_PREFIX="$qt" \
     -DTARVO_WINDOWS_DEPS="$deps" -DTARVO_BUILD_TESTS="${TARVO_WINDOWS_TESTS:-ON}" \
+    -DTARVO_LINUX_BUILD="${TARVO_LINUX_BUILD:-$root/build}" \
     -DQt5LinguistTools_DIR=/usr/lib/x86_64-linux-gnu/cmake/Qt5LinguistTools "${launcher[@]}"
   nice cmake --build "$out/build" -j"${TARVO_JOBS:-$(nproc)}"
 }

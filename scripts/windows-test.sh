@@ -4,6 +4,9 @@
 # one Ethernet adapter (a veth pair), so the tests neither meet other programs' ports nor depend on the
 # host's adapters. Ends with "N passed, N failed" over the test functions (a program that fails without
 # a failed function, e.g. a crash, counts as one failure).
+# The tests that need the management server or the box simulator run the Linux build's (TARVO_LINUX_BUILD when
+# windows-build.sh ran, default build/; made here when missing) through peerhost, started here: a Windows program
+# under wine can start a Linux one but not wait on it, kill it or read its output.
 # Usage: scripts/windows-test.sh [out-dir [ctest-args...]]     (out-dir of scripts/windows-build.sh)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,6 +15,11 @@ shift || true
 build="$out/build"
 qt=$(sed -n 's/^QT_WIN_PREFIX:PATH=//p' "$build/CMakeCache.txt")
 [ -d "$qt/bin" ] || { echo "windows-test: no Qt prefix in $build/CMakeCache.txt; run scripts/windows-build.sh" >&2; exit 1; }
+linux_build=$(sed -n 's/^TARVO_LINUX_BUILD:PATH=//p' "$build/CMakeCache.txt")
+linux_build=${linux_build:-$root/build}
+[ -f "$linux_build/CMakeCache.txt" ] || "$root/scripts/setup.sh" "$linux_build"
+nice cmake --build "$linux_build" --target tarvo-mgmt-server tarvo-boxsim peerhost > "$out/linux-peers.log" 2>&1 ||
+  { cat "$out/linux-peers.log" >&2; exit 1; }
 
 winpath() { echo "Z:${1//\//\\}"; }
 export WINEPREFIX="$out/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -26,13 +34,26 @@ log="$out/windows-test.log"
 
 run_ctest() {
   /usr/lib/wine/wine64 wineboot --init > "$out/wineboot.log" 2>&1 || true
-  local status=0
+  # peerhost, in the same network namespace as the tests; the peers it runs run as this user.
+  local status=0 host_pid port="" i
+  "$linux_build/tests/peerhost" > "$out/peerhost.out" 2>&1 &
+  host_pid=$!
+  for i in $(seq 300); do
+    port=$(sed -n 's/^peerhost listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$out/peerhost.out")
+    [ -n "$port" ] || ! kill -0 "$host_pid" 2> /dev/null && break
+    sleep 0.1
+  done
+  [ -n "$port" ] || { echo "windows-test: peerhost did not start" >&2; cat "$out/peerhost.out" >&2; return 1; }
+  export TARVO_PEER_HOST="127.0.0.1:$port" TARVO_PEERS_ROOT
+  TARVO_PEERS_ROOT=$([ "$(id -u)" -eq 0 ] && echo 1 || echo 0)
   ctest --test-dir "$build" -V -j"${TARVO_JOBS:-2}" "$@" > "$log" 2>&1 || status=$?
   /usr/lib/wine/wineserver -k 2> /dev/null || true
+  kill "$host_pid" 2> /dev/null || true
+  wait "$host_pid" 2> /dev/null || true
   return "$status"
 }
 export -f run_ctest
-export out build log
+export out build log linux_build
 
 runner=(bash -c 'run_ctest "$@"' _)
 if [ "$(id -u)" -eq 0 ] && unshare -n true 2> /dev/null; then

@@ -6,12 +6,14 @@
 #include <QFile>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <signal.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 #endif
 
 namespace TestSupport {
@@ -47,5 +49,67 @@ protected:
     void setupChildProcess() override { ::prctl(PR_SET_PDEATHSIG, SIGKILL); }
 #endif
 };
+
+// Sets process up to run a Linux program (a peer, openssl). In the Windows build, under wine, it runs through
+// the stub peerstub.exe (TARVO_PEER_STUB), which has the Linux side's peerhost run it: wine starts a Linux
+// program but gives no handle to wait on or kill. The stub hands on Windows paths among the arguments as the
+// Linux paths wine maps them to.
+inline void SetLinuxProgram(QProcess& process, const QString& program, const QStringList& args) {
+#ifdef _WIN32
+    QString stub = qEnvironmentVariable("TARVO_PEER_STUB");
+    if (stub.startsWith(QLatin1Char('/'))) stub.prepend(QStringLiteral("Z:"));
+    process.setProgram(stub);
+    process.setArguments(QStringList{program} + args);
+#else
+    process.setProgram(program);
+    process.setArguments(args);
+#endif
+}
+
+// Sends a Linux signal (by its Linux number) to a program set up by SetLinuxProgram; under wine the stub takes
+// it on its stdin.
+inline void SignalLinuxProgram(QProcess& process, int linuxSignal) {
+    if (process.state() != QProcess::Running) return;
+#ifdef _WIN32
+    const char number = char(linuxSignal);
+    process.write(&number, 1);
+    process.waitForBytesWritten(10000);
+#else
+    ::kill(pid_t(process.processId()), linuxSignal);
+#endif
+}
+
+// Kills a program set up by SetLinuxProgram and waits for it. Under wine, killing the stub would leave the
+// program to end a moment later, still holding its ports: it is sent SIGKILL, and the stub ends once the
+// program has.
+inline void KillLinuxProgram(QProcess& process, int timeoutMs = 10000) {
+    if (process.state() == QProcess::NotRunning) return;
+#ifdef _WIN32
+    SignalLinuxProgram(process, 9);
+    if (process.waitForFinished(timeoutMs)) return;
+#endif
+    process.kill();
+    process.waitForFinished(timeoutMs);
+}
+
+// True when the peers a test starts may listen on a port below 1024 (the box's 127): they run as root. Under
+// wine they run on the Linux side, through peerhost, as whoever started it (windows-test.sh: TARVO_PEERS_ROOT).
+inline bool PeersMayUseLowPorts() {
+#ifdef _WIN32
+    return qEnvironmentVariableIntValue("TARVO_PEERS_ROOT") == 1;
+#else
+    return ::geteuid() == 0;
+#endif
+}
+
+// True under wine, where a few things differ from Windows (the rows that meet them say so when they skip).
+inline bool UnderWine() {
+#ifdef _WIN32
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+#else
+    return false;
+#endif
+}
 
 }  // namespace TestSupport

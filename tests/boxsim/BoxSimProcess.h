@@ -14,6 +14,13 @@
 
 #include "TestSupport.h"
 
+#ifdef _WIN32
+// Under wine the simulator is a Linux program run through peerstub, which sends it signals by their Linux numbers.
+#define SIGKILL 9
+#define SIGCONT 18
+#define SIGSTOP 19
+#endif
+
 class BoxSimProcess {
 public:
     BoxSimProcess() = default;
@@ -44,8 +51,7 @@ public:
                 << "0";
         all << args;
         if (!env.isEmpty()) m_process.setProcessEnvironment(env);
-        m_process.setProgram(Executable());
-        m_process.setArguments(all);
+        TestSupport::SetLinuxProgram(m_process, Executable(), all);
         m_process.start();
         if (!m_process.waitForStarted(timeoutMs)) return false;
         static const QRegularExpression ready(
@@ -85,12 +91,23 @@ public:
     }
 
     void Signal(int sig) {
-        if (m_process.state() == QProcess::Running) ::kill(static_cast<pid_t>(m_process.processId()), sig);
+        TestSupport::SignalLinuxProgram(m_process, sig);
     }
     // SIGSTOP, and wait until every thread of it has really stopped (delivery is not immediate), so that
     // nothing sent afterwards can still be answered.
     bool Freeze(int timeoutMs = 10000) {
         Signal(SIGSTOP);
+#ifdef _WIN32
+        // The stub says when the Linux side has seen every thread stopped.
+        QByteArray said;
+        QElapsedTimer waited;
+        waited.start();
+        while (!said.contains("peerstub: stopped\n") && waited.elapsed() < timeoutMs) {
+            m_process.waitForReadyRead(200);
+            said += m_process.readAllStandardOutput();
+        }
+        return said.contains("peerstub: stopped\n");
+#else
         QElapsedTimer timer;
         timer.start();
         const QString tasks = QString("/proc/%1/task").arg(m_process.processId());
@@ -107,12 +124,12 @@ public:
             QThread::msleep(10);
         }
         return false;
+#endif
     }
     void Kill() {
         if (m_process.state() == QProcess::NotRunning) return;
         Signal(SIGCONT);
-        m_process.kill();
-        m_process.waitForFinished(10000);
+        TestSupport::KillLinuxProgram(m_process);
     }
     // SIGTERM and wait; true when it exited by itself with code 0 within timeoutMs.
     bool Terminate(int timeoutMs = 10000) {

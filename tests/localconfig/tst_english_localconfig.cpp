@@ -3,8 +3,6 @@
 // The box's configuration port is 127, so this runs as root.
 // TARVO_SHOT_DIR=folder saves a picture of each page there.
 
-#include <unistd.h>
-
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -125,7 +123,7 @@ class TestEnglishLocalConfig : public QObject {
 
 private slots:
     void initTestCase() {
-        if (geteuid() != 0) QSKIP("the box's configuration port 127 needs root");
+        if (!TestSupport::PeersMayUseLowPorts()) QSKIP("the box's configuration port 127 needs root");
     }
 
     // First, while no translation is installed: the Chinese interface.

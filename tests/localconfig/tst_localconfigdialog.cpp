@@ -1,8 +1,6 @@
 // The local configuration dialog driven as a user would, against the box simulator on loopback (the box's
 // configuration port is 127, so these run as root, each case on its own 127.0.0.x address).
 
-#include <unistd.h>
-
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -76,7 +74,7 @@ class TestLocalConfigDialog : public QObject {
 
 private slots:
     void initTestCase() {
-        if (geteuid() != 0) QSKIP("the box's configuration port 127 needs root");
+        if (!TestSupport::PeersMayUseLowPorts()) QSKIP("the box's configuration port 127 needs root");
     }
 
     void fixedModeForm() {

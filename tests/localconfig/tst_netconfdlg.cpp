@@ -2,7 +2,6 @@
 // addressing, Wi-Fi client and hotspot settings and the 4G switch, checked in the simulator's state file.
 // The box's configuration port is 127, so these run as root, each case on its own 127.0.0.x address.
 
-#include <unistd.h>
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
@@ -114,7 +113,7 @@ class TestNetConfDlg : public QObject {
 
 private slots:
     void initTestCase() {
-        if (geteuid() != 0) QSKIP("the box's configuration port 127 needs root");
+        if (!TestSupport::PeersMayUseLowPorts()) QSKIP("the box's configuration port 127 needs root");
     }
 
     void eachAdapterShowsItsPage() {

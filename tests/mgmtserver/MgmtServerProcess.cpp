@@ -51,11 +51,11 @@ bool MgmtServerProcess::Start(const QStringList& extraArgs, const QByteArray& ad
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.setStandardErrorFile(m_errorLogFile, QIODevice::Append);
     }
-    m_process.setProgram(Program());
     QStringList tls;
     if (!m_tlsCert.isEmpty()) tls = QStringList{"--tls-cert", m_tlsCert, "--tls-key", m_tlsKey};
-    m_process.setArguments(QStringList{"--listen", "127.0.0.1:0", "--db", m_dbPath, "--hash-cost", "min"} + tls +
-                           extraArgs);
+    TestSupport::SetLinuxProgram(
+        m_process, Program(),
+        QStringList{"--listen", "127.0.0.1:0", "--db", m_dbPath, "--hash-cost", "min"} + tls + extraArgs);
     m_process.start();
     if (!m_process.waitForStarted(10000)) return false;
 
@@ -102,9 +102,7 @@ int MgmtServerProcess::Stop() {
 }
 
 void MgmtServerProcess::Kill() {
-    if (m_process.state() == QProcess::NotRunning) return;
-    m_process.kill();
-    m_process.waitForFinished(20000);
+    TestSupport::KillLinuxProgram(m_process, 20000);
 }
 
 bool MgmtServerProcess::IsRunning() const {

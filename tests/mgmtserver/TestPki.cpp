@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QProcess>
 
+#include "TestSupport.h"
+
 namespace {
 const QStringList kEcKey{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
 }
@@ -11,7 +13,8 @@ bool TestPki::Run(const QStringList& args) {
     QProcess openssl;
     openssl.setWorkingDirectory(m_dir);
     openssl.setProcessChannelMode(QProcess::MergedChannels);
-    openssl.start(QStringLiteral("openssl"), args);
+    TestSupport::SetLinuxProgram(openssl, QStringLiteral("openssl"), args);
+    openssl.start();
     if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {
         m_error = QStringLiteral("openssl %1: %2").arg(args.join(' '), QString::fromLocal8Bit(openssl.readAll()));
         return false;

@@ -285,7 +285,8 @@ void TestMgmtSession::startupFailures() {
     env.remove("TARVO_ADMIN_PASSWORD");
     if (withPassword) env.insert("TARVO_ADMIN_PASSWORD", "somePassword1");
     process.setProcessEnvironment(env);
-    process.start(MgmtServerProcess::Program(), args + QStringList{"--hash-cost", "min"});
+    TestSupport::SetLinuxProgram(process, MgmtServerProcess::Program(), args + QStringList{"--hash-cost", "min"});
+    process.start();
     QVERIFY(process.waitForFinished(20000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), exitCode);

@@ -1,4 +1,6 @@
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <QCheckBox>
 #include <QDir>
@@ -329,9 +331,11 @@ private slots:
         const QByteArray stored = file.readAll();
         QVERIFY(stored.contains("usrName=alice"));
         QVERIFY2(!stored.contains("alice-pw"), stored.constData());
+#ifndef _WIN32  // on Windows DPAPI holds the key
         struct stat st {};
         QCOMPARE(::stat(QFile::encodeName(Platform::SecretKeyPath()).constData(), &st), 0);
         QCOMPARE(int(st.st_mode & 0777), 0600);
+#endif
 
         Page again;
         QCOMPARE(again.user()->text(), QStringLiteral("alice"));
