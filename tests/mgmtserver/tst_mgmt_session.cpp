@@ -228,7 +228,9 @@ void TestMgmtSession::passwordsStoredOnlyHashedAndKeptAcrossRestarts() {
         QVERIFY(!stored.contains(MgmtServerProcess::Md5Upper(password)));
         QVERIFY(!stored.contains(MgmtServerProcess::Md5Upper(password).toLower()));
     }
+#ifndef _WIN32  // Qt on Windows derives these bits from the read-only flag, not from the Linux peer's mode
     QCOMPARE(QFile(server.DbPath()).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+#endif
 
     // Restarted on the same file, without the administrator password: the accounts are still there.
     MgmtServerProcess again;

@@ -47,7 +47,19 @@ QList<Shown>* RecordMessages() {
     return &shown;
 }
 
-QString SettingsFile() { return Platform::OpenSettings()->fileName(); }
+// What the settings store holds: the file on Linux; on Windows, the registry's values as "name=value" lines.
+QByteArray StoredSettings() {
+    const auto settings = Platform::OpenSettings();
+#ifdef _WIN32
+    QByteArray text;
+    for (const QString& key : settings->allKeys())
+        text += (key + QLatin1Char('=') + settings->value(key).toString() + QLatin1Char('\n')).toUtf8();
+    return text;
+#else
+    QFile file(settings->fileName());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+#endif
+}
 
 }  // namespace
 
@@ -326,9 +338,7 @@ private slots:
             SignIn(page);
             QVERIFY(page.client.IsLogin());
         }
-        QFile file(SettingsFile());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray stored = file.readAll();
+        const QByteArray stored = StoredSettings();
         QVERIFY(stored.contains("usrName=alice"));
         QVERIFY2(!stored.contains("alice-pw"), stored.constData());
 #ifndef _WIN32  // on Windows DPAPI holds the key
