@@ -102,14 +102,4 @@ inline bool PeersMayUseLowPorts() {
 #endif
 }
 
-// True under wine, where a few things differ from Windows (the rows that meet them say so when they skip).
-inline bool UnderWine() {
-#ifdef _WIN32
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version");
-#else
-    return false;
-#endif
-}
-
 }  // namespace TestSupport
