@@ -19,64 +19,6 @@
         <source>退出登录成功</source>
         <translation>Signed out</translation>
     </message>
-    <message>
-        <source>设备组网失败，服务器给出的VPN参数无效</source>
-        <translation>Could not connect the box to the VPN: the server gave invalid VPN settings</translation>
-    </message>
-    <message>
-        <source>正在联机设备，请稍后再试</source>
-        <translation>A box is being connected; please try again shortly.</translation>
-    </message>
-    <message>
-        <source>请先断开已联机的设备</source>
-        <translation>Disconnect the connected box first</translation>
-    </message>
-</context>
-<context>
-    <name>VPNConnMsg</name>
-    <message>
-        <source>客户端掉线</source>
-        <translation>Connection lost</translation>
-    </message>
-    <message>
-        <source>连接的设备SN无效</source>
-        <translation>The box&apos;s serial number is not valid</translation>
-    </message>
-    <message>
-        <source>设备组网成功</source>
-        <translation>Box connected to the VPN</translation>
-    </message>
-</context>
-<context>
-    <name>VPNDisconnMsg</name>
-    <message>
-        <source>客户端掉线了</source>
-        <translation>Connection lost</translation>
-    </message>
-    <message>
-        <source>设备关闭VPN成功</source>
-        <translation>The box&apos;s VPN is off</translation>
-    </message>
-    <message>
-        <source>拉取设备列表失败</source>
-        <translation>Could not get the box list</translation>
-    </message>
-    <message>
-        <source>拉取设备列表成功</source>
-        <translation>Box list received</translation>
-    </message>
-    <message>
-        <source>设备SN不存在</source>
-        <translation>No box has this serial number</translation>
-    </message>
-    <message>
-        <source>拉取设备信息失败</source>
-        <translation>Could not get the box details</translation>
-    </message>
-    <message>
-        <source>设备断开联机成功</source>
-        <translation>Box disconnected</translation>
-    </message>
 </context>
 <context>
     <name>ServerProtocol</name>
@@ -511,17 +453,6 @@
     <message>
         <source>无法与服务器建立加密连接：%1</source>
         <translation>Could not set up an encrypted connection to the server: %1</translation>
-    </message>
-</context>
-<context>
-    <name>VPNStepMsg</name>
-    <message>
-        <source>未知错误</source>
-        <translation>Unknown error</translation>
-    </message>
-    <message>
-        <source>位置错误</source>
-        <translation>Unknown error</translation>
     </message>
 </context>
 </TS>

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "AppFonts.h"
+#include "BoxLink.h"
 #include "ErrMsgBox.h"
 #include "FilterBar.h"
 #include "ServerClient.h"
@@ -48,6 +49,7 @@ QByteArray ListBody(int shift, int state) {
 
 struct Page {
     ServerClient client;
+    BoxLink link{&client};
     UsrController* page = nullptr;
     ServerProtocol protocol;
 
@@ -55,7 +57,7 @@ struct Page {
         // Not signed in: the page's first list request is answered by the lost-sign-in prompt; leave
         // it and feed the page replies directly.
         ErrMsgBox::SetAnswerHook([](ErrMsgBox* box) { box->reject(); });
-        page = new UsrController(QStringLiteral("bench"), &client, 7);
+        page = new UsrController(QStringLiteral("bench"), &client, &link, 7);
         ErrMsgBox::SetAnswerHook(nullptr);
         page->resize(1024, 560);
         page->show();

@@ -5,12 +5,6 @@
 #include <QUrlQuery>
 #include <algorithm>
 
-#include "AppSettings.h"
-#include "NativeFile.h"
-#include "NativeText.h"
-#include "RuntimeDir.h"
-#include "Tunnel.h"
-
 namespace {
 QString Path(const char* path) {
     return QString::fromLatin1(path);
@@ -91,15 +85,9 @@ ServerClient::ServerClient() : m_heartBeat(new QTimer(this)) {
                    &ServerClient::RemoveDeviceSignal);
     AddPlainResult(ServerProtocol::PathSetDevice, &ServerProtocol::ParseModifyDevice,
                    &ServerClient::ModifyDeviceSignal);
-
-    connect(&m_disconnMsg, &VPNStepMsg::Complete, this, &ServerClient::DisconnectComplete);
-    connect(&m_connMsg, &VPNStepMsg::Complete, this, &ServerClient::ConnectComplete);
-    connect(&m_watch, &TunnelWatch::Failed, this, &ServerClient::TunnelFailed);
 }
 
 ServerClient::~ServerClient() {
-    StopTunnel();
-    RemoveConfigFile();
     qDebug() << "ServerClient::~ServerClient()";
 }
 
@@ -126,8 +114,7 @@ bool ServerClient::SentWithCurrentToken(QNetworkReply* reply) const {
 
 void ServerClient::SetRequestTimeout(int ms) {
     m_protocol.SetRequestTimeout(ms);
-    m_connMsg.SetRequestTimeout(ms);
-    m_disconnMsg.SetRequestTimeout(ms);
+    m_requestTimeoutMs = ms;
 }
 
 bool ServerClient::IsPending(const char* path) const {
@@ -146,6 +133,11 @@ bool ServerClient::CheckLogin() {
     return false;
 }
 
+void ServerClient::LoseSignIn(bool bTell) {
+    m_data.bLogin = false;
+    if (bTell) emit DropLineSignal();
+}
+
 void ServerClient::FinishAction(QNetworkReply* reply) {
     m_router.Dispatch(reply);
 }
@@ -157,7 +149,7 @@ void ServerClient::Login(stLoginData data) {
         emit LoginSignal(false, 0, 0, tr("VPN服务器已经登录，重新登录前必须退出登录"));
         return;
     }
-    StopTunnel();
+    emit SignInStartSignal();
     m_loginReply.clear();
     m_data.loginData = data;
     // The server setting and the CA file are taken once per sign-in, and every request of it goes there.
@@ -195,9 +187,7 @@ void ServerClient::OnLoginReply(QNetworkReply* reply) {
     }
     m_data.strToken = result.strToken;
     m_data.bLogin = true;
-    m_data.loginData.strConfFile =
-        Tunnel::WriteConfigFile(Tunnel::ConfigFolder(), result.strConfName, result.strConfText, &m_confError);
-    m_watch.SetConfiguration(m_confError.isEmpty() ? result.strConfText.toStdString() : std::string());
+    emit SignedInSignal(result.strConfName, result.strConfText);
     m_data.loginData.nUsrType = result.nUsrType;
     StartHeartBeats();
     emit LoginSignal(true, result.nUsrType, result.nAccessFlags, tr("VPN服务器登录成功"));
@@ -212,8 +202,7 @@ void ServerClient::SignOutAbandoned(QNetworkReply* reply, const stLoginResult& r
 }
 
 void ServerClient::Logout() {
-    StopTunnel();
-    RemoveConfigFile();
+    emit SignOutStartSignal();
     m_loginReply.clear();
     if (!m_data.strToken.isEmpty()) {
         StopHeartBeats();
@@ -235,7 +224,7 @@ void ServerClient::OnLogoutReply(QNetworkReply* reply) {
         m_data.bLogin = false;
         m_data.strToken.clear();
         text = tr("退出登录成功");
-        StopTunnel();
+        emit SignedOutSignal();
     }
     emit LogoutSignal(ok, text);
 }
@@ -343,123 +332,4 @@ void ServerClient::QueryBoxList() {
 
 void ServerClient::QueryBoxInfo(stBoxData data) {
     if (CheckLogin()) m_protocol.QueryBoxInfo(Network(), m_data.loginData.strServer, m_data.strToken, data);
-}
-
-// ---------------------------------------------------------------- connecting a box
-
-bool ServerClient::IsConnecting() const {
-    // A connect left running by an ended sign-in is not waited for: its completion is ignored.
-    return m_connMsg.IsRunning() && m_connMsg.Snapshot().strToken == m_data.strToken;
-}
-
-void ServerClient::Connect(stBoxData data) {
-    if (!CheckLogin()) return;
-    // One sequence runs at a time; a second would take over the first one's replies.
-    if (IsConnecting()) {
-        stBoxData refused;
-        refused.strSN = data.strSN;
-        emit ConnectSignal(false, refused, tr("正在联机设备，请稍后再试"));
-        return;
-    }
-    // Another box's tunnel would be replaced while that box stays networked at the server, out of reach of
-    // everyone else; the same box may connect again.
-    if (m_tunnel.IsRunning() && !m_data.boxData.strSN.isEmpty() && m_data.boxData.strSN != data.strSN) {
-        stBoxData refused;
-        refused.strSN = data.strSN;
-        emit ConnectSignal(false, refused, tr("请先断开已联机的设备"));
-        return;
-    }
-    m_data.boxData.strSN = data.strSN;
-    m_data.boxData.strPasswd = data.strPasswd.isEmpty() ? Platform::DefaultBoxPassword() : data.strPasswd;
-    m_connMsg.Start(m_data, m_data.boxData.strSN, m_data.boxData.strPasswd);
-}
-
-void ServerClient::Disconnect(stBoxData data) {
-    if (!CheckLogin()) return;
-    m_data.boxData = data;
-    if (m_data.boxData.strPasswd.isEmpty()) m_data.boxData.strPasswd = Platform::DefaultBoxPassword();
-    m_disconnMsg.Start(m_data);
-}
-
-bool ServerClient::TakeBoxData(const stSignInState& data) {
-    // The rest of the snapshot is the sign-in as it was when the sequence started: copied back after a
-    // sign-out or a reconnect it would bring back a revoked token.
-    m_data.boxData = data.boxData;
-    return data.strToken == m_data.strToken;
-}
-
-void ServerClient::ConnectComplete(bool bSuc, stSignInState data, QString strErrMsg) {
-    if (!TakeBoxData(data)) return;
-    if (!data.bLogin || !m_data.bLogin) {
-        m_data.bLogin = false;
-        emit DropLineSignal();
-        return;
-    }
-    if (!bSuc) {
-        emit ConnectSignal(false, m_data.boxData, strErrMsg);
-        return;
-    }
-    StopTunnel();
-    // A configuration that was refused or not written is a tunnel that cannot start. A server address or
-    // configuration name that could add options to the tunnel's command line starts no tunnel.
-    const QString failure = !m_confError.isEmpty() ? m_confError
-                            : Tunnel::MayStart(m_data.loginData.strConfFile, m_data.boxData.strServerIP)
-                                ? StartTunnel(m_data.boxData.strServerIP, m_data.boxData.nServerPort)
-                                : tr("设备组网失败，服务器给出的VPN参数无效");
-    if (!failure.isEmpty()) {
-        FailConnect(failure);
-        return;
-    }
-    emit ConnectSignal(true, m_data.boxData, strErrMsg);
-}
-
-void ServerClient::FailConnect(const QString& reason) {
-    StopTunnel();
-    m_disconnMsg.Start(m_data);
-    emit ConnectSignal(false, m_data.boxData, reason);
-}
-
-void ServerClient::DisconnectComplete(bool bSuc, stSignInState data, QString strErrMsg) {
-    if (!TakeBoxData(data)) return;
-    if (!data.bLogin) m_data.bLogin = false;
-    StopTunnel();
-    emit DisconnectSignal(bSuc, m_data.boxData.strSN, strErrMsg);
-}
-
-QString ServerClient::StartTunnel(const QString& remote, int port) {
-    m_watch.SetTimeoutSeconds(Platform::TunnelTimeoutSeconds());
-    const QStringList watch = m_watch.Prepare(Platform::PrivateRuntimeDir());
-    const bool started =
-        Tunnel::StartTunnel(m_tunnel, m_data.loginData.strVpnDir, m_data.loginData.strConfFile, remote, port, watch);
-    // Unwatched, a running program is not followed, but one that did not start still fails with its text.
-    if (watch.isEmpty() && started) return QString();
-    m_startingTunnel = true;
-    m_startFailure.clear();
-    m_watch.Begin(started, started ? QString() : Tunnel::MissingProgramText(m_data.loginData.strVpnDir));
-    m_startingTunnel = false;
-    return m_startFailure;
-}
-
-void ServerClient::StopTunnel() {
-    m_watch.Stop();
-    m_tunnel.Stop();
-}
-
-void ServerClient::RemoveConfigFile() {
-    // It holds the client's private key: kept no longer than the sign-in.
-    if (!m_data.loginData.strConfFile.isEmpty())
-        Native::RemoveOwnerOnlyFile(Platform::ToNative(m_data.loginData.strConfFile));
-    m_data.loginData.strConfFile.clear();
-}
-
-void ServerClient::TunnelFailed(const QString& reason) {
-    if (m_startingTunnel) {
-        m_startFailure = reason;
-        return;
-    }
-    m_tunnel.Stop();
-    const stBoxData box = m_data.boxData;
-    // The box stays networked at the server otherwise, and its button would keep offering to disconnect.
-    if (m_data.bLogin && !box.strSN.isEmpty()) m_disconnMsg.Start(m_data);
-    emit TunnelErrorSignal(box, reason);
 }

@@ -18,8 +18,7 @@ struct stLoginData {
     QString strUsrPasswd;  // clear text; leaves the program only as its hash
     QString strServer;     // https://host:port, http://host:port, or host[:port] for plain HTTP
     QString strCaFile;     // PEM file of CA certificates trusted besides the system's (HTTPS only)
-    QString strVpnDir;
-    QString strConfFile;
+    QString strVpnDir;     // the tunnel program's folder, for the box link; the server never sees it
 };
 
 // What a sign-in reply is parsed into; stays inside the server client.
@@ -77,7 +76,6 @@ struct stSignInState {
     // Built from loginData at sign-in; every request of that sign-in to an https server uses it. Empty for
     // plain http and until then: making one loads the TLS library, which start-up does not need.
     std::optional<QSslConfiguration> sslConfiguration;
-    stBoxData boxData;
 };
 
 Q_DECLARE_TYPEINFO(stLoginData, Q_MOVABLE_TYPE);

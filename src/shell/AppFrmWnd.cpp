@@ -15,7 +15,8 @@
 #include "UsrController.h"
 #include "ui_AppFrmWnd.h"
 
-AppFrmWnd::AppFrmWnd(QWidget* parent) : FramelessWidget(parent), m_ui(new Ui::AppFrmWnd), m_client(new ServerClient) {
+AppFrmWnd::AppFrmWnd(QWidget* parent)
+    : FramelessWidget(parent), m_ui(new Ui::AppFrmWnd), m_client(new ServerClient), m_link(new BoxLink(m_client)) {
     m_ui->setupUi(this);
     SetTitleLabel(m_ui->titleLabel);
 
@@ -36,12 +37,13 @@ AppFrmWnd::AppFrmWnd(QWidget* parent) : FramelessWidget(parent), m_ui(new Ui::Ap
 }
 
 AppFrmWnd::~AppFrmWnd() {
-    // The pages share the client: they go first.
+    // The pages share the client and the link: they go first.
     while (m_ui->mainStack->count() > 0) {
         QWidget* page = m_ui->mainStack->widget(0);
         m_ui->mainStack->removeWidget(page);
         delete page;
     }
+    delete m_link;
     delete m_client;
     delete m_ui;
     qDebug() << "AppFrmWnd::~AppFrmWnd()";
@@ -49,7 +51,7 @@ AppFrmWnd::~AppFrmWnd() {
 
 QWidget* AppFrmWnd::CreateConsole(int usrType, int accessFlags, const QString& strUsrName) {
     if (usrType == 0) return new AdminController(strUsrName, m_client, this);
-    if (usrType == 1) return new UsrController(strUsrName, m_client, accessFlags, this);
+    if (usrType == 1) return new UsrController(strUsrName, m_client, m_link, accessFlags, this);
     return nullptr;
 }
 
@@ -97,6 +99,7 @@ void AppFrmWnd::ExitApp() {
 }
 
 void AppFrmWnd::ExitTimer() {
+    if (m_link) m_link->deleteLater();
     if (m_client) m_client->deleteLater();
     close();
 }

@@ -6,6 +6,7 @@
 #include "FramelessWindow.h"
 
 class AppLogin;
+#include "BoxLink.h"
 #include "ServerClient.h"
 
 namespace Ui {
@@ -24,6 +25,7 @@ public:
 
     int CurrentUsrType() const { return m_usrType; }
     ServerClient* Client() const { return m_client; }
+    BoxLink* Link() const { return m_link; }
     AppLogin* LoginPage() const { return m_login; }
 
 public slots:
@@ -42,6 +44,8 @@ private:
 
     Ui::AppFrmWnd* m_ui;
     QPointer<ServerClient> m_client;
+    // Made after the client and gone before it.
+    QPointer<BoxLink> m_link;
     int m_usrType = 0;
     AppLogin* m_login = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "AppSettings.h"
+#include "BoxLink.h"
 #include "BusyWidget.h"
 #include "CachedSizeDelegate.h"
 #include "DeviceAddDlg.h"
@@ -46,8 +47,13 @@ QPixmap StateIcon(const char* path) {
 
 }  // namespace
 
-UsrController::UsrController(QString strUsrName, ServerClient* client, int accessFlags, QWidget* parent)
-    : QWidget(parent), m_ui(new Ui::UsrController), m_client(client), m_accessFlags(accessFlags), m_menu(this) {
+UsrController::UsrController(QString strUsrName, ServerClient* client, BoxLink* link, int accessFlags, QWidget* parent)
+    : QWidget(parent),
+      m_ui(new Ui::UsrController),
+      m_client(client),
+      m_link(link),
+      m_accessFlags(accessFlags),
+      m_menu(this) {
     m_ui->setupUi(this);
     QTableView* table = m_ui->deviceTableWidget;
     m_model = new DeviceTableModel(this);
@@ -83,14 +89,14 @@ UsrController::UsrController(QString strUsrName, ServerClient* client, int acces
 
     m_netPanel = new RemoteNetPanel(m_ui->mainFrame);
     m_ui->verticalLayout_2->insertWidget(m_ui->verticalLayout_2->indexOf(m_ui->tunnelStatusLabel) + 1, m_netPanel);
-    connect(m_client->Watch(), &TunnelWatch::NetsChanged, this,
-            [this] { m_netPanel->SetNets(m_client->Watch()->Nets()); });
+    connect(m_link->Watch(), &TunnelWatch::NetsChanged, this,
+            [this] { m_netPanel->SetNets(m_link->Watch()->Nets()); });
     connect(m_netPanel, &RemoteNetPanel::ClashWarning, this, [this](const QString& text) {
         // Not inside the tunnel's read: the box waits in its own event loop.
         QTimer::singleShot(0, this, [this, text] { PageModal::Message(this, text, tr("网络冲突"), false); });
     });
-    connect(m_client->Watch(), &TunnelWatch::StatusChanged, this, &UsrController::UpdateTunnelStatus);
-    connect(m_client, &ServerClient::TunnelErrorSignal, this, &UsrController::TunnelError);
+    connect(m_link->Watch(), &TunnelWatch::StatusChanged, this, &UsrController::UpdateTunnelStatus);
+    connect(m_link, &BoxLink::TunnelErrorSignal, this, &UsrController::TunnelError);
     UpdateTunnelStatus();
 
     StartListening();
@@ -112,7 +118,7 @@ void UsrController::StartListening() {
             Qt::UniqueConnection);
     connect(m_client, &ServerClient::ModifyUsrPasswdSignal, this, &UsrController::ModifyUsrPasswdComplete,
             Qt::UniqueConnection);
-    connect(m_client, &ServerClient::ConnectSignal, this, &UsrController::ConnectDeviceComplete, Qt::UniqueConnection);
+    connect(m_link, &BoxLink::ConnectSignal, this, &UsrController::ConnectDeviceComplete, Qt::UniqueConnection);
     if (m_refreshTimer == 0) m_refreshTimer = startTimer(m_refreshMs, Qt::CoarseTimer);
 }
 
@@ -121,7 +127,7 @@ void UsrController::StopListening() {
     m_refreshTimer = 0;
     disconnect(m_client, &ServerClient::QueryBoxListSignal, this, &UsrController::QueryDeviceListComplete);
     disconnect(m_client, &ServerClient::ModifyUsrPasswdSignal, this, &UsrController::ModifyUsrPasswdComplete);
-    disconnect(m_client, &ServerClient::ConnectSignal, this, &UsrController::ConnectDeviceComplete);
+    disconnect(m_link, &BoxLink::ConnectSignal, this, &UsrController::ConnectDeviceComplete);
 }
 
 void UsrController::SetRefreshInterval(int ms) {
@@ -182,7 +188,7 @@ void UsrController::SetConnectButton(const QString& text, bool enabled) {
 
 UsrController::Offer UsrController::OfferFor(int row) const {
     // Nothing while a connect runs: a second one would be refused.
-    if (m_client->IsConnecting()) return {ConnectText(), false};
+    if (m_link->IsConnecting()) return {ConnectText(), false};
     const QString state = CellText(row, Col::ColState);
     if (state == DeviceTableModel::StateText(DeviceTableModel::StateConnected)) return {DisconnectText(), true};
     // Right after our connect the state cell still says online until the next list reply.
@@ -247,8 +253,8 @@ void UsrController::ConnectDevice() {
     }
     stBoxData record;
     record.strSN = CellText(row, Col::ColSN);
-    if (m_client->IsConnecting()) {
-        m_client->Connect(record);  // refused: the client says why
+    if (m_link->IsConnecting()) {
+        m_link->Connect(record);  // refused: the link says why
         return;
     }
     // The row decides, as it is now: the button may still show what an earlier row offered.
@@ -262,7 +268,7 @@ void UsrController::ConnectDevice() {
     if (!offer.enabled) return;
     if (offer.text == ConnectText()) {
         ShowBusyWidget(tr("设备联机中"), kBusyLifetimeMs);
-        m_client->Connect(record);  // the client puts in the default box password
+        m_link->Connect(record);  // the link puts in the default box password
         UpdateConnectButton();
         return;
     }
@@ -271,8 +277,7 @@ void UsrController::ConnectDevice() {
     ShowBusyWidget(tr("设备联机断开中"), kBusyLifetimeMs);
     std::tuple<bool, QString, QString> result(false, QString(), QString());
     const WaitResult waited = WaitForSignal(
-        this, m_client, &ServerClient::DisconnectSignal, kDisconnectWaitMs, [&] { m_client->Disconnect(record); },
-        &result);
+        this, m_link, &BoxLink::DisconnectSignal, kDisconnectWaitMs, [&] { m_link->Disconnect(record); }, &result);
     if (waited == WaitResult::OwnerDestroyed) return;
     CloseBusyWidget();
     const auto& [ok, sn, text] = result;
@@ -292,7 +297,7 @@ void UsrController::ConnectDeviceComplete(bool bSuc, stBoxData data, QString str
     if (bSuc) {
         m_connectedSN = data.strSN;
         m_netPanel->SetBox(data.strSN, QStringLiteral("%1:%2").arg(data.strServerIP).arg(data.nServerPort));
-    } else if (data.strSN == m_connectedSN && !m_client->IsConnecting())
+    } else if (data.strSN == m_connectedSN && !m_link->IsConnecting())
         m_connectedSN.clear();
     UpdateConnectButton();
     if (!ShowResult(bSuc, strErrMsg)) return;
@@ -302,7 +307,7 @@ void UsrController::ConnectDeviceComplete(bool bSuc, stBoxData data, QString str
 // --- the tunnel ------------------------------------------------------------------------------------------
 
 void UsrController::UpdateTunnelStatus() {
-    TunnelWatch* watch = m_client->Watch();
+    TunnelWatch* watch = m_link->Watch();
     m_ui->tunnelStatusLabel->setText(watch->StatusText());
     m_netPanel->SetStatus(watch->Current(), watch->Now());
 }

@@ -9,6 +9,7 @@
 #include "PageModal.h"
 #include "ServerRecords.h"
 
+class BoxLink;
 class BusyWidget;
 class DeviceTableModel;
 class FilteredTable;
@@ -32,7 +33,8 @@ public:
     static constexpr int kDisconnectWaitMs = 6000;
     static constexpr int kBusyLifetimeMs = 2000;
 
-    UsrController(QString strUsrName, ServerClient* client, int accessFlags, QWidget* parent = nullptr);
+    // The link connects the boxes; it signs in and out with the client.
+    UsrController(QString strUsrName, ServerClient* client, BoxLink* link, int accessFlags, QWidget* parent = nullptr);
     ~UsrController() override;
 
     // The "VPN IP" of the current row; empty when there is none.
@@ -95,6 +97,7 @@ private:
 
     Ui::UsrController* m_ui;
     ServerClient* m_client;
+    BoxLink* m_link;
     int m_accessFlags;
     QPointer<BusyWidget> m_busy;
     QMenu m_menu;

@@ -5,7 +5,7 @@
 #include <QTextStream>
 #include <QUdpSocket>
 
-#include "ServerClient.h"
+#include "BoxLink.h"
 
 namespace {
 QString ReadFile(const QString& path) {
@@ -138,6 +138,6 @@ QString OpenVpnLab::ClientConfig() const {
 
 QString OpenVpnLab::ServerLog() const { return ReadFile(m_dir.filePath(QStringLiteral("server.log"))); }
 
-bool OpenVpnLab::TunnelUp(ServerClient& client) {
-    return client.Watch()->Current().phase == Tunnel::Phase::Connected;
+bool OpenVpnLab::TunnelUp(BoxLink& link) {
+    return link.Watch()->Current().phase == Tunnel::Phase::Connected;
 }

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-class ServerClient;
+class BoxLink;
 
 // A real OpenVPN server on loopback for tests, without a tun device ("dev null", TLS point to point), with a
 // certificate authority, server and client certificates made fresh by openssl for this run.
@@ -43,7 +43,7 @@ public:
     QString Dir() const { return m_dir.path(); }
     QString ServerLog() const;
     // True once the client's tunnel has completed its handshake, as the program tells its management interface.
-    static bool TunnelUp(ServerClient& client);
+    static bool TunnelUp(BoxLink& link);
 
     static QString OpenVpnProgram();
 

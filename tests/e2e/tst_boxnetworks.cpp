@@ -59,7 +59,7 @@ private slots:
         QPushButton* connectBtn = session.Button("connectDeviceBtn");
         QTRY_VERIFY_WITH_TIMEOUT(connectBtn->isEnabled(), UserPage::kLong);
         connectBtn->click();
-        QTRY_VERIFY2_WITH_TIMEOUT(OpenVpnLab::TunnelUp(session.client), qPrintable(m_vpn.ServerLog()), 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(OpenVpnLab::TunnelUp(session.link), qPrintable(m_vpn.ServerLog()), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible(), UserPage::kLong);
 
         QStringList nets;

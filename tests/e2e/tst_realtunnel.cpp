@@ -13,6 +13,7 @@
 #include "AppFrmWnd.h"
 #include "AppLogin.h"
 #include "AppSettings.h"
+#include "BoxLink.h"
 #include "ErrMsgBox.h"
 #include "MgmtServerProcess.h"
 #include "OpenVpnLab.h"
@@ -77,33 +78,34 @@ private slots:
 
     void handshakeOneChildAndDisconnect() {
         ServerClient client;
+        BoxLink link(&client);
         QSignalSpy login(&client, &ServerClient::LoginSignal);
         client.Login(Login(QStringLiteral("u0")));
         QVERIFY(login.wait(30000));
         QCOMPARE(login.first().at(0).toBool(), true);
 
-        QSignalSpy connected(&client, &ServerClient::ConnectSignal);
+        QSignalSpy connected(&link, &BoxLink::ConnectSignal);
         stBoxData box;
         box.strSN = QStringLiteral("B0");
-        client.Connect(box);
+        link.Connect(box);
         QVERIFY(connected.wait(30000));
         QCOMPARE(connected.takeFirst().at(0).toBool(), true);
-        const qint64 first = client.TunnelProcess().ProcessId();
+        const qint64 first = link.TunnelProcess().ProcessId();
         QCOMPARE(ExeOf(first), QFileInfo(OpenVpnLab::OpenVpnProgram()).canonicalFilePath());
-        QTRY_VERIFY2_WITH_TIMEOUT(OpenVpnLab::TunnelUp(client), qPrintable(m_vpn.ServerLog()), 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(OpenVpnLab::TunnelUp(link), qPrintable(m_vpn.ServerLog()), 60000);
 
         // A second connect leaves exactly one child, which completes its own handshake.
-        client.Connect(box);
+        link.Connect(box);
         QVERIFY(connected.wait(30000));
         QCOMPARE(connected.takeFirst().at(0).toBool(), true);
-        const qint64 second = client.TunnelProcess().ProcessId();
+        const qint64 second = link.TunnelProcess().ProcessId();
         QVERIFY(second != first);
         QVERIFY(!TestSupport::IsAlive(first));
         QVERIFY(TestSupport::IsAlive(second));
-        QTRY_VERIFY2_WITH_TIMEOUT(OpenVpnLab::TunnelUp(client), qPrintable(m_vpn.ServerLog()), 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(OpenVpnLab::TunnelUp(link), qPrintable(m_vpn.ServerLog()), 60000);
 
-        QSignalSpy disconnected(&client, &ServerClient::DisconnectSignal);
-        client.Disconnect(box);
+        QSignalSpy disconnected(&link, &BoxLink::DisconnectSignal);
+        link.Disconnect(box);
         QVERIFY(disconnected.wait(30000));
         QCOMPARE(disconnected.first().at(0).toBool(), true);
         QVERIFY(!TestSupport::IsAlive(second));
@@ -146,22 +148,23 @@ private slots:
         QVERIFY(server.Report("BR").Succeeded());
 
         ServerClient client;
+        BoxLink link(&client);
         QSignalSpy login(&client, &ServerClient::LoginSignal);
         stLoginData data = Login(QStringLiteral("r"));
         data.strServer = QStringLiteral("127.0.0.1:%1").arg(server.Port());
         client.Login(data);
         QVERIFY(login.wait(30000));
         QCOMPARE(login.first().at(0).toBool(), true);
-        QSignalSpy connected(&client, &ServerClient::ConnectSignal);
-        QSignalSpy released(&client, &ServerClient::DisconnectSignal);
+        QSignalSpy connected(&link, &BoxLink::ConnectSignal);
+        QSignalSpy released(&link, &BoxLink::DisconnectSignal);
         stBoxData box;
         box.strSN = QStringLiteral("BR");
-        client.Connect(box);
+        link.Connect(box);
         QVERIFY(!connected.isEmpty() || connected.wait(30000));
         QCOMPARE(connected.first().at(0).toBool(), false);
         const QString shown = connected.first().at(2).toString();
         QVERIFY2(shown.contains(QStringLiteral("“%1”").arg(directive)), qPrintable(shown));
-        QVERIFY(!client.TunnelProcess().IsRunning());
+        QVERIFY(!link.TunnelProcess().IsRunning());
         QVERIFY(!released.isEmpty() || released.wait(30000));
         QCOMPARE(released.first().at(0).toBool(), true);
         QVERIFY(!QFile::exists(target));
@@ -196,16 +199,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(connectBtn->isEnabled(), 30000);
 
         connectBtn->click();
-        QTRY_VERIFY2_WITH_TIMEOUT(frame.Client()->TunnelProcess().IsRunning(), qPrintable(shown.join('|')), 60000);
-        const qint64 tunnel = frame.Client()->TunnelProcess().ProcessId();
+        QTRY_VERIFY2_WITH_TIMEOUT(frame.Link()->TunnelProcess().IsRunning(), qPrintable(shown.join('|')), 60000);
+        const qint64 tunnel = frame.Link()->TunnelProcess().ProcessId();
         QCOMPARE(ExeOf(tunnel), QFileInfo(OpenVpnLab::OpenVpnProgram()).canonicalFilePath());
-        QTRY_VERIFY2_WITH_TIMEOUT(OpenVpnLab::TunnelUp(*frame.Client()), qPrintable(m_vpn.ServerLog()), 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(OpenVpnLab::TunnelUp(*frame.Link()), qPrintable(m_vpn.ServerLog()), 60000);
 
         // The same button now ends the connection, and the tunnel with it.
         QTRY_VERIFY_WITH_TIMEOUT(connectBtn->isEnabled(), 30000);
         connectBtn->click();
         QTRY_VERIFY2_WITH_TIMEOUT(!TestSupport::IsAlive(tunnel), qPrintable(shown.join('|')), 60000);
-        QVERIFY(!frame.Client()->TunnelProcess().IsRunning());
+        QVERIFY(!frame.Link()->TunnelProcess().IsRunning());
 
         QSignalSpy out(frame.Client(), &ServerClient::LogoutSignal);
         frame.Client()->Logout();

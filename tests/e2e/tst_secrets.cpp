@@ -201,9 +201,9 @@ private slots:
             auto* connectBtn = page->findChild<QPushButton*>(QStringLiteral("connectDeviceBtn"));
             QTRY_VERIFY_WITH_TIMEOUT(connectBtn->isEnabled(), 30000);
             connectBtn->click();
-            QTRY_VERIFY2_WITH_TIMEOUT(frame.Client()->TunnelProcess().IsRunning(), qPrintable(shown.join('|')), 60000);
-            const qint64 tunnel = frame.Client()->TunnelProcess().ProcessId();
-            QTRY_VERIFY2_WITH_TIMEOUT(OpenVpnLab::TunnelUp(*frame.Client()), qPrintable(m_vpn.ServerLog()), 60000);
+            QTRY_VERIFY2_WITH_TIMEOUT(frame.Link()->TunnelProcess().IsRunning(), qPrintable(shown.join('|')), 60000);
+            const qint64 tunnel = frame.Link()->TunnelProcess().ProcessId();
+            QTRY_VERIFY2_WITH_TIMEOUT(OpenVpnLab::TunnelUp(*frame.Link()), qPrintable(m_vpn.ServerLog()), 60000);
 
             // While the tunnel runs: its command line and environment, and the files as they are now.
             QVERIFY(Children().contains(tunnel));

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "AppSettings.h"
+#include "BoxLink.h"
 #include "MgmtServerProcess.h"
 #include "OpenVpnLab.h"
 #include "ServerClient.h"
@@ -33,15 +34,22 @@ class TestTunnelWatch : public QObject {
     int m_users = 0;
     QByteArray m_admin;
 
+    // A client with the link that connects its boxes.
+    struct Linked {
+        ServerClient client;
+        BoxLink link{&client};
+    };
+
     // A user with one reported box on `server`, signed in; null when that failed.
-    std::unique_ptr<ServerClient> SignIn(MgmtServerProcess& server, QByteArray admin = QByteArray()) {
+    std::unique_ptr<Linked> SignIn(MgmtServerProcess& server, QByteArray admin = QByteArray()) {
         if (admin.isEmpty()) admin = server.AdminToken();
         const QByteArray user = "w" + QByteArray::number(++m_users), box = "WB" + QByteArray::number(m_users);
         if (!server.AddUser(admin, user, "pw-" + user, 0) || !server.AddBox(admin, box) ||
             !server.Associate(admin, user, {box}) || !server.Report(box).Succeeded())
             return nullptr;
-        auto client = std::make_unique<ServerClient>();
-        QSignalSpy login(client.get(), &ServerClient::LoginSignal);
+        auto linked = std::make_unique<Linked>();
+        ServerClient* client = &linked->client;
+        QSignalSpy login(client, &ServerClient::LoginSignal);
         stLoginData data;
         data.strServer = QStringLiteral("127.0.0.1:%1").arg(server.Port());
         data.strUsrName = QString::fromLatin1(user);
@@ -51,23 +59,23 @@ class TestTunnelWatch : public QObject {
         client->Login(data);
         if (!login.wait(30000) || !login.first().at(0).toBool()) return nullptr;
         m_box.strSN = QString::fromLatin1(box);
-        return client;
+        return linked;
     }
 
-    bool Connect(ServerClient& client) {
-        QSignalSpy connected(&client, &ServerClient::ConnectSignal);
-        client.Connect(m_box);
+    bool Connect(BoxLink& link) {
+        QSignalSpy connected(&link, &BoxLink::ConnectSignal);
+        link.Connect(m_box);
         return connected.wait(30000) && connected.first().at(0).toBool();
     }
 
-    static Tunnel::Phase Phase(ServerClient& client) { return client.Watch()->Current().phase; }
+    static Tunnel::Phase Phase(BoxLink& link) { return link.Watch()->Current().phase; }
 
     // Connects to the box and waits until the tunnel is up; false, with what the client and the OpenVPN server
     // last said in the log, when it does not come up.
-    bool ConnectAndWaitUp(ServerClient& client) {
-        if (!Connect(client) || Phase(client) == Tunnel::Phase::Stopped) return false;
-        if (QTest::qWaitFor([&] { return Phase(client) == Tunnel::Phase::Connected; }, 60000)) return true;
-        qWarning("tunnel not up: %s | %s", qPrintable(client.Watch()->StatusText()),
+    bool ConnectAndWaitUp(BoxLink& link) {
+        if (!Connect(link) || Phase(link) == Tunnel::Phase::Stopped) return false;
+        if (QTest::qWaitFor([&] { return Phase(link) == Tunnel::Phase::Connected; }, 60000)) return true;
+        qWarning("tunnel not up: %s | %s", qPrintable(link.Watch()->StatusText()),
                  qPrintable(m_vpn.ServerLog().right(3000)));
         return false;
     }
@@ -106,28 +114,28 @@ private slots:
         SetTimeout(kTimeoutSeconds);
         auto client = SignIn(m_server, m_admin);
         QVERIFY(client);
-        QSignalSpy errors(client.get(), &ServerClient::TunnelErrorSignal);
-        QVERIFY(ConnectAndWaitUp(*client));
-        QCOMPARE(QString::fromStdString(client->Watch()->Current().localIp), QStringLiteral("10.8.0.6"));
-        QTRY_VERIFY_WITH_TIMEOUT(client->Watch()->Current().bytesIn > 0 && client->Watch()->Current().bytesOut > 0,
-                                 30000);
-        QVERIFY2(client->Watch()->StatusText().startsWith(QStringLiteral("隧道已建立 10.8.0.6 · 00:00:")),
-                 qPrintable(client->Watch()->StatusText()));
+        QSignalSpy errors(&client->link, &BoxLink::TunnelErrorSignal);
+        QVERIFY(ConnectAndWaitUp(client->link));
+        QCOMPARE(QString::fromStdString(client->link.Watch()->Current().localIp), QStringLiteral("10.8.0.6"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            client->link.Watch()->Current().bytesIn > 0 && client->link.Watch()->Current().bytesOut > 0, 30000);
+        QVERIFY2(client->link.Watch()->StatusText().startsWith(QStringLiteral("隧道已建立 10.8.0.6 · 00:00:")),
+                 qPrintable(client->link.Watch()->StatusText()));
         // Up for longer than the time-out: still up, no failure.
         QTest::qWait((kTimeoutSeconds + 1) * 1000);
-        QCOMPARE(Phase(*client), Tunnel::Phase::Connected);
+        QCOMPARE(Phase(client->link), Tunnel::Phase::Connected);
         QCOMPARE(errors.count(), 0);
 
         // Ended by the user: no error, and the control socket is gone with it.
-        const qint64 tunnel = client->TunnelProcess().ProcessId();
-        QSignalSpy disconnected(client.get(), &ServerClient::DisconnectSignal);
-        client->Disconnect(m_box);
+        const qint64 tunnel = client->link.TunnelProcess().ProcessId();
+        QSignalSpy disconnected(&client->link, &BoxLink::DisconnectSignal);
+        client->link.Disconnect(m_box);
         QVERIFY(disconnected.wait(30000));
-        QCOMPARE(Phase(*client), Tunnel::Phase::Stopped);
+        QCOMPARE(Phase(client->link), Tunnel::Phase::Stopped);
         QVERIFY(!TestSupport::IsAlive(tunnel));
         QTest::qWait(1500);
         QCOMPARE(errors.count(), 0);
-        QCOMPARE(client->Watch()->StatusText(), QString());
+        QCOMPARE(client->link.Watch()->StatusText(), QString());
     }
 
     // The interface over a loopback listener of ours, as on Windows: the program connects to us. A stranger
@@ -177,34 +185,34 @@ private slots:
         SetTimeout(kTimeoutSeconds);
         auto client = SignIn(server);
         QVERIFY(client);
-        QSignalSpy errors(client.get(), &ServerClient::TunnelErrorSignal);
+        QSignalSpy errors(&client->link, &BoxLink::TunnelErrorSignal);
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(Connect(*client));
-        QTRY_VERIFY_WITH_TIMEOUT(Phase(*client) == Tunnel::Phase::Connecting, 30000);
+        QVERIFY(Connect(client->link));
+        QTRY_VERIFY_WITH_TIMEOUT(Phase(client->link) == Tunnel::Phase::Connecting, 30000);
         QVERIFY(errors.wait(60000));
         // Not before the time-out, and with the program's own words.
         QVERIFY2(clock.elapsed() >= kTimeoutSeconds * 1000 - 100, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(errors.first().at(0).value<stBoxData>().strSN, m_box.strSN);
         const QString reason = errors.first().at(1).toString();
         QVERIFY2(reason.contains(QStringLiteral("Connection refused")), qPrintable(reason));
-        QCOMPARE(Phase(*client), Tunnel::Phase::Failed);
-        QTRY_VERIFY_WITH_TIMEOUT(!client->TunnelProcess().IsRunning(), 30000);
+        QCOMPARE(Phase(client->link), Tunnel::Phase::Failed);
+        QTRY_VERIFY_WITH_TIMEOUT(!client->link.TunnelProcess().IsRunning(), 30000);
     }
 
     void programKilledIsReportedAtOnce() {
         SetTimeout(kLongTimeoutSeconds);
         auto client = SignIn(m_server, m_admin);
         QVERIFY(client);
-        QSignalSpy errors(client.get(), &ServerClient::TunnelErrorSignal);
-        QVERIFY(ConnectAndWaitUp(*client));
+        QSignalSpy errors(&client->link, &BoxLink::TunnelErrorSignal);
+        QVERIFY(ConnectAndWaitUp(client->link));
         QElapsedTimer clock;
         clock.start();
-        ::kill(pid_t(client->TunnelProcess().ProcessId()), SIGKILL);
+        ::kill(pid_t(client->link.TunnelProcess().ProcessId()), SIGKILL);
         QVERIFY(errors.wait(30000));
         QVERIFY2(clock.elapsed() < kLongTimeoutSeconds * 1000 / 2, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(errors.first().at(1).toString(), QStringLiteral("隧道程序被终止（信号 9）"));
-        QVERIFY(client->Watch()->Current().wasUp);
+        QVERIFY(client->link.Watch()->Current().wasUp);
     }
 
     void refusedConfigurationIsReportedAtOnce() {
@@ -220,10 +228,10 @@ private slots:
         SetTimeout(kLongTimeoutSeconds);
         auto client = SignIn(server);
         QVERIFY(client);
-        QSignalSpy errors(client.get(), &ServerClient::TunnelErrorSignal);
+        QSignalSpy errors(&client->link, &BoxLink::TunnelErrorSignal);
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(Connect(*client));
+        QVERIFY(Connect(client->link));
         QVERIFY(errors.wait(30000));
         QVERIFY(clock.elapsed() < kLongTimeoutSeconds * 1000 / 2);
         const QString reason = errors.first().at(1).toString();
@@ -237,19 +245,19 @@ private slots:
         SetTimeout(kTimeoutSeconds);
         auto client = SignIn(m_server, m_admin);
         QVERIFY(client);
-        QSignalSpy errors(client.get(), &ServerClient::TunnelErrorSignal);
-        QVERIFY(ConnectAndWaitUp(*client));
+        QSignalSpy errors(&client->link, &BoxLink::TunnelErrorSignal);
+        QVERIFY(ConnectAndWaitUp(client->link));
         m_vpn.Stop();
-        QTRY_VERIFY_WITH_TIMEOUT(Phase(*client) == Tunnel::Phase::Reconnecting, 60000);
-        QVERIFY2(client->Watch()->StatusText().startsWith(QStringLiteral("隧道重连中")),
-                 qPrintable(client->Watch()->StatusText()));
+        QTRY_VERIFY_WITH_TIMEOUT(Phase(client->link) == Tunnel::Phase::Reconnecting, 60000);
+        QVERIFY2(client->link.Watch()->StatusText().startsWith(QStringLiteral("隧道重连中")),
+                 qPrintable(client->link.Watch()->StatusText()));
         QElapsedTimer clock;
         clock.start();
         QVERIFY(errors.wait(60000));
         QVERIFY(clock.elapsed() < (kTimeoutSeconds + 10) * 1000);
-        QVERIFY(client->Watch()->Current().wasUp);
+        QVERIFY(client->link.Watch()->Current().wasUp);
         QVERIFY(!errors.first().at(1).toString().isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(!client->TunnelProcess().IsRunning(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!client->link.TunnelProcess().IsRunning(), 30000);
     }
 };
 

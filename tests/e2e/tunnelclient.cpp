@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 
+#include "BoxLink.h"
 #include "ServerClient.h"
 #include "VpnDir.h"
 
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     if (args.size() != 5) return 2;
     ServerClient client;
+    BoxLink link(&client);
     QObject::connect(&client, &ServerClient::LoginSignal, [&](bool ok, int, int, const QString& text) {
         if (!ok) {
             std::fprintf(stderr, "sign-in failed: %s\n", qPrintable(text));
@@ -20,15 +22,15 @@ int main(int argc, char** argv) {
         }
         stBoxData box;
         box.strSN = args.at(4);
-        client.Connect(box);
+        link.Connect(box);
     });
-    QObject::connect(&client, &ServerClient::ConnectSignal, [&](bool ok, const stBoxData&, const QString& text) {
+    QObject::connect(&link, &BoxLink::ConnectSignal, [&](bool ok, const stBoxData&, const QString& text) {
         if (!ok) {
             std::fprintf(stderr, "connect failed: %s\n", qPrintable(text));
             QCoreApplication::exit(1);
             return;
         }
-        std::printf("tunnel %lld\n", static_cast<long long>(client.TunnelProcess().ProcessId()));
+        std::printf("tunnel %lld\n", static_cast<long long>(link.TunnelProcess().ProcessId()));
         std::fflush(stdout);
     });
     stLoginData data;

@@ -7,12 +7,12 @@
 #include <QtTest>
 #include <memory>
 
+#include "BoxConnectSequence.h"
 #include "EnglishUi.h"
 #include "MgmtServerProcess.h"
 #include "ProtocolCalls.h"
 #include "RawHttpServer.h"
 #include "ServerProtocol.h"
-#include "VPNConnMsg.h"
 
 namespace {
 
@@ -148,11 +148,14 @@ void TestEnglishServer::serverResults() {
 
 void TestEnglishServer::networkingSequence() {
     // A sequence started without a sign-in ends at once with its own text.
-    VPNConnMsg msg;
-    QSignalSpy done(&msg, &VPNConnMsg::Complete);
-    msg.Start(stSignInState(), QStringLiteral("TB7001"), QStringLiteral("box-pass"));
+    BoxConnectSequence sequence;
+    QSignalSpy done(&sequence, &BoxConnectSequence::Complete);
+    stBoxData box;
+    box.strSN = QStringLiteral("TB7001");
+    box.strPasswd = QStringLiteral("box-pass");
+    sequence.Start(stSignInState(), box);
     QCOMPARE(done.count(), 1);
-    QCOMPARE(done.at(0).at(2).toString(), QStringLiteral("Connection lost"));
+    QCOMPARE(done.at(0).at(3).toString(), QStringLiteral("Connection lost"));
 }
 
 QTEST_GUILESS_MAIN(TestEnglishServer)

@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "AppSettings.h"
+#include "BoxLink.h"
 #include "BusyWidget.h"
 #include "ErrMsgBox.h"
 #include "MgmtServerProcess.h"
@@ -194,7 +195,7 @@ public:
         return spy.first().at(0).toBool();
     }
     UsrController* Open(int accessFlags) {
-        page = new UsrController(QString::fromUtf8(m_user), &client, accessFlags);
+        page = new UsrController(QString::fromUtf8(m_user), &client, &link, accessFlags);
         page->resize(1024, 560);
         page->show();
         exits.reset(new QSignalSpy(page.data(), &UsrController::ExitPage));
@@ -234,6 +235,7 @@ public:
     QByteArray Token() const { return client.State().strToken.toUtf8(); }
 
     ServerClient client;
+    BoxLink link{&client};
     QPointer<UsrController> page;
     QScopedPointer<QSignalSpy> exits;
 

@@ -121,7 +121,7 @@ private slots:
         }
         // Pressing it on an occupied box (through the slot: the button is disabled) sends nothing.
         s.Select("AN3");
-        QSignalSpy connected(&s.client, &ServerClient::ConnectSignal);
+        QSignalSpy connected(&s.link, &BoxLink::ConnectSignal);
         QMetaObject::invokeMethod(s.page, "ConnectDevice");
         QVERIFY(!s.Busy() || !s.Busy()->isVisible());
         QTest::qWait(300);
@@ -201,7 +201,7 @@ private slots:
         // read right after the page's own handler of the connect result (connected before this one): a later
         // look races with the list reply.
         QStringList texts;
-        QObject::connect(&s.client, &ServerClient::ConnectSignal, s.page, [&] { texts << button->text(); });
+        QObject::connect(&s.link, &BoxLink::ConnectSignal, s.page, [&] { texts << button->text(); });
         button->click();
         QCOMPARE(s.Busy()->Text(), QStringLiteral("设备联机中"));
         QTRY_COMPARE_WITH_TIMEOUT(s.StateOf("DA2"), kConnected, kLong);
@@ -215,8 +215,8 @@ private slots:
         const HttpReply on = m_peer.Status(s.Token(), "DA2");
         QCOMPARE(on.json.value("vpn").toBool(), true);
         QCOMPARE(on.json.value("bind").toString(), QStringLiteral("dan"));
-        QVERIFY(s.client.TunnelProcess().IsRunning());
-        const qint64 pid = s.client.TunnelProcess().ProcessId();
+        QVERIFY(s.link.TunnelProcess().IsRunning());
+        const qint64 pid = s.link.TunnelProcess().ProcessId();
         QVERIFY(TunnelTest::IsAlive(pid));
         QTRY_VERIFY_WITH_TIMEOUT(!TunnelTest::ReadLog(m_peer.TunnelLog()).isEmpty(), kLong);
         QVERIFY(TunnelTest::ReadLog(m_peer.TunnelLog()).last().contains(QStringLiteral("arg=--remote")));
@@ -226,7 +226,7 @@ private slots:
         QCOMPARE(button->text(), QStringLiteral("联机设备"));
         QVERIFY(button->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(s.StateOf("DA2"), kOnline, kLong);
-        QVERIFY(!s.client.TunnelProcess().IsRunning());
+        QVERIFY(!s.link.TunnelProcess().IsRunning());
         QTRY_VERIFY_WITH_TIMEOUT(!TunnelTest::IsAlive(pid), kLong);
         QCOMPARE(m_peer.Status(s.Token(), "DA2").json.value("vpn").toBool(), false);
         QCOMPARE(boxes.All().size(), 0);
@@ -242,12 +242,12 @@ private slots:
         QVERIFY(s.OpenWithRows(0, 1));
         s.page->SetRefreshInterval(3600 * 1000);
         QPushButton* button = s.Button("connectDeviceBtn");
-        QSignalSpy connected(&s.client, &ServerClient::ConnectSignal);
-        QSignalSpy disconnected(&s.client, &ServerClient::DisconnectSignal);
+        QSignalSpy connected(&s.link, &BoxLink::ConnectSignal);
+        QSignalSpy disconnected(&s.link, &BoxLink::DisconnectSignal);
         QString offered;
         QString state;
         // Runs after the page's own handler of the result, which asked for the list but has no reply yet.
-        QObject::connect(&s.client, &ServerClient::ConnectSignal, s.page, [&] {
+        QObject::connect(&s.link, &BoxLink::ConnectSignal, s.page, [&] {
             if (!offered.isEmpty()) return;
             offered = button->text();
             state = s.StateOf("DI1");
@@ -260,7 +260,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(disconnected.size() + connected.size(), 2, kLong);
         QCOMPARE(disconnected.size(), 1);
         QCOMPARE(disconnected.first().at(0).toBool(), true);
-        QVERIFY(!s.client.TunnelProcess().IsRunning());
+        QVERIFY(!s.link.TunnelProcess().IsRunning());
         QCOMPARE(m_peer.Status(s.Token(), "DI1").json.value("vpn").toBool(), false);
         QTRY_COMPARE_WITH_TIMEOUT(s.StateOf("DI1"), kOnline, kLong);
         QCOMPARE(button->text(), QStringLiteral("联机设备"));
@@ -279,7 +279,7 @@ private slots:
         QVERIFY(s.OpenWithRows(0, 2));
         s.page->SetRefreshInterval(3600 * 1000);
         QPushButton* button = s.Button("connectDeviceBtn");
-        QSignalSpy connected(&s.client, &ServerClient::ConnectSignal);
+        QSignalSpy connected(&s.link, &BoxLink::ConnectSignal);
         s.Select("GW1");
         button->click();
         QTRY_COMPARE_WITH_TIMEOUT(proxy.HeldConnections(), 1, kLong);
@@ -334,8 +334,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(proxy.HeldConnections(), 1, kLong);
         s.Select("HK2");
 
-        QSignalSpy connected(&s.client, &ServerClient::ConnectSignal);
-        QSignalSpy disconnected(&s.client, &ServerClient::DisconnectSignal);
+        QSignalSpy connected(&s.link, &BoxLink::ConnectSignal);
+        QSignalSpy disconnected(&s.link, &BoxLink::DisconnectSignal);
         proxy.Release();
         QVERIFY(connected.wait(kLong));
         QCOMPARE(connected.first().at(0).toBool(), true);
@@ -343,7 +343,7 @@ private slots:
         QVERIFY(!button->isEnabled());
         QMetaObject::invokeMethod(s.page, "ConnectDevice");
         QCOMPARE(disconnected.size(), 0);
-        QVERIFY(s.client.TunnelProcess().IsRunning());
+        QVERIFY(s.link.TunnelProcess().IsRunning());
         const HttpReply occupied = m_peer.Status(other, "HK2");
         QCOMPARE(occupied.json.value("vpn").toBool(), true);
         QCOMPARE(occupied.json.value("bind").toString(), QStringLiteral("hank2"));
@@ -366,7 +366,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(QStringLiteral("错误提示")), 1, kLong);
         QCOMPARE(boxes.LastText(QStringLiteral("错误提示")), QStringLiteral("设备组网失败，设备不在线"));
         QVERIFY(!s.Busy());
-        QVERIFY(!s.client.TunnelProcess().IsRunning());
+        QVERIFY(!s.link.TunnelProcess().IsRunning());
     }
 
     void accessBitsDisableButtons_data() {
@@ -377,9 +377,10 @@ private slots:
     void accessBitsDisableButtons() {
         QFETCH(int, flags);
         ServerClient client;  // not signed in: the page's first request is answered with the lost sign-in
+        BoxLink link(&client);
         BoxRecorder boxes;
         boxes.Reject(QStringLiteral("用户离线"));
-        UsrController page(QStringLiteral("x"), &client, flags);
+        UsrController page(QStringLiteral("x"), &client, &link, flags);
         const QList<QPair<const char*, int>> buttons{{"addDevBtn", 1}, {"delDevBtn", 2}, {"editDevBtn", 4}};
         for (const auto& b : buttons) {
             auto* button = page.findChild<QPushButton*>(QString::fromLatin1(b.first));
@@ -511,9 +512,10 @@ private slots:
     // Texts as the server cannot send them: empty, and far longer than the columns.
     void oddTextsAreShownAsTheyCome() {
         ServerClient client;
+        BoxLink link(&client);
         BoxRecorder boxes;
         boxes.Reject(QStringLiteral("用户离线"));
-        UsrController page(QStringLiteral("x"), &client, 7);
+        UsrController page(QStringLiteral("x"), &client, &link, 7);
         QSignalSpy exits(&page, &UsrController::ExitPage);
         page.resize(1024, 560);
         page.show();

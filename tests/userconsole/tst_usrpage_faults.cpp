@@ -60,7 +60,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(kError), 1, kLong);
         QCOMPARE(boxes.LastText(kError), QStringLiteral("设备组网失败，未知错误"));
         QVERIFY(!s.Busy());
-        QVERIFY(!s.client.TunnelProcess().IsRunning());
+        QVERIFY(!s.link.TunnelProcess().IsRunning());
         QCOMPARE(s.Button("connectDeviceBtn")->text(), QStringLiteral("联机设备"));
     }
 
@@ -69,12 +69,12 @@ private slots:
         Session s(*m_peer);
         QVERIFY(OpenPage(s, "bea"));
         QVERIFY(Connect(s));
-        QVERIFY(s.client.TunnelProcess().IsRunning());
+        QVERIFY(s.link.TunnelProcess().IsRunning());
         QCOMPARE(m_peer->server.Stop(), 0);
         s.Button("connectDeviceBtn")->click();  // returns once the result or the time-out is in
         QCOMPARE(boxes.Count(kDisconnectTitle), 1);
         QCOMPARE(boxes.LastText(kDisconnectTitle), QStringLiteral("拉取设备列表失败"));
-        QVERIFY(!s.client.TunnelProcess().IsRunning());  // the tunnel ends whatever the server said
+        QVERIFY(!s.link.TunnelProcess().IsRunning());  // the tunnel ends whatever the server said
         QCOMPARE(s.Button("connectDeviceBtn")->text(), QStringLiteral("断开联机"));
         QVERIFY(!s.Busy());
     }
@@ -109,7 +109,7 @@ private slots:
         QCOMPARE(boxes.LastText(kDisconnectTitle), QStringLiteral("断开联机失败"));
         QVERIFY(!s.Busy());
         relay.Release();
-        QTRY_VERIFY_WITH_TIMEOUT(!s.client.TunnelProcess().IsRunning(), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.link.TunnelProcess().IsRunning(), kLong);
         QCOMPARE(boxes.All().size(), 1);  // the late result goes to nobody
     }
 
@@ -238,7 +238,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(kError), 1, kLong);
         QCOMPARE(boxes.LastText(kError), QStringLiteral("找不到隧道程序，请将它放在 %1")
                                              .arg(QDir::toNativeSeparators(QDir().absoluteFilePath(program))));
-        QVERIFY(!s.client.TunnelProcess().IsRunning());
+        QVERIFY(!s.link.TunnelProcess().IsRunning());
     }
 
     // Through the main frame: declining the prompt returns to the login page.

@@ -11,9 +11,9 @@
 #include "ServerProtocol.h"
 #include "ServerRecords.h"
 
-// The shape shared by the two networking sequences: numbered request steps, replies routed by path on the
-// sequence's own network manager, a snapshot of the server client's state that is handed back once.
-class VPNStepMsg : public QObject {
+// The shape shared by the box's server sequences: numbered request steps, replies routed by path on the
+// sequence's own network manager, a snapshot of the sign-in and the box that is handed back once.
+class ServerSequence : public QObject {
     Q_OBJECT
 public:
     void RunStep(int step);
@@ -23,21 +23,21 @@ public:
     void SetRequestTimeout(int ms) { m_protocol.SetRequestTimeout(ms); }
 
 signals:
-    void Complete(bool bSuc, stSignInState data, QString strErrMsg);
+    void Complete(bool bSuc, stSignInState data, stBoxData box, QString strErrMsg);
 
 protected slots:
     void FinishAction(QNetworkReply* reply);
 
 protected:
-    // `unknownReplyText` (marked with QT_TRANSLATE_NOOP in context "VPNStepMsg") completes a sequence that gets
-    // a reply of a path it does not know.
-    explicit VPNStepMsg(const char* unknownReplyText);
+    // `unknownReplyText` (marked with QT_TRANSLATE_NOOP in context "ServerSequence") completes a sequence that
+    // gets a reply of a path it does not know.
+    explicit ServerSequence(const char* unknownReplyText);
 
     // A new run: replies to the requests of earlier runs are dropped from here on.
-    void Begin(const stSignInState& data);
+    void Begin(const stSignInState& data, const stBoxData& box);
     void Finish(bool bSuc, const QString& strErrMsg) {
         m_running = false;
-        emit Complete(bSuc, m_data, strErrMsg);
+        emit Complete(bSuc, m_data, m_box, strErrMsg);
     }
     // A failed parse: the snapshot stays signed in unless the server no longer knows the token.
     void FailParse(bool bDropLine, const QString& strErrMsg) {
@@ -52,6 +52,7 @@ protected:
     std::unique_ptr<QNetworkAccessManager> m_manager;
     ServerProtocol m_protocol;
     stSignInState m_data;
+    stBoxData m_box;
     // Each step sends one request and gives its reply.
     QMap<int, std::function<QNetworkReply*()>> m_steps;
     ReplyRouter m_replies;

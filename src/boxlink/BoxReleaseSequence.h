@@ -1,14 +1,14 @@
 #pragma once
 
-#include "VPNStepMsg.h"
+#include "ServerSequence.h"
 
 // Takes a box out of the PC's VPN at the server: find it in the list, read its status, switch its VPN off.
-class VPNDisconnMsg : public VPNStepMsg {
+class BoxReleaseSequence : public ServerSequence {
     Q_OBJECT
 public:
-    VPNDisconnMsg();
+    BoxReleaseSequence();
 
-    void Start(const stSignInState& data);
+    void Start(const stSignInState& data, const stBoxData& box);
 
 private:
     void OnListReply(QNetworkReply* reply);

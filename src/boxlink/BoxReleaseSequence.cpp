@@ -1,16 +1,15 @@
-#include "VPNDisconnMsg.h"
+#include "BoxReleaseSequence.h"
 
 #include <QNetworkReply>
 
-VPNDisconnMsg::VPNDisconnMsg() : VPNStepMsg(QT_TRANSLATE_NOOP("VPNStepMsg", "位置错误")) {
+BoxReleaseSequence::BoxReleaseSequence() : ServerSequence(QT_TRANSLATE_NOOP("ServerSequence", "位置错误")) {
     m_steps.insert(0,
                    [this] { return m_protocol.QueryBoxList(Network(), m_data.loginData.strServer, m_data.strToken); });
-    m_steps.insert(1, [this] {
-        return m_protocol.QueryBoxInfo(Network(), m_data.loginData.strServer, m_data.strToken, m_data.boxData);
-    });
+    m_steps.insert(
+        1, [this] { return m_protocol.QueryBoxInfo(Network(), m_data.loginData.strServer, m_data.strToken, m_box); });
     m_steps.insert(3, [this] {
-        return m_protocol.SetBoxVpn(Network(), m_data.loginData.strServer, m_data.strToken, m_data.boxData.strSN,
-                                    m_data.boxData.strPasswd, false);
+        return m_protocol.SetBoxVpn(Network(), m_data.loginData.strServer, m_data.strToken, m_box.strSN,
+                                    m_box.strPasswd, false);
     });
     m_replies.Add(QString::fromLatin1(ServerProtocol::PathDeviceList), [this](QNetworkReply* r) { OnListReply(r); });
     m_replies.Add(QString::fromLatin1(ServerProtocol::PathDeviceStatus),
@@ -18,20 +17,20 @@ VPNDisconnMsg::VPNDisconnMsg() : VPNStepMsg(QT_TRANSLATE_NOOP("VPNStepMsg", "位
     m_replies.Add(QString::fromLatin1(ServerProtocol::PathDeviceVpn), [this](QNetworkReply* r) { OnVpnOffReply(r); });
 }
 
-void VPNDisconnMsg::Start(const stSignInState& data) {
-    Begin(data);
+void BoxReleaseSequence::Start(const stSignInState& data, const stBoxData& box) {
+    Begin(data, box);
     if (!m_data.bLogin) {
         Finish(false, tr("客户端掉线了"));
         return;
     }
-    if (m_data.boxData.strSN.isEmpty() || m_data.boxData.strPasswd.isEmpty()) {
+    if (m_box.strSN.isEmpty() || m_box.strPasswd.isEmpty()) {
         Finish(true, tr("设备关闭VPN成功"));
         return;
     }
     RunStep(0);
 }
 
-void VPNDisconnMsg::OnListReply(QNetworkReply* reply) {
+void BoxReleaseSequence::OnListReply(QNetworkReply* reply) {
     QVector<stBoxData> boxes;
     QString text;
     bool bDropLine = false;
@@ -40,8 +39,8 @@ void VPNDisconnMsg::OnListReply(QNetworkReply* reply) {
         return;
     }
     for (const stBoxData& box : qAsConst(boxes)) {
-        if (box.strSN != m_data.boxData.strSN) continue;
-        m_data.boxData.bOnline = box.bOnline;
+        if (box.strSN != m_box.strSN) continue;
+        m_box.bOnline = box.bOnline;
         if (box.bOnline)
             RunStep(1);
         else
@@ -51,7 +50,7 @@ void VPNDisconnMsg::OnListReply(QNetworkReply* reply) {
     Finish(true, tr("设备SN不存在"));
 }
 
-void VPNDisconnMsg::OnStatusReply(QNetworkReply* reply) {
+void BoxReleaseSequence::OnStatusReply(QNetworkReply* reply) {
     stBoxData box;
     QString text;
     bool bDropLine = false;
@@ -59,11 +58,11 @@ void VPNDisconnMsg::OnStatusReply(QNetworkReply* reply) {
         FailParse(bDropLine, tr("拉取设备信息失败"));
         return;
     }
-    TakeStatus(box, m_data.boxData);
+    TakeStatus(box, m_box);
     RunStep(3);
 }
 
-void VPNDisconnMsg::OnVpnOffReply(QNetworkReply* reply) {
+void BoxReleaseSequence::OnVpnOffReply(QNetworkReply* reply) {
     stBoxData box;
     QString text;
     bool bDropLine = false;
@@ -72,8 +71,8 @@ void VPNDisconnMsg::OnVpnOffReply(QNetworkReply* reply) {
         FailParse(bDropLine, text);
         return;
     }
-    m_data.boxData.bVpn = false;
-    m_data.boxData.nServerPort = 0;
-    m_data.boxData.strServerIP.clear();
+    m_box.bVpn = false;
+    m_box.nServerPort = 0;
+    m_box.strServerIP.clear();
     Finish(true, tr("设备断开联机成功"));
 }

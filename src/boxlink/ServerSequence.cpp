@@ -1,29 +1,30 @@
-#include "VPNStepMsg.h"
+#include "ServerSequence.h"
 
 namespace {
 // The run a request was sent for, kept on its reply.
 constexpr char kRunProperty[] = "tarvoStepRun";
 }  // namespace
 
-VPNStepMsg::VPNStepMsg(const char* unknownReplyText) : m_unknownReplyText(unknownReplyText) {
+ServerSequence::ServerSequence(const char* unknownReplyText) : m_unknownReplyText(unknownReplyText) {
     RegisterServerMetaTypes();
 }
 
-QNetworkAccessManager* VPNStepMsg::Network() {
+QNetworkAccessManager* ServerSequence::Network() {
     if (!m_manager) {
         m_manager = std::make_unique<QNetworkAccessManager>();
-        connect(m_manager.get(), &QNetworkAccessManager::finished, this, &VPNStepMsg::FinishAction);
+        connect(m_manager.get(), &QNetworkAccessManager::finished, this, &ServerSequence::FinishAction);
     }
     return m_manager.get();
 }
 
-void VPNStepMsg::Begin(const stSignInState& data) {
+void ServerSequence::Begin(const stSignInState& data, const stBoxData& box) {
     m_data = data;
+    m_box = box;
     ++m_run;
     m_running = true;
 }
 
-void VPNStepMsg::RunStep(int step) {
+void ServerSequence::RunStep(int step) {
     const auto it = m_steps.constFind(step);
     if (it == m_steps.constEnd()) {
         Finish(false, tr("未知错误"));
@@ -33,7 +34,7 @@ void VPNStepMsg::RunStep(int step) {
     if (QNetworkReply* reply = it.value()()) reply->setProperty(kRunProperty, m_run);
 }
 
-void VPNStepMsg::FinishAction(QNetworkReply* reply) {
+void ServerSequence::FinishAction(QNetworkReply* reply) {
     // A reply for a run given up on (its sign-in ended and a new run began) must not drive the new one.
     if (!m_running || reply->property(kRunProperty).toInt() != m_run) {
         reply->deleteLater();
@@ -42,7 +43,7 @@ void VPNStepMsg::FinishAction(QNetworkReply* reply) {
     m_replies.Dispatch(reply, [this] { Finish(false, tr(m_unknownReplyText)); });
 }
 
-void VPNStepMsg::TakeStatus(const stBoxData& from, stBoxData& to) {
+void ServerSequence::TakeStatus(const stBoxData& from, stBoxData& to) {
     to.bVpn = from.bVpn;
     to.nServerPort = from.nServerPort;
     to.strSN = from.strSN;

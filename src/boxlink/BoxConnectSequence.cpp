@@ -1,37 +1,37 @@
-#include "VPNConnMsg.h"
+#include "BoxConnectSequence.h"
 
 #include <QNetworkReply>
 
-VPNConnMsg::VPNConnMsg() : VPNStepMsg(QT_TRANSLATE_NOOP("VPNStepMsg", "未知错误")) {
+BoxConnectSequence::BoxConnectSequence() : ServerSequence(QT_TRANSLATE_NOOP("ServerSequence", "未知错误")) {
     m_steps.insert(0, [this] {
-        return m_protocol.SetBoxVpn(Network(), m_data.loginData.strServer, m_data.strToken, m_box.strSN,
-                                    m_box.strPasswd, true);
+        return m_protocol.SetBoxVpn(Network(), m_data.loginData.strServer, m_data.strToken, m_asked.strSN,
+                                    m_asked.strPasswd, true);
     });
     m_steps.insert(
-        1, [this] { return m_protocol.QueryBoxInfo(Network(), m_data.loginData.strServer, m_data.strToken, m_box); });
+        1, [this] { return m_protocol.QueryBoxInfo(Network(), m_data.loginData.strServer, m_data.strToken, m_asked); });
     m_replies.Add(QString::fromLatin1(ServerProtocol::PathDeviceVpn), [this](QNetworkReply* r) { OnVpnReply(r); });
     m_replies.Add(QString::fromLatin1(ServerProtocol::PathDeviceStatus),
                   [this](QNetworkReply* r) { OnStatusReply(r); });
 }
 
-void VPNConnMsg::Start(const stSignInState& data, const QString& strSN, const QString& strPasswd) {
-    Begin(data);
-    m_box.strSN = strSN;
-    m_box.strPasswd = strPasswd;
-    m_box.bVpn = false;
-    m_box.bOnline = false;
+void BoxConnectSequence::Start(const stSignInState& data, const stBoxData& box) {
+    Begin(data, box);
+    m_asked.strSN = box.strSN;
+    m_asked.strPasswd = box.strPasswd;
+    m_asked.bVpn = false;
+    m_asked.bOnline = false;
     if (!m_data.bLogin) {
         Finish(false, tr("客户端掉线"));
         return;
     }
-    if (m_box.strSN.isEmpty()) {
+    if (m_asked.strSN.isEmpty()) {
         Finish(false, tr("连接的设备SN无效"));
         return;
     }
     RunStep(0);
 }
 
-void VPNConnMsg::OnVpnReply(QNetworkReply* reply) {
+void BoxConnectSequence::OnVpnReply(QNetworkReply* reply) {
     stBoxData box;
     QString text;
     bool bDropLine = false;
@@ -39,13 +39,13 @@ void VPNConnMsg::OnVpnReply(QNetworkReply* reply) {
         FailParse(bDropLine, text);
         return;
     }
-    m_data.boxData.bVpn = true;
-    m_data.boxData.nServerPort = box.nServerPort;
-    m_data.boxData.strServerIP = box.strServerIP;
+    m_box.bVpn = true;
+    m_box.nServerPort = box.nServerPort;
+    m_box.strServerIP = box.strServerIP;
     RunStep(1);
 }
 
-void VPNConnMsg::OnStatusReply(QNetworkReply* reply) {
+void BoxConnectSequence::OnStatusReply(QNetworkReply* reply) {
     stBoxData box;
     QString text;
     bool bDropLine = false;
@@ -53,6 +53,6 @@ void VPNConnMsg::OnStatusReply(QNetworkReply* reply) {
         FailParse(bDropLine, text);
         return;
     }
-    TakeStatus(box, m_data.boxData);
+    TakeStatus(box, m_box);
     Finish(true, tr("设备组网成功"));
 }

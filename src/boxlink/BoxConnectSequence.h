@@ -1,0 +1,19 @@
+#pragma once
+
+#include "ServerSequence.h"
+
+// Networks a box with the PC at the server: switch the box's VPN on, then read its status.
+class BoxConnectSequence : public ServerSequence {
+    Q_OBJECT
+public:
+    BoxConnectSequence();
+
+    // The box's serial number and password are asked for; the rest of `box` is completed by the replies.
+    void Start(const stSignInState& data, const stBoxData& box);
+
+private:
+    void OnVpnReply(QNetworkReply* reply);
+    void OnStatusReply(QNetworkReply* reply);
+
+    stBoxData m_asked;
+};
