@@ -157,5 +157,9 @@
         <source>隧道程序无法启动</source>
         <translation>the tunnel program could not be started</translation>
     </message>
+    <message>
+        <source>已停止</source>
+        <translation>Stopped</translation>
+    </message>
 </context>
 </TS>

@@ -1,5 +1,6 @@
 #include "TunnelWatch.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -74,6 +75,9 @@ QStringList TunnelWatch::Prepare(const QString& runtimeDir) {
 void TunnelWatch::Begin(bool started, const QString& whyNot) {
     m_parser = Tunnel::ManagementParser();
     m_nets.ClearPushed();
+    m_history.clear();
+    m_outputTail.clear();
+    m_lastStep.clear();
     Apply(m_model.Start(Now()));
     if (!started) {
         const QString reason = whyNot.isEmpty() ? tr("隧道程序无法启动") : whyNot;
@@ -86,9 +90,12 @@ void TunnelWatch::Begin(bool started, const QString& whyNot) {
 
 void TunnelWatch::Stop() {
     m_tick.stop();
+    KeepOutputFile();
     CloseSocket();
     RemoveFiles();
-    if (m_model.Stop()) emit StatusChanged();
+    if (!m_model.Stop()) return;
+    NoteHistory();
+    emit StatusChanged();
 }
 
 QString TunnelWatch::StatusText() const {
@@ -104,7 +111,10 @@ void TunnelWatch::Tick() {
     if (!m_model.IsActive()) return;
     // Only its end is ever read, and a verbose program logs every packet into a folder that is usually in
     // memory. The program appends, so after the cut it goes on at the start of the file.
-    if (!m_outputFile.isEmpty() && QFileInfo(m_outputFile).size() > kOutputCap) QFile::resize(m_outputFile, 0);
+    if (!m_outputFile.isEmpty() && QFileInfo(m_outputFile).size() > kOutputCap) {
+        KeepOutputFile();
+        QFile::resize(m_outputFile, 0);
+    }
     if (!m_socket && !m_socketPath.isEmpty()) TryConnect();
     const bool changed = m_model.Tick(Now());
     // The connected line counts the time up: redraw it on every (1 s) tick, even when no bytes moved.
@@ -156,6 +166,8 @@ void TunnelWatch::OnReadyRead() {
     bool pushed = false;
     for (const Tunnel::MgmtEvent& event : m_parser.Feed(bytes.constData(), std::size_t(bytes.size()))) {
         if (event.kind == Tunnel::MgmtEvent::Kind::Log && m_nets.ReadLog(event.text)) pushed = true;
+        if (event.kind == Tunnel::MgmtEvent::Kind::Log || event.kind == Tunnel::MgmtEvent::Kind::Fatal)
+            KeepOutput(QByteArray::fromStdString(event.text) + '\n');
         changed = m_model.Feed(event, Now()) || changed;
     }
     // Before the status: the push reply comes ahead of the connected state, which the pages show with it.
@@ -179,6 +191,7 @@ void TunnelWatch::PollExit() {
     if (!m_model.IsActive()) return;
     Win32Process::ExitStatus exit;
     if (!m_process.PollExit(&exit)) return;
+    KeepOutputFile();
     Apply(m_model.Exited({exit.killed, exit.code, OutputLine(m_outputFile)}));
 }
 
@@ -187,9 +200,10 @@ void TunnelWatch::Apply(bool changed) {
     const Tunnel::Phase phase = m_model.Current().phase;
     if (phase == Tunnel::Phase::Connected && m_lastPhase != phase && !m_outputFile.isEmpty()) {
         // Up: from here on the interface tells why, and the output file must not grow for days.
+        KeepOutputFile();
         QFile::resize(m_outputFile, 0);
     }
-    m_lastPhase = phase;
+    NoteHistory();
     if (phase == Tunnel::Phase::Failed) {
         m_tick.stop();
         CloseSocket();
@@ -197,6 +211,31 @@ void TunnelWatch::Apply(bool changed) {
     }
     emit StatusChanged();
     if (phase == Tunnel::Phase::Failed) emit Failed(FailureText());
+}
+
+void TunnelWatch::NoteHistory() {
+    const Tunnel::Phase phase = m_model.Current().phase;
+    if (phase != m_lastPhase || m_model.Current().step != m_lastStep) {
+        const QString text = phase == Tunnel::Phase::Failed ? FailureText() : StatusText();
+        if (m_history.size() >= kHistoryKept) m_history.removeFirst();
+        m_history << QDateTime::currentDateTime().toString(Qt::ISODate) + QStringLiteral("  ") +
+                         (text.isEmpty() ? tr("已停止") : text);
+    }
+    m_lastPhase = phase;
+    m_lastStep = m_model.Current().step;
+}
+
+void TunnelWatch::KeepOutputFile() {
+    if (m_outputFile.isEmpty()) return;
+    QFile file(m_outputFile);
+    if (!file.open(QIODevice::ReadOnly)) return;
+    if (file.size() > kOutputKept) file.seek(file.size() - kOutputKept);
+    KeepOutput(file.read(kOutputKept));
+}
+
+void TunnelWatch::KeepOutput(const QByteArray& bytes) {
+    m_outputTail += bytes;
+    if (m_outputTail.size() > kOutputKept) m_outputTail.remove(0, m_outputTail.size() - kOutputKept);
 }
 
 void TunnelWatch::CloseSocket() {

@@ -52,6 +52,13 @@ public:
     // The clock of the status's times.
     qint64 Now() const { return m_clock.elapsed(); }
     QString StatusText() const;
+    // The last tunnel's state changes, each with its time (at most kHistoryKept), and the end of what the
+    // program said (its output and its log lines, at most kOutputKept bytes): kept after it ends, for the
+    // diagnostic report, until the next tunnel begins.
+    static constexpr int kHistoryKept = 100;
+    static constexpr int kOutputKept = 8192;
+    QStringList History() const { return m_history; }
+    QByteArray OutputTail() const { return m_outputTail; }
     QString FailureText() const;
 
 signals:
@@ -72,6 +79,11 @@ private:
     void Apply(bool changed);
     void CloseSocket();
     void RemoveFiles();
+    // Adds a line to the history when the phase or the program's step changed.
+    void NoteHistory();
+    // Keeps the end of the output file before it is emptied or removed.
+    void KeepOutputFile();
+    void KeepOutput(const QByteArray& bytes);
 
     Win32Process& m_process;
     Tunnel::Model m_model;
@@ -82,6 +94,9 @@ private:
     int m_timeoutSeconds = kDefaultTimeoutSeconds;
     bool m_socketUp = false;
     Tunnel::Phase m_lastPhase = Tunnel::Phase::Stopped;
+    std::string m_lastStep;
+    QStringList m_history;
+    QByteArray m_outputTail;
 #ifdef Q_OS_WIN
     bool m_tcp = true;
 #else

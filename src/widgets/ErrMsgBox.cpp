@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include "ShownErrors.h"
 #include "ui_ErrMsgBox.h"
 
 namespace {
@@ -28,6 +29,8 @@ void ErrMsgBox::SetAnswerHook(AnswerHook hook) { Hook() = std::move(hook); }
 
 void ErrMsgBox::showEvent(QShowEvent* event) {
     FramelessDialog::showEvent(event);
+    if (!m_recorded) Diagnostics::ShownErrors::Record(Text());
+    m_recorded = true;
     if (Hook()) {
         QPointer<ErrMsgBox> self(this);
         QTimer::singleShot(0, this, [self] {

@@ -30,4 +30,6 @@ protected:
 
 private:
     Ui::ErrMsgBox* m_ui;
+    // Shown once is one entry in the diagnostic report's list of errors, however often it is shown again.
+    bool m_recorded = false;
 };
