@@ -14,7 +14,7 @@ public:
         ErrMsgBox::SetAnswerHook([this](ErrMsgBox* box) {
             titles << box->Title();
             texts << box->Text();
-            faults << ChineseTexts(box) << ClippedTexts(box);
+            faults << EnglishFaults(box);
             box->accept();
         });
     }

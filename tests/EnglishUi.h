@@ -16,6 +16,7 @@
 #include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTextDocument>
+#include <functional>
 
 #include "Language.h"
 
@@ -130,3 +131,26 @@ inline QStringList OverflowingWraps(QWidget* top) {
     }
     return out;
 }
+
+// Texts of a shown window, in either language, that do not fit their room.
+inline QStringList UnfitTexts(QWidget* top) { return ClippedTexts(top) + OverflowingWraps(top); }
+
+// What is wrong with a shown window in English: a text still Chinese (unless `isData` says it is the peers'
+// or the box's own data) or one that does not fit its room, each named. Empty when all is well.
+inline QStringList EnglishFaults(QWidget* top, const std::function<bool(const QString&)>& isData = nullptr) {
+    QStringList out;
+    for (const QString& t : ChineseTexts(top))
+        if (!isData || !isData(t)) out << QStringLiteral("Chinese: ") + t;
+    for (const QString& t : UnfitTexts(top)) out << QStringLiteral("does not fit: ") + t;
+    return out;
+}
+
+// Fails the test, listing them, when `faults` (from EnglishFaults) is not empty.
+#define VERIFY_NO_FAULTS(faults)                                                            \
+    do {                                                                                    \
+        const QStringList tarvoFaults_ = (faults);                                          \
+        QVERIFY2(tarvoFaults_.isEmpty(), qPrintable(tarvoFaults_.join(QLatin1Char('\n')))); \
+    } while (0)
+
+// The shown window in English: nothing Chinese left, nothing cut.
+#define VERIFY_ENGLISH(window) VERIFY_NO_FAULTS(EnglishFaults(window))

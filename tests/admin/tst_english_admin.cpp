@@ -19,14 +19,13 @@ namespace {
 // What a window shows, looked at while it is up.
 struct Look {
     QStringList shown;
-    QStringList chinese;
-    QStringList clipped;
+    QStringList faults;
 };
 
 Look LookAt(QWidget* w, const char* name) {
     const QByteArray dir = qgetenv("TARVO_GRAB_DIR");
     if (!dir.isEmpty()) w->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + ".png");
-    return {ShownTexts(w), ChineseTexts(w), ClippedTexts(w)};
+    return {ShownTexts(w), EnglishFaults(w)};
 }
 
 bool Shows(const Look& look, const QString& text) {
@@ -82,8 +81,7 @@ private slots:
         QVERIFY(Shows(page, QStringLiteral("Associate Boxes")));
         QVERIFY(Shows(page, QStringLiteral("User Name")));
         QVERIFY(Shows(page, QStringLiteral("Boxes")));  // the list chooser
-        QVERIFY2(page.chinese.isEmpty(), qPrintable(page.chinese.join(QStringLiteral("; "))));
-        QVERIFY2(page.clipped.isEmpty(), qPrintable(page.clipped.join(QStringLiteral("; "))));
+        VERIFY_NO_FAULTS(page.faults);
         QStringList menu;
         for (QAction* action : s.page->findChild<QMenu*>()->actions()) menu << action->text();
         QCOMPARE(menu, (QStringList{QStringLiteral("Change Password"), QStringLiteral("Sign Out")}));
@@ -99,27 +97,23 @@ private slots:
         Look add = Open<UsrInfoMgrDlg>(s, "usrAddBtn", "cancelBtn", "admin_useradd");
         QVERIFY(Shows(add, QStringLiteral("Add User")));
         QVERIFY(Shows(add, QStringLiteral("Box rights:")));
-        QVERIFY2(add.chinese.isEmpty(), qPrintable(add.chinese.join(QStringLiteral("; "))));
-        QVERIFY2(add.clipped.isEmpty(), qPrintable(add.clipped.join(QStringLiteral("; "))));
+        VERIFY_NO_FAULTS(add.faults);
 
         s.Select(s.Users(), "eve");
         Look edit = Open<UsrInfoMgrDlg>(s, "usrEditBtn", "cancelBtn", "admin_useredit");
         QVERIFY(Shows(edit, QStringLiteral("Edit User")));
         QVERIFY(Shows(edit, QStringLiteral("Password:")));
-        QVERIFY2(edit.chinese.isEmpty(), qPrintable(edit.chinese.join(QStringLiteral("; "))));
-        QVERIFY2(edit.clipped.isEmpty(), qPrintable(edit.clipped.join(QStringLiteral("; "))));
+        VERIFY_NO_FAULTS(edit.faults);
 
         Look del = Open<UsrDeleteDlg>(s, "usrDelBtn", "cancelBtn", "admin_userdelete");
         QVERIFY(Shows(del, QStringLiteral("Delete the user eve?")));
-        QVERIFY2(del.chinese.isEmpty(), qPrintable(del.chinese.join(QStringLiteral("; "))));
-        QVERIFY2(del.clipped.isEmpty(), qPrintable(del.clipped.join(QStringLiteral("; "))));
+        VERIFY_NO_FAULTS(del.faults);
 
         Look boxesOfUser = Open<DeviceAssociateDlg>(s, "deviceAssociateBtn", "cancelButton", "admin_boxesofuser");
         QVERIFY(Shows(boxesOfUser, QStringLiteral("Box Associations")));
         QVERIFY(Shows(boxesOfUser, QStringLiteral("Serial Number")));
         QVERIFY(Shows(boxesOfUser, QStringLiteral("Cancel")));
-        QVERIFY2(boxesOfUser.chinese.isEmpty(), qPrintable(boxesOfUser.chinese.join(QStringLiteral("; "))));
-        QVERIFY2(boxesOfUser.clipped.isEmpty(), qPrintable(boxesOfUser.clipped.join(QStringLiteral("; "))));
+        VERIFY_NO_FAULTS(boxesOfUser.faults);
 
         // The box list and the users of a box.
         s.ShowList(1);
@@ -128,15 +122,13 @@ private slots:
         QVERIFY(Shows(page, QStringLiteral("Associate Users")));
         QVERIFY(Shows(page, QStringLiteral("Serial Number")));
         QVERIFY(Shows(page, QStringLiteral("Box Name")));
-        QVERIFY2(page.chinese.isEmpty(), qPrintable(page.chinese.join(QStringLiteral("; "))));
-        QVERIFY2(page.clipped.isEmpty(), qPrintable(page.clipped.join(QStringLiteral("; "))));
+        VERIFY_NO_FAULTS(page.faults);
 
         s.Select(s.Boxes(), "TB01");
         Look usersOfBox = Open<UsrAssociateDlg>(s, "deviceAssociateBtn_2", "cancelButton", "admin_usersofbox");
         QVERIFY(Shows(usersOfBox, QStringLiteral("User Associations")));
         QVERIFY(Shows(usersOfBox, QStringLiteral("Bound")));
-        QVERIFY2(usersOfBox.chinese.isEmpty(), qPrintable(usersOfBox.chinese.join(QStringLiteral("; "))));
-        QVERIFY2(usersOfBox.clipped.isEmpty(), qPrintable(usersOfBox.clipped.join(QStringLiteral("; "))));
+        VERIFY_NO_FAULTS(usersOfBox.faults);
         QCOMPARE(boxes.Count(), 1);
     }
 };

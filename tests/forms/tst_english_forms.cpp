@@ -19,13 +19,11 @@ QString Text(QWidget* dialog, const char* name) {
 }
 
 // Shows the dialog and checks that it holds no Chinese and cuts no text.
-#define CHECK_SHOWN(dialog)                                                                                  \
-    do {                                                                                                     \
-        (dialog).show();                                                                                     \
-        QVERIFY(QTest::qWaitForWindowExposed(&(dialog)));                                                    \
-        QVERIFY2(ChineseTexts(&(dialog)).isEmpty(), qPrintable(ChineseTexts(&(dialog)).join('\n')));         \
-        QVERIFY2(ClippedTexts(&(dialog)).isEmpty(), qPrintable(ClippedTexts(&(dialog)).join('\n')));         \
-        QVERIFY2(OverflowingWraps(&(dialog)).isEmpty(), qPrintable(OverflowingWraps(&(dialog)).join('\n'))); \
+#define CHECK_SHOWN(dialog)                               \
+    do {                                                  \
+        (dialog).show();                                  \
+        QVERIFY(QTest::qWaitForWindowExposed(&(dialog))); \
+        VERIFY_ENGLISH(&(dialog));                        \
     } while (0)
 
 }  // namespace
@@ -57,7 +55,7 @@ private slots:
         dialog.findChild<QLineEdit*>(QStringLiteral("snLineEdit"))->setText(sn);
         dialog.findChild<QPushButton*>(QStringLiteral("okButton"))->click();
         QCOMPARE(Text(&dialog, "msgLabel"), message);
-        QVERIFY2(OverflowingWraps(&dialog).isEmpty(), qPrintable(OverflowingWraps(&dialog).join('\n')));
+        VERIFY_ENGLISH(&dialog);
     }
 
     void editBox() {
@@ -72,7 +70,7 @@ private slots:
         dialog.findChild<QLineEdit*>(QStringLiteral("serverLineEdit"))->clear();
         dialog.findChild<QPushButton*>(QStringLiteral("okButton"))->click();
         QCOMPARE(Text(&dialog, "msgLabel"), QStringLiteral("Enter the VPN server address."));
-        QVERIFY2(OverflowingWraps(&dialog).isEmpty(), qPrintable(OverflowingWraps(&dialog).join('\n')));
+        VERIFY_ENGLISH(&dialog);
     }
 
     void deleteBox() {
@@ -107,7 +105,7 @@ private slots:
         dialog.findChild<QLineEdit*>(QStringLiteral("confirmPasswdLineEdit"))->setText(confirm);
         dialog.findChild<QPushButton*>(QStringLiteral("okButton"))->click();
         QCOMPARE(Text(&dialog, "msgLabel"), message);
-        QVERIFY2(OverflowingWraps(&dialog).isEmpty(), qPrintable(OverflowingWraps(&dialog).join('\n')));
+        VERIFY_ENGLISH(&dialog);
         if (!qEnvironmentVariableIsEmpty("TARVO_GRAB"))
             dialog.grab().save(qEnvironmentVariable("TARVO_GRAB") + "/passwd.png");
     }

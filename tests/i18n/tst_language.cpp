@@ -59,6 +59,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(ChineseTexts(&w).size(), 1);
         QVERIFY(ClippedTexts(&w).join(QLatin1Char('\n')).contains(QStringLiteral("far too long")));
+        // The one check the English page tests share names both, and leaves out what the caller calls data.
+        const QStringList faults = EnglishFaults(&w);
+        QCOMPARE(faults.filter(QStringLiteral("Chinese: ")).size(), 1);
+        QVERIFY(faults.filter(QStringLiteral("does not fit: "))
+                    .join(QLatin1Char('\n'))
+                    .contains(QStringLiteral("far too long")));
+        const auto buttonIsData = [](const QString& t) { return t.startsWith(QStringLiteral("QPushButton")); };
+        QVERIFY(EnglishFaults(&w, buttonIsData).filter(QStringLiteral("Chinese: ")).isEmpty());
         label->setText(QStringLiteral("Short"));
         w.setFixedSize(400, 60);
         QTRY_VERIFY2(ClippedTexts(&w).isEmpty(), qPrintable(ClippedTexts(&w).join(QLatin1Char('\n'))));

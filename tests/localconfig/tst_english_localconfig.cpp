@@ -51,14 +51,9 @@ class TestEnglishLocalConfig : public QObject {
         const QString dir = qEnvironmentVariable("TARVO_SHOT_DIR");
         if (!dir.isEmpty() && QDir().mkpath(dir))
             w->grab().save(QStringLiteral("%1/%2-%3.png").arg(dir, m_english ? "en" : "zh", name));
-        const QStringList clipped = ClippedTexts(w);
-        if (!clipped.isEmpty()) qWarning("%s: clipped:\n%s", qPrintable(name), qPrintable(clipped.join('\n')));
-        QStringList chinese;
-        if (m_english)
-            for (const QString& t : ChineseTexts(w))
-                if (!FromTheBox(t)) chinese << t;
-        if (!chinese.isEmpty()) qWarning("%s: Chinese:\n%s", qPrintable(name), qPrintable(chinese.join('\n')));
-        return clipped.isEmpty() && chinese.isEmpty();
+        const QStringList faults = m_english ? EnglishFaults(w, FromTheBox) : UnfitTexts(w);
+        if (!faults.isEmpty()) qWarning("%s:\n%s", qPrintable(name), qPrintable(faults.join('\n')));
+        return faults.isEmpty();
     }
 
     // Opens the dialog, connects through the password prompt and looks at every page and mode.

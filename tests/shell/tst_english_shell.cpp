@@ -30,10 +30,6 @@ class TestEnglishShell : public QObject {
     MgmtServerProcess m_server;
 
     static QString Join(const QStringList& list) { return list.join(QLatin1Char('\n')); }
-    static void CheckWindow(QWidget* w) {
-        QVERIFY2(ChineseTexts(w).isEmpty(), qPrintable(Join(ChineseTexts(w))));
-        QVERIFY2(ClippedTexts(w).isEmpty(), qPrintable(Join(ClippedTexts(w))));
-    }
 
 private slots:
     void initTestCase() {
@@ -75,7 +71,7 @@ private slots:
                  QStringLiteral("User name"));
         QCOMPARE(login.findChild<PixmapLineEdit*>(QStringLiteral("passwdLineEdit"))->LineEdit()->placeholderText(),
                  QStringLiteral("Password"));
-        CheckWindow(&login);
+        VERIFY_ENGLISH(&login);
 
         // Refused before asking the server: the box says why, in English, uncut.
         EnglishBoxes boxes;
@@ -83,7 +79,7 @@ private slots:
         LoginButton(&login)->click();
         QCOMPARE(boxes.titles, QStringList{QStringLiteral("Sign-in Failed")});
         QCOMPARE(boxes.texts, QStringList{QStringLiteral("Enter your user name.")});
-        QVERIFY2(boxes.faults.isEmpty(), qPrintable(Join(boxes.faults)));
+        VERIFY_NO_FAULTS(boxes.faults);
     }
 
     void mainFrameBeforeAndAfterSignIn() {
@@ -95,7 +91,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         QCOMPARE(frame.findChild<QPushButton*>(QStringLiteral("settingsBtn"))->toolTip(),
                  QStringLiteral("Local configuration"));
-        CheckWindow(&frame);
+        VERIFY_ENGLISH(&frame);
 
         frame.LoginPage()->findChild<PixmapLineEdit*>(QStringLiteral("usrLineEdit"))->setText(QStringLiteral("amy"));
         frame.LoginPage()
@@ -108,7 +104,7 @@ private slots:
         QWidget* page = stack->currentWidget();
         QCOMPARE(page->findChild<QPushButton*>(QStringLiteral("addDevBtn"))->text(), QStringLiteral("Add Box"));
         QTRY_COMPARE_WITH_TIMEOUT(page->findChild<QAbstractItemView*>()->model()->rowCount(), 1, 30000);
-        CheckWindow(&frame);
+        VERIFY_ENGLISH(&frame);
 
         QSignalSpy out(frame.Client(), &ServerClient::LogoutSignal);
         frame.Client()->Logout();

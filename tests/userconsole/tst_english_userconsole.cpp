@@ -18,11 +18,6 @@ class TestEnglishUserConsole : public QObject {
     Peer m_peer;
 
     static QString Join(const QStringList& list) { return list.join(QLatin1Char('\n')); }
-    static void CheckPage(QWidget* page) {
-        // The box names and comments in the cells are the server's data; ShownTexts leaves cells out.
-        QVERIFY2(ChineseTexts(page).isEmpty(), qPrintable(Join(ChineseTexts(page))));
-        QVERIFY2(ClippedTexts(page).isEmpty(), qPrintable(Join(ClippedTexts(page))));
-    }
 
 private slots:
     void initTestCase() {
@@ -48,7 +43,8 @@ private slots:
         auto* filter = s.page->findChild<FilterBar*>();
         QCOMPARE(filter->findChild<QLineEdit*>()->placeholderText(), QStringLiteral("Search"));
         QCOMPARE(filter->CountText(), QStringLiteral("2 of 2"));
-        CheckPage(s.page);
+        // The box names and comments in the cells are the server's data; ShownTexts leaves cells out.
+        VERIFY_ENGLISH(s.page);
 
         // The user menu: every item fits the menu.
         auto* menu = s.page->findChild<QMenu*>();
@@ -68,7 +64,7 @@ private slots:
         QMetaObject::invokeMethod(s.page, "DelDevice");
         QCOMPARE(boxes.titles, QStringList{QStringLiteral("Error")});
         QCOMPARE(boxes.texts, QStringList{QStringLiteral("Select the box to delete.")});
-        QVERIFY2(boxes.faults.isEmpty(), qPrintable(Join(boxes.faults)));
+        VERIFY_NO_FAULTS(boxes.faults);
     }
 
     // Connect offers "Disconnect" once the box is networked; the busy text is English meanwhile.
@@ -92,7 +88,7 @@ private slots:
         // The tunnel's line under the table speaks English too.
         QTRY_VERIFY_WITH_TIMEOUT(!s.page->findChild<QLabel*>(QStringLiteral("tunnelStatusLabel"))->text().isEmpty(),
                                  kLong);
-        CheckPage(s.page);
+        VERIFY_ENGLISH(s.page);
         button->click();
         QCOMPARE(button->text(), QStringLiteral("Connect"));
         QTRY_COMPARE_WITH_TIMEOUT(s.StateOf(QStringLiteral("FA1")), QStringLiteral("Online"), kLong);
