@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
+#include <iterator>
 
 #include "AdminPageFixture.h"
 #include "AppFrmWnd.h"
@@ -36,6 +37,51 @@ void FillUser(UsrInfoMgrDlg* dialog, const QString& name, const QString& passwd,
     SetText(dialog, "commentLineEdit", comment);
     Click(dialog, "okBtn");
 }
+
+// One operation on a page whose server is gone: the list it acts on (0 users, 1 boxes), its button (none: the
+// own password, which has no button of its own here), what answers its dialog, the error text.
+struct GoneStep {
+    const char* name;
+    int list;
+    const char* button;
+    void (*answer)();
+    const char* text;
+};
+
+const GoneStep kGoneSteps[] = {
+    {"add user", 0, "usrAddBtn",
+     [] { AnswerDialog<UsrInfoMgrDlg>([](UsrInfoMgrDlg* d) { FillUser(d, "max", "Passw0rd1", ""); }); },
+     "新增用户失败，未知错误"},
+    {"delete user", 0, "usrDelBtn", [] { AnswerDialog<UsrDeleteDlg>([](UsrDeleteDlg* d) { Click(d, "okBtn"); }); },
+     "删除用户失败，未知错误"},
+    {"edit user", 0, "usrEditBtn", [] {}, "获取用户信息失败"},
+    {"boxes of user", 0, "deviceAssociateBtn", [] {}, "拉取用户关联的设备列表失败，未知错误"},
+    {"add box", 1, "deviceAddBtn",
+     [] {
+         AnswerDialog<DeviceAddDlg>([](DeviceAddDlg* d) {
+             SetText(d, "snLineEdit", "LB02");
+             SetText(d, "nameLineEdit", "new");
+             Click(d, "okButton");
+         });
+     },
+     "添加设备失败，未知错误"},
+    {"delete box", 1, "deviceDelBtn", [] { AnswerDialog<DeviceDelDlg>([](DeviceDelDlg* d) { Click(d, "okButton"); }); },
+     "删除设备失败，未知错误"},
+    {"edit box", 1, "deviceEditBtn",
+     [] { AnswerDialog<DeviceEditDlg>([](DeviceEditDlg* d) { Click(d, "okButton"); }); }, "修改设备失败，未知错误"},
+    {"users of box", 1, "deviceAssociateBtn_2", [] {}, "拉取设备关联的用户列表失败，未知错误"},
+    // The server's text comes from the completion; nothing else happens.
+    {"own password", 0, nullptr,
+     [] {
+         AnswerDialog<PasswdModifyDlg>([](PasswdModifyDlg* d) {
+             SetText(d, "oldPasswdLineEdit", QString::fromLatin1(MgmtServerProcess::kAdminPassword));
+             SetText(d, "newPasswdLineEdit", "NewAdmin123");
+             SetText(d, "confirmPasswdLineEdit", "NewAdmin123");
+             Click(d, "okButton");
+         });
+     },
+     "修改用户密码失败，未知错误"},
+};
 
 }  // namespace
 
@@ -71,6 +117,16 @@ class TestAdminPageFaults : public QObject {
         s.ShowList(0);
         s.Press("usrListQueryBtn");
         return s.WaitCell(s.Users(), user, 1, QStringLiteral("离线")) && s.page->IsListening() && s.exits->isEmpty();
+    }
+
+    // A page that lists the user lea and the box LB01, its server stopped since.
+    bool OpenThenStop(Session& s) {
+        if (!Open(s) || !m_server->AddUser(s.Token(), "lea", "Passw0rd1") || !m_server->AddBox(s.Token(), "LB01"))
+            return false;
+        s.Press("usrListQueryBtn");
+        if (!s.WaitCell(s.Users(), "lea", 1, QStringLiteral("离线"))) return false;
+        s.ShowList(1);
+        return s.WaitCell(s.Boxes(), "LB01", 1, "box") && m_server->Stop() == 0;
     }
 
 private slots:
@@ -215,7 +271,8 @@ private slots:
         QCOMPARE(boxes.LastText(), QStringLiteral("修改设备失败，服务器IP地址无效"));
 
         // A box deleted at the server while its row still shows.
-        for (const QByteArray sn : {"JB02", "JB03", "JB04", "JB05", "JB06"}) QVERIFY(m_server->AddBox(s.Token(), sn, sn));
+        for (const QByteArray sn : {"JB02", "JB03", "JB04", "JB05", "JB06"})
+            QVERIFY(m_server->AddBox(s.Token(), sn, sn));
         s.Press("devicesQueryBtn");
         QVERIFY(s.WaitCell(table, "JB06", 1, "JB06"));
         QVERIFY(RemoveBox(s, "JB02").Succeeded());
@@ -309,77 +366,45 @@ private slots:
     }
 
     // With the server gone every operation shows its own text; the lists keep their rows silently.
+    void serverGone_data() {
+        QTest::addColumn<int>("step");
+        for (int i = 0; i < int(std::size(kGoneSteps)); ++i) QTest::newRow(kGoneSteps[i].name) << i;
+    }
     void serverGone() {
+        QFETCH(int, step);
+        const GoneStep& op = kGoneSteps[step];
         QVERIFY(StartServer());
         BoxRecorder boxes;
         Session s(*m_server);
-        QVERIFY(Open(s));
-        QVERIFY(m_server->AddUser(s.Token(), "lea", "Passw0rd1"));
-        QVERIFY(m_server->AddBox(s.Token(), "LB01"));
-        s.Press("usrListQueryBtn");
-        QVERIFY(s.WaitCell(s.Users(), "lea", 1, QStringLiteral("离线")));
-        s.ShowList(1);
-        QVERIFY(s.WaitCell(s.Boxes(), "LB01", 1, "box"));
+        QVERIFY(OpenThenStop(s));
+
+        s.ShowList(op.list);  // the lists' own failure is silent
+        QTableView* table = op.list == 0 ? s.Users() : s.Boxes();
+        const char* key = op.list == 0 ? "lea" : "LB01";
+        s.Select(table, key);
+        op.answer();
+        if (op.button)
+            s.Press(op.button);
+        else
+            QMetaObject::invokeMethod(s.page, "ChangePasswd", Qt::QueuedConnection);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 1, kLong);
+        QCOMPARE(boxes.LastText(), QString::fromUtf8(op.text));
+        QCOMPARE(boxes.LastTitle(), kError);
+        QCOMPARE(Session::RowOf(table, key), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.Busy() || !s.Busy()->isVisible(), kLong);
+        QCOMPARE(s.exits->size(), 0);
+    }
+
+    // Back on the same address: the old sign-in is gone with the old process; accepting the prompt signs in
+    // again and the page works on.
+    void serverBackAfterGone() {
+        QVERIFY(StartServer());
+        BoxRecorder boxes;
+        Session s(*m_server);
         const int port = m_server->Port();
         const QString db = m_server->DbPath();
-        QCOMPARE(m_server->Stop(), 0);
+        QVERIFY(OpenThenStop(s));
 
-        struct Step {
-            int list;
-            const char* button;
-            std::function<void()> answer;
-            QString text;
-        };
-        const QList<Step> steps{
-            {0, "usrAddBtn", [] { AnswerDialog<UsrInfoMgrDlg>([](UsrInfoMgrDlg* d) { FillUser(d, "max", "Passw0rd1", ""); }); },
-             "新增用户失败，未知错误"},
-            {0, "usrDelBtn", [] { AnswerDialog<UsrDeleteDlg>([](UsrDeleteDlg* d) { Click(d, "okBtn"); }); },
-             "删除用户失败，未知错误"},
-            {0, "usrEditBtn", [] {}, "获取用户信息失败"},
-            {0, "deviceAssociateBtn", [] {}, "拉取用户关联的设备列表失败，未知错误"},
-            {1, "deviceAddBtn",
-             [] {
-                 AnswerDialog<DeviceAddDlg>([](DeviceAddDlg* d) {
-                     SetText(d, "snLineEdit", "LB02");
-                     SetText(d, "nameLineEdit", "new");
-                     Click(d, "okButton");
-                 });
-             },
-             "添加设备失败，未知错误"},
-            {1, "deviceDelBtn", [] { AnswerDialog<DeviceDelDlg>([](DeviceDelDlg* d) { Click(d, "okButton"); }); },
-             "删除设备失败，未知错误"},
-            {1, "deviceEditBtn", [] { AnswerDialog<DeviceEditDlg>([](DeviceEditDlg* d) { Click(d, "okButton"); }); },
-             "修改设备失败，未知错误"},
-            {1, "deviceAssociateBtn_2", [] {}, "拉取设备关联的用户列表失败，未知错误"},
-        };
-        for (const Step& step : steps) {
-            s.ShowList(step.list);  // the lists' own failure is silent
-            QTableView* table = step.list == 0 ? s.Users() : s.Boxes();
-            s.Select(table, step.list == 0 ? "lea" : "LB01");
-            const int before = boxes.Count();
-            step.answer();
-            s.Press(step.button);
-            QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), before + 1, kLong);
-            QCOMPARE(boxes.LastText(), step.text);
-            QCOMPARE(boxes.LastTitle(), kError);
-            QCOMPARE(Session::RowOf(table, step.list == 0 ? "lea" : "LB01"), 0);
-            QTRY_VERIFY_WITH_TIMEOUT(!s.Busy() || !s.Busy()->isVisible(), kLong);
-        }
-        // The own password: the server's text comes from the completion, nothing else happens.
-        AnswerDialog<PasswdModifyDlg>([](PasswdModifyDlg* d) {
-            SetText(d, "oldPasswdLineEdit", QString::fromLatin1(MgmtServerProcess::kAdminPassword));
-            SetText(d, "newPasswdLineEdit", "NewAdmin123");
-            SetText(d, "confirmPasswdLineEdit", "NewAdmin123");
-            Click(d, "okButton");
-        });
-        const int before = boxes.Count();
-        QMetaObject::invokeMethod(s.page, "ChangePasswd", Qt::QueuedConnection);
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), before + 1, kLong);
-        QCOMPARE(boxes.LastText(), QStringLiteral("修改用户密码失败，未知错误"));
-        QCOMPARE(s.exits->size(), 0);
-
-        // Back on the same address: the old sign-in is gone with the old process; accepting the prompt
-        // signs in again and the page works on.
         QVERIFY(m_server->Start({"--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--session-timeout", "600"},
                                 MgmtServerProcess::kAdminPassword, db));
         const QByteArray oldToken = s.Token();
