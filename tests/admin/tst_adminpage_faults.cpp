@@ -119,6 +119,14 @@ class TestAdminPageFaults : public QObject {
         return s.WaitCell(s.Users(), user, 1, QStringLiteral("离线")) && s.page->IsListening() && s.exits->isEmpty();
     }
 
+    // A signed-in page on its box list, with the user jon at the server.
+    bool OpenBoxes(Session& s, QTableView** table) {
+        if (!Open(s) || !m_server->AddUser(s.Token(), "jon", "Passw0rd1")) return false;
+        QSignalSpy boxList(&s.client, &ServerClient::QueryBoxListSignal);
+        s.ShowList(1);
+        *table = s.Boxes();
+        return boxList.wait(kLong);
+    }
     // A page that lists the user lea and the box LB01, its server stopped since.
     bool OpenThenStop(Session& s) {
         if (!Open(s) || !m_server->AddUser(s.Token(), "lea", "Passw0rd1") || !m_server->AddBox(s.Token(), "LB01"))
@@ -136,33 +144,104 @@ private slots:
         m_server.reset();
     }
 
-    void userOperationsRefused() {
-        QVERIFY(StartServer({"--max-users", "2"}));
+    // An operation on the user list that the server refuses, on a page of its own: users the server got
+    // behind the page's back (the first one selected, and removed again with its row still shown when the
+    // row is stale), the button, the name typed into the user dialog (on an edit the user is removed while
+    // the dialog is open), and the texts shown, in any order; no text: taken, and the new row shows.
+    void userOperationRefused_data() {
+        QTest::addColumn<int>("maxUsers");
+        QTest::addColumn<QStringList>("atServer");
+        QTest::addColumn<bool>("staleRow");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("name taken meanwhile") << 0 << QStringList{"eve"} << false << "usrAddBtn"
+                                              << "Eve" << QStringList{"新增用户失败，用户名已被使用"};
+        QTest::newRow("under the server's limit") << 2 << QStringList{"eve"} << false << "usrAddBtn"
+                                                  << "fay" << QStringList();
+        QTest::newRow("over the server's limit") << 2 << QStringList{"eve", "fay"} << false << "usrAddBtn"
+                                                 << "gus" << QStringList{"新增用户失败，用户数量过多"};
+        QTest::newRow("deleted while its edit dialog is open")
+            << 0 << QStringList{"eve"} << false << "usrEditBtn"
+            << "eve" << QStringList{"修改用户备注信息失败，用户名不存在", "修改用户密码失败，用户名不存在"};
+        QTest::newRow("stale row edited") << 0 << QStringList{"eve"} << true << "usrEditBtn"
+                                          << "" << QStringList{"获取用户信息失败"};
+        QTest::newRow("stale row's boxes") << 0 << QStringList{"eve"} << true << "deviceAssociateBtn"
+                                           << "" << QStringList{"拉取用户关联的设备列表失败，用户不存在"};
+        QTest::newRow("own password with a wrong old one") << 0 << QStringList() << false << ""
+                                                           << "" << QStringList{"修改用户密码失败，旧密码错误"};
+    }
+    void userOperationRefused() {
+        QFETCH(int, maxUsers);
+        QFETCH(QStringList, atServer);
+        QFETCH(bool, staleRow);
+        QFETCH(QString, button);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, texts);
+        QVERIFY(StartServer(maxUsers ? QStringList{"--max-users", QString::number(maxUsers)} : QStringList()));
         BoxRecorder boxes;
         Session s(*m_server);
         QVERIFY(Open(s));
         QTableView* users = s.Users();
+        for (const QString& user : atServer) QVERIFY(m_server->AddUser(s.Token(), user.toUtf8(), "Passw0rd1"));
+        if (!atServer.isEmpty() && (staleRow || button != "usrAddBtn")) {
+            s.Press("usrListQueryBtn");
+            QVERIFY(s.WaitCell(users, atServer.first(), 1, QStringLiteral("离线")));
+            s.Select(users, atServer.first());
+        }
+        if (staleRow) {
+            QVERIFY(Remove(s, atServer.first().toUtf8()).Succeeded());
+            QCOMPARE(Session::RowOf(users, atServer.first()), 0);
+        }
 
-        // A name taken at the server after the page's last list.
-        QVERIFY(m_server->AddUser(s.Token(), "eve", "Passw0rd1"));
-        AnswerDialog<UsrInfoMgrDlg>([](UsrInfoMgrDlg* d) { FillUser(d, "Eve", "Passw0rd1", ""); });
-        s.Press("usrAddBtn");
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 1, kLong);
-        QCOMPARE(boxes.LastTitle(), kError);
-        QCOMPARE(boxes.LastText(), QStringLiteral("新增用户失败，用户名已被使用"));
-        QVERIFY(!s.Busy() || !s.Busy()->isVisible());
+        if (button == "usrAddBtn") {
+            AnswerDialog<UsrInfoMgrDlg>([&](UsrInfoMgrDlg* d) { FillUser(d, typed, "Passw0rd1", ""); });
+        } else if (button == "usrEditBtn" && !typed.isEmpty()) {
+            AnswerDialog<UsrInfoMgrDlg>([&](UsrInfoMgrDlg* d) {
+                Remove(s, typed.toUtf8());
+                FillUser(d, typed, "NewPass99", QStringLiteral("新备注"));
+            });
+        } else if (button.isEmpty()) {
+            AnswerDialog<PasswdModifyDlg>([](PasswdModifyDlg* d) {
+                SetText(d, "oldPasswdLineEdit", "Wrong1234");
+                SetText(d, "newPasswdLineEdit", "NewAdmin123");
+                SetText(d, "confirmPasswdLineEdit", "NewAdmin123");
+                Click(d, "okButton");
+            });
+        }
+        if (button.isEmpty())
+            QMetaObject::invokeMethod(s.page, "ChangePasswd", Qt::QueuedConnection);
+        else
+            s.Press(qPrintable(button));
 
-        // The server's own limit.
-        AnswerDialog<UsrInfoMgrDlg>([](UsrInfoMgrDlg* d) { FillUser(d, "fay", "Passw0rd1", ""); });
-        s.Press("usrAddBtn");
-        QVERIFY(s.WaitCell(users, "fay", 1, QStringLiteral("离线")));
-        QCOMPARE(Session::Rows(users), 2);
-        AnswerDialog<UsrInfoMgrDlg>([](UsrInfoMgrDlg* d) { FillUser(d, "gus", "Passw0rd1", ""); });
-        s.Press("usrAddBtn");
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 2, kLong);
-        QCOMPARE(boxes.LastText(), QStringLiteral("新增用户失败，用户数量过多"));
+        if (texts.isEmpty()) {
+            QVERIFY(s.WaitCell(users, typed, 1, QStringLiteral("离线")));
+            QCOMPARE(Session::Rows(users), atServer.size() + 1);
+            QCOMPARE(boxes.Count(), 0);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), texts.size(), kLong);
+            QCOMPARE(boxes.Count(kError), texts.size());
+            QStringList shown;
+            for (int i = 0; i < boxes.Count(); ++i) shown << boxes.Text(i);
+            shown.sort();
+            texts.sort();
+            QCOMPARE(shown, texts);
+            QVERIFY(!s.Busy() || !s.Busy()->isVisible());
+        }
+        // The page works on; at the server's limit no further user could show that.
+        if (maxUsers && atServer.size() + (texts.isEmpty() ? 1 : 0) >= maxUsers) return;
+        QVERIFY(StillUsable(s, "ida"));
+        QCOMPARE(boxes.Count(), texts.size());
+    }
 
-        // Deleted by someone else just before: the server counts that as done.
+    // Deleted by someone else just before: the server counts that as done.
+    void userDeletedMeanwhileCountsAsDone() {
+        QVERIFY(StartServer());
+        BoxRecorder boxes;
+        Session s(*m_server);
+        QVERIFY(Open(s));
+        QTableView* users = s.Users();
+        QVERIFY(StillUsable(s, "fay"));
         s.Select(users, "fay");
         AnswerDialog<UsrDeleteDlg>([&](UsrDeleteDlg* d) {
             Remove(s, "fay");
@@ -170,32 +249,18 @@ private slots:
         });
         s.Press("usrDelBtn");
         QVERIFY(s.WaitGone(users, "fay"));
-        QCOMPARE(boxes.Count(), 2);
+        QVERIFY(StillUsable(s, "ida"));
+        QCOMPARE(boxes.Count(), 0);
+    }
 
-        // Deleted while its edit dialog is open: both changes are refused.
-        s.Select(users, "eve");
-        AnswerDialog<UsrInfoMgrDlg>([&](UsrInfoMgrDlg* d) {
-            Remove(s, "eve");
-            FillUser(d, "eve", "NewPass99", QStringLiteral("新备注"));
-        });
-        s.Press("usrEditBtn");
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 4, kLong);
-        QStringList texts{boxes.Text(2), boxes.Text(3)};
-        texts.sort();
-        QCOMPARE(texts, (QStringList{"修改用户备注信息失败，用户名不存在", "修改用户密码失败，用户名不存在"}));
-
-        // The row is stale now: editing and binding it fail at the server.
-        QCOMPARE(Session::RowOf(users, "eve"), 0);
-        s.Select(users, "eve");
-        s.Press("usrEditBtn");
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 5, kLong);
-        QCOMPARE(boxes.LastText(), QStringLiteral("获取用户信息失败"));
-        s.Press("deviceAssociateBtn");
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 6, kLong);
-        QCOMPARE(boxes.LastText(), QStringLiteral("拉取用户关联的设备列表失败，用户不存在"));
-
-        // Deleted while the boxes-of-a-user dialog is open, and a refresh meanwhile puts the next user
-        // on the selected row: the choice is still sent for the user asked about, and refused.
+    // Deleted while the boxes-of-a-user dialog is open, and a refresh meanwhile puts the next user on the
+    // selected row: the choice is still sent for the user asked about, and refused.
+    void userDeletedWhileItsBoxesAreChosen() {
+        QVERIFY(StartServer());
+        BoxRecorder boxes;
+        Session s(*m_server);
+        QVERIFY(Open(s));
+        QTableView* users = s.Users();
         QVERIFY(m_server->AddBox(s.Token(), "HB01"));
         QVERIFY(m_server->AddUser(s.Token(), "hal", "Passw0rd1"));
         QVERIFY(StillUsable(s, "gil"));
@@ -211,79 +276,89 @@ private slots:
             Click(d, "okButton");
         });
         s.Press("deviceAssociateBtn");
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 7, kLong);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 1, kLong);
         QVERIFY(refreshed);
         QCOMPARE(boxes.LastText(), QStringLiteral("设置用户关联的设备列表失败，用户不存在"));
+        QCOMPARE(boxes.LastTitle(), kError);
         QVERIFY(!s.Busy() || !s.Busy()->isVisible());
         QCOMPARE(Session::Cell(users, Session::Current(users), 0), QStringLiteral("gil"));
         const HttpReply gil = m_server->Get("/user/device/contact/list", {{"token", s.Token()}, {"user", "gil"}});
         QCOMPARE(gil.json.value("devices").toArray().first().toObject().value("contact").toBool(true), false);
-        QVERIFY(Remove(s, "gil").Succeeded());
-
-        // The own password with a wrong old one: the server's text, and the page stays.
-        AnswerDialog<PasswdModifyDlg>([](PasswdModifyDlg* d) {
-            SetText(d, "oldPasswdLineEdit", "Wrong1234");
-            SetText(d, "newPasswdLineEdit", "NewAdmin123");
-            SetText(d, "confirmPasswdLineEdit", "NewAdmin123");
-            Click(d, "okButton");
-        });
-        QMetaObject::invokeMethod(s.page, "ChangePasswd", Qt::QueuedConnection);
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 8, kLong);
-        QCOMPARE(boxes.LastText(), QStringLiteral("修改用户密码失败，旧密码错误"));
-
         QVERIFY(StillUsable(s, "ida"));
-        QCOMPARE(boxes.Count(), 8);
-        QCOMPARE(boxes.LastTitle(), kError);
+        QCOMPARE(boxes.Count(), 1);
     }
 
-    void boxOperationsRefused() {
+    // An operation on the box list that the server refuses, on a page of its own: the box JB01 the server got
+    // behind the page's back (listed and selected, or, as a stale row, removed again while it still shows),
+    // the button and the text shown.
+    void boxOperationRefused_data() {
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<bool>("staleRow");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("serial taken meanwhile") << false << false << "deviceAddBtn"
+                                                << "添加设备失败，不能重复添加";
+        // An address the dialog lets through and the server does not take.
+        QTest::newRow("server address refused") << true << false << "deviceEditBtn"
+                                                << "修改设备失败，服务器IP地址无效";
+        QTest::newRow("stale row's users") << true << true << "deviceAssociateBtn_2"
+                                           << "拉取设备关联的用户列表失败，设备不存在";
+    }
+    void boxOperationRefused() {
+        QFETCH(bool, listed);
+        QFETCH(bool, staleRow);
+        QFETCH(QString, button);
+        QFETCH(QString, text);
         QVERIFY(StartServer());
         BoxRecorder boxes;
         Session s(*m_server);
-        QVERIFY(Open(s));
-        QVERIFY(m_server->AddUser(s.Token(), "jon", "Passw0rd1"));
-        QSignalSpy boxList(&s.client, &ServerClient::QueryBoxListSignal);
-        s.ShowList(1);
-        QVERIFY(boxList.wait(kLong));
-        QTableView* table = s.Boxes();
-
-        // Added at the server after the page's last list.
+        QTableView* table = nullptr;
+        QVERIFY(OpenBoxes(s, &table));
         QVERIFY(m_server->AddBox(s.Token(), "JB01", "first"));
-        AnswerDialog<DeviceAddDlg>([](DeviceAddDlg* d) {
-            SetText(d, "snLineEdit", "JB01");
-            SetText(d, "nameLineEdit", "second");
-            Click(d, "okButton");
-        });
-        s.Press("deviceAddBtn");
+        if (listed) {
+            s.Press("devicesQueryBtn");
+            QVERIFY(s.WaitCell(table, "JB01", 1, "first"));
+            s.Select(table, "JB01");
+        }
+        if (staleRow) {
+            QVERIFY(RemoveBox(s, "JB01").Succeeded());
+            QCOMPARE(Session::RowOf(table, "JB01"), 0);
+        }
+
+        if (button == "deviceAddBtn") {
+            AnswerDialog<DeviceAddDlg>([](DeviceAddDlg* d) {
+                SetText(d, "snLineEdit", "JB01");
+                SetText(d, "nameLineEdit", "second");
+                Click(d, "okButton");
+            });
+        } else if (button == "deviceEditBtn") {
+            AnswerDialog<DeviceEditDlg>([](DeviceEditDlg* d) {
+                SetText(d, "serverLineEdit", "vpn.example");
+                Click(d, "okButton");
+            });
+        }
+        s.Press(qPrintable(button));
         QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 1, kLong);
         QCOMPARE(boxes.LastTitle(), kError);
-        QCOMPARE(boxes.LastText(), QStringLiteral("添加设备失败，不能重复添加"));
-        QVERIFY(s.WaitCell(table, "JB01", 1, "first"));  // the failure refreshes the list too
+        QCOMPARE(boxes.LastText(), text);
+        if (!staleRow) QVERIFY(s.WaitCell(table, "JB01", 1, "first"));  // a failed add refreshes the list too
+        QVERIFY(StillUsable(s, "kim"));
+        QCOMPARE(boxes.Count(), 1);
+    }
 
-        // An address the dialog lets through and the server does not take.
-        s.Select(table, "JB01");
-        AnswerDialog<DeviceEditDlg>([](DeviceEditDlg* d) {
-            SetText(d, "serverLineEdit", "vpn.example");
-            Click(d, "okButton");
-        });
-        s.Press("deviceEditBtn");
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 2, kLong);
-        QCOMPARE(boxes.LastText(), QStringLiteral("修改设备失败，服务器IP地址无效"));
-
-        // A box deleted at the server while its row still shows.
-        for (const QByteArray sn : {"JB02", "JB03", "JB04", "JB05", "JB06"})
-            QVERIFY(m_server->AddBox(s.Token(), sn, sn));
+    // Deleted while its users dialog is open, and a refresh meanwhile puts another box on the selected row:
+    // the choice is still sent for the box asked about, and refused.
+    void boxDeletedWhileItsUsersAreChosen() {
+        QVERIFY(StartServer());
+        BoxRecorder boxes;
+        Session s(*m_server);
+        QTableView* table = nullptr;
+        QVERIFY(OpenBoxes(s, &table));
+        for (const QByteArray sn : {"JB01", "JB02", "JB03", "JB04"}) QVERIFY(m_server->AddBox(s.Token(), sn, sn));
         s.Press("devicesQueryBtn");
-        QVERIFY(s.WaitCell(table, "JB06", 1, "JB06"));
-        QVERIFY(RemoveBox(s, "JB02").Succeeded());
-        s.Select(table, "JB02");
-        s.Press("deviceAssociateBtn_2");
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 3, kLong);
-        QCOMPARE(boxes.LastText(), QStringLiteral("拉取设备关联的用户列表失败，设备不存在"));
-
-        // Deleted while its users dialog is open, and a refresh meanwhile puts another box on the selected
-        // row: the choice is still sent for the box asked about, and refused.
+        QVERIFY(s.WaitCell(table, "JB04", 1, "JB04"));
         s.Select(table, "JB03");
+        QCOMPARE(Session::Current(table), 2);
         bool listed = false;
         bool refreshed = false;
         AnswerDialog<UsrAssociateDlg>([&](UsrAssociateDlg* d) {
@@ -296,15 +371,28 @@ private slots:
             Click(d, "okButton");
         });
         s.Press("deviceAssociateBtn_2");
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 4, kLong);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 1, kLong);
         QVERIFY(listed);
         QVERIFY(refreshed);
+        QCOMPARE(boxes.LastTitle(), kError);
         QCOMPARE(boxes.LastText(), QStringLiteral("拉取设备关联的用户列表相关信息失败，设备不存在"));
-        QCOMPARE(Session::Cell(table, Session::Current(table), 0), QStringLiteral("JB05"));
-        const HttpReply jb05 = m_server->Get("/device/user/contact/list", {{"token", s.Token()}, {"sn", "JB05"}});
-        QCOMPARE(jb05.json.value("users").toArray().first().toObject().value("contact").toBool(true), false);
+        QCOMPARE(Session::Cell(table, Session::Current(table), 0), QStringLiteral("JB04"));
+        const HttpReply jb04 = m_server->Get("/device/user/contact/list", {{"token", s.Token()}, {"sn", "JB04"}});
+        QCOMPARE(jb04.json.value("users").toArray().first().toObject().value("contact").toBool(true), false);
+        QVERIFY(StillUsable(s, "kim"));
+        QCOMPARE(boxes.Count(), 1);
+    }
 
-        // Deleting or editing a box someone else deleted counts as done: no message, the row goes.
+    // Deleting or editing a box someone else deleted counts as done: no message, the row goes.
+    void boxDeletedMeanwhileCountsAsDone() {
+        QVERIFY(StartServer());
+        BoxRecorder boxes;
+        Session s(*m_server);
+        QTableView* table = nullptr;
+        QVERIFY(OpenBoxes(s, &table));
+        for (const QByteArray sn : {"JB04", "JB06"}) QVERIFY(m_server->AddBox(s.Token(), sn, sn));
+        s.Press("devicesQueryBtn");
+        QVERIFY(s.WaitCell(table, "JB06", 1, "JB06"));
         QVERIFY(RemoveBox(s, "JB04").Succeeded());
         s.Select(table, "JB04");
         AnswerDialog<DeviceDelDlg>([](DeviceDelDlg* d) { Click(d, "okButton"); });
@@ -318,7 +406,7 @@ private slots:
         });
         s.Press("deviceEditBtn");
         QVERIFY(s.WaitGone(table, "JB06"));
-        QCOMPARE(boxes.Count(), 4);
+        QCOMPARE(boxes.Count(), 0);
         QVERIFY(StillUsable(s, "kim"));
     }
 
