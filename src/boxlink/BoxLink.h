@@ -5,9 +5,9 @@
 
 #include "BoxConnectSequence.h"
 #include "BoxReleaseSequence.h"
+#include "ChildProcess.h"
 #include "ServerRecords.h"
 #include "TunnelWatch.h"
-#include "Win32Process.h"
 
 class ServerClient;
 
@@ -30,7 +30,7 @@ public:
     explicit BoxLink(ServerClient* client, QObject* parent = nullptr);
     ~BoxLink() override;
 
-    const Win32Process& TunnelProcess() const { return m_tunnel; }
+    const ChildProcess& TunnelProcess() const { return m_tunnel; }
     // What the tunnel is doing; the pages show it.
     TunnelWatch* Watch() { return &m_watch; }
     // A connect of this sign-in is running: another is refused until it completes.
@@ -76,7 +76,7 @@ private:
     QString m_confFile;
     // Why the sign-in's tunnel configuration was not written (refused or unwritable); empty when it was.
     QString m_confError;
-    Win32Process m_tunnel;
+    ChildProcess m_tunnel;
     TunnelWatch m_watch{m_tunnel};
     // While a tunnel starts, a failure it reports belongs to the connect, not to a running tunnel.
     bool m_startingTunnel = false;

@@ -3,9 +3,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-
 #include <cstring>
 
+#include "ChildProcess.h"
 #include "Environment.h"
 #include "NativeFile.h"
 #include "NativeText.h"
@@ -13,7 +13,6 @@
 #include "TunnelProfile.h"
 #include "TunnelText.h"
 #include "VpnDir.h"
-#include "Win32Process.h"
 
 namespace Tunnel {
 
@@ -103,8 +102,8 @@ QString MissingProgramText(const QString& vpnDir) {
         .arg(Absolute(vpnDir + Platform::TunnelProgramName()));
 }
 
-bool StartTunnel(Win32Process& process, const QString& vpnDir, const QString& confFile, const QString& remote,
-                 int port, const QStringList& extra) {
+bool StartTunnel(ChildProcess& process, const QString& vpnDir, const QString& confFile, const QString& remote, int port,
+                 const QStringList& extra) {
     if (!MayStart(confFile, remote)) return false;
     PutDependsOnPath(vpnDir);
     const Command command = BuildCommand(vpnDir, confFile, remote, port);

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-class Win32Process;
+class ChildProcess;
 
 // The tunnel program's files and command line. Paths are relative to the working folder; the tunnel
 // folder (`vpnDir`) ends in a separator, and the texts are joined as they stand.
@@ -52,7 +52,7 @@ bool MayStart(const QString& confFile, const QString& remote);
 
 // PATH, then the command with `extra` after its own arguments, then the start. False, starting nothing,
 // when MayStart() is false, and when the start fails.
-bool StartTunnel(Win32Process& process, const QString& vpnDir, const QString& confFile, const QString& remote, int port,
+bool StartTunnel(ChildProcess& process, const QString& vpnDir, const QString& confFile, const QString& remote, int port,
                  const QStringList& extra = {});
 
 }  // namespace Tunnel

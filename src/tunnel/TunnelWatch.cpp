@@ -7,9 +7,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include "ChildProcess.h"
 #include "TcpPeer.h"
 #include "TunnelText.h"
-#include "Win32Process.h"
 
 namespace {
 // Fast while the interface is not up (start, or an exit the socket announced), slow once it talks.
@@ -27,7 +27,7 @@ std::string OutputLine(const QString& path) {
 }
 }  // namespace
 
-TunnelWatch::TunnelWatch(Win32Process& process, QObject* parent) : QObject(parent), m_process(process) {
+TunnelWatch::TunnelWatch(ChildProcess& process, QObject* parent) : QObject(parent), m_process(process) {
     m_clock.start();
     m_model.SetTimeout(qint64(m_timeoutSeconds) * 1000);
     m_tick.setTimerType(Qt::CoarseTimer);
@@ -189,7 +189,7 @@ void TunnelWatch::OnDisconnected() {
 
 void TunnelWatch::PollExit() {
     if (!m_model.IsActive()) return;
-    Win32Process::ExitStatus exit;
+    ChildProcess::ExitStatus exit;
     if (!m_process.PollExit(&exit)) return;
     KeepOutputFile();
     Apply(m_model.Exited({exit.killed, exit.code, OutputLine(m_outputFile)}));

@@ -12,7 +12,7 @@
 
 class QIODevice;
 class QTcpServer;
-class Win32Process;
+class ChildProcess;
 
 // Watches the tunnel program the client started, through the program's management interface: the program
 // waits for us (--management-hold), we ask for states, byte counts and log lines, and feed them to the model.
@@ -26,7 +26,7 @@ public:
     // The program's output file is emptied on the next tick once it is past this size.
     static constexpr qint64 kOutputCap = 1024 * 1024;
 
-    explicit TunnelWatch(Win32Process& process, QObject* parent = nullptr);
+    explicit TunnelWatch(ChildProcess& process, QObject* parent = nullptr);
     ~TunnelWatch() override;
 
     // Seconds a tunnel has to come up after its start or after a lost connection (setting "tunnelTimeout").
@@ -85,7 +85,7 @@ private:
     void KeepOutputFile();
     void KeepOutput(const QByteArray& bytes);
 
-    Win32Process& m_process;
+    ChildProcess& m_process;
     Tunnel::Model m_model;
     Tunnel::ManagementParser m_parser;
     Tunnel::NetsReader m_nets;

@@ -142,7 +142,7 @@ private slots:
     // that connects first is refused and does not keep the program out; once the program is in, nobody else
     // can connect.
     void tcpManagementTakesOnlyTheChild() {
-        Win32Process process;
+        ChildProcess process;
         TunnelWatch watch(process);
         watch.SetTimeoutSeconds(kLongTimeoutSeconds);
         watch.SetTcpManagement(true);

@@ -4,11 +4,11 @@
 
 #include <cstdio>
 
-#include "Win32Process.h"
+#include "ChildProcess.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
-    Win32Process process;
+    ChildProcess process;
     if (!process.Start(QString::fromLocal8Bit(argv[1]), QString())) return 1;
     std::printf("%lld\n", static_cast<long long>(process.ProcessId()));
     std::fflush(stdout);

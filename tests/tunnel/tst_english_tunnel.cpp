@@ -2,10 +2,10 @@
 
 #include <QtTest>
 
+#include "ChildProcess.h"
 #include "EnglishUi.h"
 #include "TunnelText.h"
 #include "TunnelWatch.h"
-#include "Win32Process.h"
 
 class TestEnglishTunnel : public QObject {
     Q_OBJECT
@@ -27,7 +27,7 @@ private slots:
         status.exitCode = 1;
         QCOMPARE(Tunnel::FailureReason(status, 30), QStringLiteral("the tunnel program exited (exit code 1)"));
 
-        Win32Process process;
+        ChildProcess process;
         TunnelWatch watch(process);
         watch.Begin(false);
         QCOMPARE(watch.FailureText(), QStringLiteral("the tunnel program could not be started"));

@@ -1,15 +1,15 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "ChildProcess.h"
 #include "Environment.h"
 #include "Tunnel.h"
 #include "TunnelTestSupport.h"
 #include "VpnDir.h"
-#include "Win32Process.h"
 
 using namespace TunnelTest;
 
@@ -162,7 +162,7 @@ private slots:
         qputenv("TARVO_FAKE_TUNNEL_LOG", QFile::encodeName(log));
         const QString conf = Tunnel::WriteConfigFile(m_confDir, QStringLiteral("my conf.ovpn"), QStringLiteral("client"));
 
-        Win32Process process;
+        ChildProcess process;
         QVERIFY(Tunnel::StartTunnel(process, m_vpnDir, conf, QStringLiteral("10.8.0.1"), 1194));
         QTRY_COMPARE_WITH_TIMEOUT(ReadLog(log).size(), 1, 30000);
         const QStringList run = ReadLog(log).at(0);
@@ -205,7 +205,7 @@ private slots:
         QFile::remove(m_vpnDir + Platform::TunnelProgramName());
         QVERIFY(QFile::link(FakeTunnel(), m_vpnDir + Platform::TunnelProgramName()));
         const QString conf = Tunnel::WriteConfigFile(m_confDir, QStringLiteral("c.ovpn"), QStringLiteral("client"));
-        Win32Process process;
+        ChildProcess process;
         QCOMPARE(Tunnel::StartTunnel(process, m_vpnDir, conf, remote, 1194), safe);
         QCOMPARE(process.IsRunning(), safe);
         process.Stop();
@@ -216,7 +216,7 @@ private slots:
     void refusedConfigStartsNoTunnel() {
         QFile::remove(m_vpnDir + Platform::TunnelProgramName());
         QVERIFY(QFile::link(FakeTunnel(), m_vpnDir + Platform::TunnelProgramName()));
-        Win32Process process;
+        ChildProcess process;
         QVERIFY(!Tunnel::StartTunnel(process, m_vpnDir, QString(), QStringLiteral("10.8.0.1"), 1194));
         QVERIFY(!process.IsRunning());
     }

@@ -5,10 +5,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "ChildProcess.h"
 #include "TunnelTestSupport.h"
-
 #include "TunnelWatch.h"
-#include "Win32Process.h"
 
 // The status line of a tunnel that is up, against a scripted management interface that reports the
 // connection once and then stays silent, as a link with no traffic does.
@@ -19,7 +18,7 @@ private slots:
     void connectedLineCountsUpWithoutTraffic() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        Win32Process process;
+        ChildProcess process;
         TunnelWatch watch(process);
         const QStringList args = watch.Prepare(dir.path());
         QVERIFY(args.size() >= 2);
@@ -48,7 +47,7 @@ private slots:
     void outputFileStaysBounded() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        Win32Process process;
+        ChildProcess process;
         TunnelWatch watch(process);
         QVERIFY(!watch.Prepare(dir.path()).isEmpty());
         const QString done = dir.filePath(QStringLiteral("done"));

@@ -9,12 +9,12 @@
 // Runs at most one child program (the tunnel) that can never outlive this process: on Windows it sits in
 // a job object that kills it when the job's handle closes; elsewhere it runs in its own process group,
 // asks the kernel to kill it when its parent dies, and is killed and reaped by Stop().
-class Win32Process {
+class ChildProcess {
 public:
-    Win32Process();
-    ~Win32Process();
-    Win32Process(const Win32Process&) = delete;
-    Win32Process& operator=(const Win32Process&) = delete;
+    ChildProcess();
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
 
     // Joins the list with single blanks and calls the string form.
     bool Start(const QString& program, const QStringList& arguments);

@@ -3,25 +3,28 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "ChildProcess.h"
 #include "TunnelTestSupport.h"
-#include "Win32Process.h"
 
 using namespace TunnelTest;
 
-class TestWin32Process : public QObject {
+class TestChildProcess : public QObject {
     Q_OBJECT
 private slots:
     void commandLine_data() {
         QTest::addColumn<QString>("arguments");
         QTest::addColumn<QString>("commandLine");
-        QTest::newRow("empty stays empty") << "" << "";
-        QTest::newRow("blank put in front") << "--config x" << " --config x";
-        QTest::newRow("leading blank kept") << " --config x" << " --config x";
+        QTest::newRow("empty stays empty") << ""
+                                           << "";
+        QTest::newRow("blank put in front") << "--config x"
+                                            << " --config x";
+        QTest::newRow("leading blank kept") << " --config x"
+                                            << " --config x";
     }
     void commandLine() {
         QFETCH(QString, arguments);
         QFETCH(QString, commandLine);
-        QCOMPARE(Win32Process::CommandLine(arguments), commandLine);
+        QCOMPARE(ChildProcess::CommandLine(arguments), commandLine);
     }
 
     void splitCommandLine_data() {
@@ -38,7 +41,7 @@ private slots:
     void splitCommandLine() {
         QFETCH(QString, line);
         QFETCH(QStringList, args);
-        QCOMPARE(Win32Process::SplitCommandLine(line), args);
+        QCOMPARE(ChildProcess::SplitCommandLine(line), args);
     }
 
     void startStopRestartAndReap() {
@@ -46,7 +49,7 @@ private slots:
         const QString log = dir.filePath(QStringLiteral("log"));
         qputenv("TARVO_FAKE_TUNNEL_LOG", QFile::encodeName(log));
 
-        Win32Process process;
+        ChildProcess process;
         process.Stop();  // nothing recorded: nothing happens
         QVERIFY(!process.IsRunning());
 
@@ -75,7 +78,7 @@ private slots:
     }
 
     void missingProgramFailsToStart() {
-        Win32Process process;
+        ChildProcess process;
         QVERIFY(!process.Start(QStringLiteral("/nonexistent/openvpn"), QStringLiteral("--config x")));
         QVERIFY(!process.IsRunning());
         QCOMPARE(process.ProcessId(), qint64(0));
@@ -93,7 +96,7 @@ private slots:
         QVERIFY(planted.open(QIODevice::WriteOnly | QIODevice::Truncate));
         planted.write(QByteArray::number(pid) + '\n' + QFile::encodeName(FakeTunnel()) + '\n');
         planted.close();
-        { Win32Process process; }
+        { ChildProcess process; }
         qputenv("XDG_RUNTIME_DIR", saved);
         planted.remove();
         QVERIFY(!victim.waitForFinished(1000));  // a kill would have landed by now
@@ -116,5 +119,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWin32Process)
-#include "tst_win32process.moc"
+QTEST_GUILESS_MAIN(TestChildProcess)
+#include "tst_childprocess.moc"

@@ -1,4 +1,4 @@
-#include "Win32Process.h"
+#include "ChildProcess.h"
 
 #include <QDir>
 
@@ -23,7 +23,7 @@ QString PidFilePath() {
 
 }  // namespace
 
-Win32Process::Win32Process() {
+ChildProcess::ChildProcess() {
 #ifndef Q_OS_WIN
     const std::string pidFile = ToNative(PidFilePath());
     Native::EndStaleChild(pidFile);
@@ -31,13 +31,15 @@ Win32Process::Win32Process() {
 #endif
 }
 
-Win32Process::~Win32Process() { Stop(); }
+ChildProcess::~ChildProcess() {
+    Stop();
+}
 
-bool Win32Process::Start(const QString& program, const QStringList& arguments) {
+bool ChildProcess::Start(const QString& program, const QStringList& arguments) {
     return Start(program, arguments.join(QLatin1Char(' ')));
 }
 
-bool Win32Process::Start(const QString& program, const QString& arguments) {
+bool ChildProcess::Start(const QString& program, const QString& arguments) {
     QMutexLocker lock(&m_mutex);
     if (m_child.IsRunning()) return false;
     return Started(
@@ -45,7 +47,7 @@ bool Win32Process::Start(const QString& program, const QString& arguments) {
         m_child.StartCommandLine(ToNative(QDir::toNativeSeparators(program)), ToNative(CommandLine(arguments))));
 }
 
-bool Win32Process::StartArgumentVector(const QString& program, const QStringList& arguments) {
+bool ChildProcess::StartArgumentVector(const QString& program, const QStringList& arguments) {
     QMutexLocker lock(&m_mutex);
     if (m_child.IsRunning()) return false;
     std::vector<std::string> args;
@@ -55,58 +57,58 @@ bool Win32Process::StartArgumentVector(const QString& program, const QStringList
                    m_child.Start(ToNative(QDir::toNativeSeparators(program)), args));
 }
 
-bool Win32Process::Started(const QString& program, const QString& arguments, bool ok) {
+bool ChildProcess::Started(const QString& program, const QString& arguments, bool ok) {
     if (!ok) return false;
     m_program = program;
     m_arguments = arguments;
     return true;
 }
 
-void Win32Process::Stop() {
+void ChildProcess::Stop() {
     QMutexLocker lock(&m_mutex);
     m_child.Stop();
     m_program.clear();
     m_arguments.clear();
 }
 
-bool Win32Process::IsRunning() const {
+bool ChildProcess::IsRunning() const {
     QMutexLocker lock(&m_mutex);
     return m_child.IsRunning();
 }
 
-QString Win32Process::Program() const {
+QString ChildProcess::Program() const {
     QMutexLocker lock(&m_mutex);
     return m_program;
 }
 
-QString Win32Process::Arguments() const {
+QString ChildProcess::Arguments() const {
     QMutexLocker lock(&m_mutex);
     return m_arguments;
 }
 
-qint64 Win32Process::ProcessId() const {
+qint64 ChildProcess::ProcessId() const {
     QMutexLocker lock(&m_mutex);
     return m_child.ProcessId();
 }
 
-QString Win32Process::CommandLine(const QString& arguments) {
+QString ChildProcess::CommandLine(const QString& arguments) {
     if (!arguments.isEmpty() && !arguments.startsWith(QLatin1Char(' '))) return QLatin1Char(' ') + arguments;
     return arguments;
 }
 
-QStringList Win32Process::SplitCommandLine(const QString& commandLine) {
+QStringList ChildProcess::SplitCommandLine(const QString& commandLine) {
     QStringList out;
     for (const std::string& a : Native::SplitCommandLine(commandLine.toStdString())) out << QString::fromStdString(a);
     return out;
 }
 
-QString Win32Process::JoinCommandLine(const QStringList& arguments) {
+QString ChildProcess::JoinCommandLine(const QStringList& arguments) {
     std::vector<std::string> args;
     for (const QString& a : arguments) args.push_back(a.toStdString());
     return QString::fromStdString(Native::JoinCommandLine(args));
 }
 
-bool Win32Process::PollExit(ExitStatus* status) {
+bool ChildProcess::PollExit(ExitStatus* status) {
     QMutexLocker lock(&m_mutex);
     ExitStatus exit;
     if (!m_child.PollExit(&exit.code, &exit.killed)) return false;
@@ -114,7 +116,7 @@ bool Win32Process::PollExit(ExitStatus* status) {
     return true;
 }
 
-void Win32Process::SetOutputFile(const QString& path) {
+void ChildProcess::SetOutputFile(const QString& path) {
     QMutexLocker lock(&m_mutex);
     m_child.SetOutputFile(ToNative(path));
 }
