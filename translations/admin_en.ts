@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
-    <name>AdminController</name>
+    <name>AdminPage</name>
     <message>
         <source>管理员控制</source>
         <translation>Administration</translation>

@@ -88,7 +88,7 @@
     </message>
 </context>
 <context>
-    <name>UsrController</name>
+    <name>UserPage</name>
     <message>
         <source>用户控制</source>
         <translation>User Console</translation>

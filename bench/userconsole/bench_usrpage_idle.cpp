@@ -26,7 +26,7 @@
 #include "PixmapLineEdit.h"
 #include "ServerClient.h"
 #include "TarvoResources.h"
-#include "UsrController.h"
+#include "UserPage.h"
 
 namespace {
 
@@ -89,9 +89,9 @@ int main(int argc, char** argv) {
     frame.LoginPage()->findChild<PixmapLineEdit*>(QStringLiteral("usrLineEdit"))->setText(QStringLiteral("idle"));
     frame.LoginPage()->findChild<PixmapLineEdit*>(QStringLiteral("passwdLineEdit"))->setText(QStringLiteral("idle-pw"));
     frame.LoginPage()->findChild<QPushButton*>(QStringLiteral("vpnServerLoginBtn"))->click();
-    if (!QTest::qWaitFor([&] { return frame.findChild<UsrController*>() != nullptr; }, 60000))
+    if (!QTest::qWaitFor([&] { return frame.findChild<UserPage*>() != nullptr; }, 60000))
         return Fail("the user page did not open"), 1;
-    auto* table = frame.findChild<UsrController*>()->findChild<QTableView*>(QStringLiteral("deviceTableWidget"));
+    auto* table = frame.findChild<UserPage*>()->findChild<QTableView*>(QStringLiteral("deviceTableWidget"));
     if (!QTest::qWaitFor([&] { return table->model() && table->model()->rowCount() == kBoxes; }, 60000))
         return Fail("the list did not come"), 1;
     table->selectRow(kBoxes / 2);

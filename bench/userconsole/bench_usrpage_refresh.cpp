@@ -26,7 +26,7 @@
 #include "ServerClient.h"
 #include "ServerProtocol.h"
 #include "TarvoResources.h"
-#include "UsrController.h"
+#include "UserPage.h"
 
 namespace {
 
@@ -50,14 +50,14 @@ QByteArray ListBody(int shift, int state) {
 struct Page {
     ServerClient client;
     BoxLink link{&client};
-    UsrController* page = nullptr;
+    UserPage* page = nullptr;
     ServerProtocol protocol;
 
     Page() {
         // Not signed in: the page's first list request is answered by the lost-sign-in prompt; leave
         // it and feed the page replies directly.
         ErrMsgBox::SetAnswerHook([](ErrMsgBox* box) { box->reject(); });
-        page = new UsrController(QStringLiteral("bench"), &client, &link, 7);
+        page = new UserPage(QStringLiteral("bench"), &client, &link, 7);
         ErrMsgBox::SetAnswerHook(nullptr);
         page->resize(1024, 560);
         page->show();

@@ -1,13 +1,13 @@
 // The admin page's associations: the boxes of a user and the users of a box, each asked for, chosen in a
 // dialog and saved.
 
-#include "AdminController.h"
+#include "AdminPage.h"
 #include "DeviceAssociateDlg.h"
 #include "FilteredTable.h"
 #include "ServerClient.h"
 #include "UsrAssociateDlg.h"
 
-void AdminController::DeviceAssociate() {
+void AdminPage::DeviceAssociate() {
     const ListTableModel* table = m_usrModel;
     const int row = CurrentRow(m_usrTable);
     if (row < 0) {
@@ -19,8 +19,8 @@ void AdminController::DeviceAssociate() {
     m_client->QueryUsrDeviceAssocInfo(m_assocUsrName);
 }
 
-void AdminController::QueryUsrDeviceAssocInfoComplete(bool bSuc, QVector<stBoxAssocData> data, QString strErrMsg,
-                                                      QString strUsrName) {
+void AdminPage::QueryUsrDeviceAssocInfoComplete(bool bSuc, QVector<stBoxAssocData> data, QString strErrMsg,
+                                                QString strUsrName) {
     if (strUsrName.isEmpty() || strUsrName != m_assocUsrName) return;
     m_assocUsrName.clear();
     CloseBusyWidget();
@@ -41,12 +41,12 @@ void AdminController::QueryUsrDeviceAssocInfoComplete(bool bSuc, QVector<stBoxAs
     m_client->SetUsrDeviceAssocInfo(strUsrName, changed);
 }
 
-void AdminController::SetUsrDeviceAssocInfoComplete(bool bSuc, QString strErrMsg) {
+void AdminPage::SetUsrDeviceAssocInfoComplete(bool bSuc, QString strErrMsg) {
     if (!ShowResultMsg(bSuc, strErrMsg)) return;
     CloseBusyWidget();
 }
 
-void AdminController::UsrAssociate() {
+void AdminPage::UsrAssociate() {
     const ListTableModel* table = m_boxModel;
     const int row = CurrentRow(m_boxTable);
     if (row < 0) {
@@ -58,8 +58,8 @@ void AdminController::UsrAssociate() {
     m_client->QueryDeviceAssocUsrInfo(m_assocBoxSN);
 }
 
-void AdminController::QueryDeviceUsrAssocInfoComplete(bool bSuc, QVector<stUsrAssocData> data, QString strErrMsg,
-                                                      QString strBoxSN) {
+void AdminPage::QueryDeviceUsrAssocInfoComplete(bool bSuc, QVector<stUsrAssocData> data, QString strErrMsg,
+                                                QString strBoxSN) {
     if (strBoxSN.isEmpty() || strBoxSN != m_assocBoxSN) return;
     m_assocBoxSN.clear();
     CloseBusyWidget();
@@ -70,7 +70,7 @@ void AdminController::QueryDeviceUsrAssocInfoComplete(bool bSuc, QVector<stUsrAs
     m_client->SetDeviceAssocUsrInfo(strBoxSN, dialog->GetAssocData());
 }
 
-void AdminController::SetDeviceUsrAssocInfoComplete(bool bSuc, QString strErrMsg) {
+void AdminPage::SetDeviceUsrAssocInfoComplete(bool bSuc, QString strErrMsg) {
     if (!ShowResultMsg(bSuc, strErrMsg)) return;
     CloseBusyWidget();
 }

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "AdminController.h"
+#include "AdminPage.h"
 #include "DeviceAddDlg.h"
 #include "DeviceDelDlg.h"
 #include "DeviceEditDlg.h"
 #include "FilteredTable.h"
 #include "ServerClient.h"
 
-QString AdminController::BoxStateText(int nState) {
+QString AdminPage::BoxStateText(int nState) {
     switch (nState) {
         case 0:
             return tr("离线");
@@ -24,12 +24,12 @@ QString AdminController::BoxStateText(int nState) {
     }
 }
 
-void AdminController::DeviceListQuery() {
+void AdminPage::DeviceListQuery() {
     ShowBusyWidget(tr("更新列表中，请稍后"), kBusyDelayMs);
     m_client->QueryBoxList();
 }
 
-void AdminController::QueryBoxListComplete(bool bSuc, QVector<stBoxData> data, QString) {
+void AdminPage::QueryBoxListComplete(bool bSuc, QVector<stBoxData> data, QString) {
     if (!bSuc) {
         CloseBusyWidget();
         return;
@@ -45,7 +45,7 @@ void AdminController::QueryBoxListComplete(bool bSuc, QVector<stBoxData> data, Q
     CloseBusyWidget();
 }
 
-void AdminController::DeviceAdd() {
+void AdminPage::DeviceAdd() {
     auto* dialog = new DeviceAddDlg(this);
     if (PageModal::Exec(this, dialog) != Answer::Accepted) return;
     stBoxData record;
@@ -54,7 +54,7 @@ void AdminController::DeviceAdd() {
     m_client->AddDevice(record);
 }
 
-void AdminController::DeviceEdit() {
+void AdminPage::DeviceEdit() {
     const ListTableModel* table = m_boxModel;
     const int row = CurrentRow(m_boxTable);
     if (row < 0) {
@@ -84,7 +84,7 @@ void AdminController::DeviceEdit() {
     m_client->ModifyDevice(record);
 }
 
-void AdminController::DeviceDel() {
+void AdminPage::DeviceDel() {
     const ListTableModel* table = m_boxModel;
     const int row = CurrentRow(m_boxTable);
     if (row < 0) {
@@ -98,20 +98,20 @@ void AdminController::DeviceDel() {
     m_client->RemoveDevice(record);
 }
 
-void AdminController::BoxChangeComplete(bool bSuc, const QString& strErrMsg) {
+void AdminPage::BoxChangeComplete(bool bSuc, const QString& strErrMsg) {
     CloseBusyWidget();
     if (!ShowResultMsg(bSuc, strErrMsg)) return;
     m_client->QueryBoxList();
 }
 
-void AdminController::AddDeviceComplete(bool bSuc, QString strErrMsg) {
+void AdminPage::AddDeviceComplete(bool bSuc, QString strErrMsg) {
     BoxChangeComplete(bSuc, strErrMsg);
 }
 
-void AdminController::RemoveDeviceComplete(bool bSuc, QString strErrMsg) {
+void AdminPage::RemoveDeviceComplete(bool bSuc, QString strErrMsg) {
     BoxChangeComplete(bSuc, strErrMsg);
 }
 
-void AdminController::ModifyDeviceComplete(bool bSuc, QString strErrMsg) {
+void AdminPage::ModifyDeviceComplete(bool bSuc, QString strErrMsg) {
     BoxChangeComplete(bSuc, strErrMsg);
 }

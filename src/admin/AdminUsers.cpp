@@ -2,30 +2,30 @@
 
 #include <tuple>
 
-#include "AdminController.h"
+#include "AdminPage.h"
 #include "FilteredTable.h"
 #include "ServerClient.h"
 #include "SignalWait.h"
 #include "UsrDeleteDlg.h"
 #include "UsrInfoMgrDlg.h"
 
-QString AdminController::UsrStateText(bool bOnline) {
+QString AdminPage::UsrStateText(bool bOnline) {
     return bOnline ? tr("在线") : tr("离线");
 }
 
-int AdminController::FindUsrRow(const QString& name) const {
+int AdminPage::FindUsrRow(const QString& name) const {
     // Every user, also those the filter hides.
     for (int row = 0; row < m_usrModel->rowCount(); ++row)
         if (CellText(m_usrModel, row, UsrColName) == name) return row;
     return -1;
 }
 
-void AdminController::UsrListQuery() {
+void AdminPage::UsrListQuery() {
     ShowBusyWidget(tr("拉取用户列表中，请稍等"), kBusyDelayMs);
     m_client->QueryAllUsrs();
 }
 
-void AdminController::QueryUsrListComplete(bool bSuc, QVector<stUsrInfoData> data, QString) {
+void AdminPage::QueryUsrListComplete(bool bSuc, QVector<stUsrInfoData> data, QString) {
     if (!bSuc) {
         CloseBusyWidget();
         return;
@@ -38,7 +38,7 @@ void AdminController::QueryUsrListComplete(bool bSuc, QVector<stUsrInfoData> dat
     CloseBusyWidget();
 }
 
-void AdminController::UsrAdd() {
+void AdminPage::UsrAdd() {
     if (m_usrModel->rowCount() > kMaxUsrRows - 1) {
         ShowResultMsg(false, tr("新增用户失败，用户过多"));
         return;
@@ -63,7 +63,7 @@ void AdminController::UsrAdd() {
     m_client->RegisterUsr(record);
 }
 
-void AdminController::UsrEdit() {
+void AdminPage::UsrEdit() {
     const ListTableModel* table = m_usrModel;
     const int row = CurrentRow(m_usrTable);
     if (row < 0) {
@@ -98,7 +98,7 @@ void AdminController::UsrEdit() {
     if (passwd != record.strUsrPasswd && !passwd.isEmpty()) m_client->ModifyUsrPasswd(record, passwd);
 }
 
-void AdminController::UsrDel() {
+void AdminPage::UsrDel() {
     const ListTableModel* table = m_usrModel;
     const int row = CurrentRow(m_usrTable);
     if (row < 0) {
@@ -111,7 +111,7 @@ void AdminController::UsrDel() {
     m_client->DropUsr(name);
 }
 
-void AdminController::UsrChangeComplete(bool bSuc, const QString& strErrMsg) {
+void AdminPage::UsrChangeComplete(bool bSuc, const QString& strErrMsg) {
     if (bSuc) {
         ShowBusyWidget(tr("更用户新列表中，请稍等"), kBusyDelayMs);
         m_client->QueryAllUsrs();
@@ -121,19 +121,19 @@ void AdminController::UsrChangeComplete(bool bSuc, const QString& strErrMsg) {
     CloseBusyWidget();
 }
 
-void AdminController::RegisterUsrComplete(bool bSuc, QString strErrMsg) {
+void AdminPage::RegisterUsrComplete(bool bSuc, QString strErrMsg) {
     UsrChangeComplete(bSuc, strErrMsg);
 }
 
-void AdminController::DropUsrComplete(bool bSuc, QString strErrMsg) {
+void AdminPage::DropUsrComplete(bool bSuc, QString strErrMsg) {
     UsrChangeComplete(bSuc, strErrMsg);
 }
 
-void AdminController::ModifyUsrCommentComplete(bool bSuc, QString strErrMsg) {
+void AdminPage::ModifyUsrCommentComplete(bool bSuc, QString strErrMsg) {
     UsrChangeComplete(bSuc, strErrMsg);
 }
 
-void AdminController::ModifyUsrPasswdComplete(bool bSuc, QString strErrMsg) {
+void AdminPage::ModifyUsrPasswdComplete(bool bSuc, QString strErrMsg) {
     if (!ShowResultMsg(bSuc, strErrMsg)) return;
     CloseBusyWidget();
 }

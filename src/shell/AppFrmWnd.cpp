@@ -8,11 +8,11 @@
 #include <QThread>
 #include <QTimer>
 
-#include "AdminController.h"
+#include "AdminPage.h"
 #include "AppLogin.h"
 #include "LocalConfigDialog.h"
 #include "ServerClient.h"
-#include "UsrController.h"
+#include "UserPage.h"
 #include "ui_AppFrmWnd.h"
 
 AppFrmWnd::AppFrmWnd(QWidget* parent)
@@ -50,8 +50,8 @@ AppFrmWnd::~AppFrmWnd() {
 }
 
 QWidget* AppFrmWnd::CreateConsole(int usrType, int accessFlags, const QString& strUsrName) {
-    if (usrType == 0) return new AdminController(strUsrName, m_client, this);
-    if (usrType == 1) return new UsrController(strUsrName, m_client, m_link, accessFlags, this);
+    if (usrType == 0) return new AdminPage(strUsrName, m_client, this);
+    if (usrType == 1) return new UserPage(strUsrName, m_client, m_link, accessFlags, this);
     return nullptr;
 }
 
@@ -108,7 +108,7 @@ void AppFrmWnd::LocalSettings() {
     QString address;
     if (m_ui->mainStack->count() > 1 && m_usrType == 1) {
         // The user page configures the box chosen in its table, and only that one.
-        auto* page = qobject_cast<UsrController*>(m_ui->mainStack->widget(1));
+        auto* page = qobject_cast<UserPage*>(m_ui->mainStack->widget(1));
         if (page) address = page->SelectedVpnIp();
         if (address.isEmpty()) return;
     }

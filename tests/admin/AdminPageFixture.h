@@ -20,14 +20,14 @@
 #include <functional>
 #include <memory>
 
-#include "AdminController.h"
+#include "AdminPage.h"
 #include "AssocTable.h"
 #include "BusyWidget.h"
 #include "ErrMsgBox.h"
 #include "MgmtServerProcess.h"
 #include "ServerClient.h"
 
-namespace AdminPage {
+namespace AdminPageTest {
 
 constexpr int kLong = 30000;  // bound of every wait on the server; never reached when things work
 
@@ -195,10 +195,10 @@ public:
     // Opens the page and waits for its first user list.
     bool Open() {
         QSignalSpy listed(&client, &ServerClient::QueryUsrListSignal);
-        page = new AdminController(QStringLiteral("admin"), &client);
+        page = new AdminPage(QStringLiteral("admin"), &client);
         page->resize(1024, 560);
         page->show();
-        exits.reset(new QSignalSpy(page.data(), &AdminController::ExitPage));
+        exits.reset(new QSignalSpy(page.data(), &AdminPage::ExitPage));
         return !listed.isEmpty() || listed.wait(kLong);
     }
 
@@ -254,11 +254,11 @@ public:
     ModalWatchdog watchdog;
     ServerClient client;
     QString signInText;  // the result text of the last SignIn
-    QPointer<AdminController> page;
+    QPointer<AdminPage> page;
     QScopedPointer<QSignalSpy> exits;
 
 private:
     MgmtServerProcess& m_server;
 };
 
-}  // namespace AdminPage
+}  // namespace AdminPageTest

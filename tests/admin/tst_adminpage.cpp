@@ -18,7 +18,7 @@
 #include "UsrInfoMgrDlg.h"
 #include "WidgetTestMain.h"
 
-using namespace AdminPage;
+using namespace AdminPageTest;
 
 namespace {
 

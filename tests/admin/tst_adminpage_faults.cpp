@@ -23,7 +23,7 @@
 #include "UsrInfoMgrDlg.h"
 #include "WidgetTestMain.h"
 
-using namespace AdminPage;
+using namespace AdminPageTest;
 
 namespace {
 
@@ -648,7 +648,7 @@ private slots:
         login->findChild<QPushButton*>(QStringLiteral("vpnServerLoginBtn"))->click();
         auto* stack = frame.findChild<QStackedWidget*>(QStringLiteral("mainStack"));
         QTRY_COMPARE_WITH_TIMEOUT(stack->currentIndex(), 1, kLong);
-        QPointer<AdminController> page = qobject_cast<AdminController*>(stack->currentWidget());
+        QPointer<AdminPage> page = qobject_cast<AdminPage*>(stack->currentWidget());
         QVERIFY(page);
 
         QVERIFY(m_server->Get("/user/logout", {{"token", frame.Client()->State().strToken.toUtf8()}}).Succeeded());

@@ -12,7 +12,7 @@
 #include "UsrInfoMgrDlg.h"
 #include "WidgetTestMain.h"
 
-using namespace AdminPage;
+using namespace AdminPageTest;
 
 namespace {
 

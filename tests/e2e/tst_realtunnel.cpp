@@ -20,7 +20,7 @@
 #include "PixmapLineEdit.h"
 #include "ServerClient.h"
 #include "TestSupport.h"
-#include "UsrController.h"
+#include "UserPage.h"
 #include "VpnDir.h"
 #include "WidgetTestMain.h"
 
@@ -190,8 +190,8 @@ private slots:
         frame.LoginPage()->findChild<PixmapLineEdit*>(QStringLiteral("usrLineEdit"))->setText(QStringLiteral("pageuser"));
         frame.LoginPage()->findChild<PixmapLineEdit*>(QStringLiteral("passwdLineEdit"))->setText(QStringLiteral("pw-pageuser"));
         frame.LoginPage()->findChild<QPushButton*>(QStringLiteral("vpnServerLoginBtn"))->click();
-        QTRY_VERIFY_WITH_TIMEOUT(frame.findChild<UsrController*>(), 60000);
-        auto* page = frame.findChild<UsrController*>();
+        QTRY_VERIFY_WITH_TIMEOUT(frame.findChild<UserPage*>(), 60000);
+        auto* page = frame.findChild<UserPage*>();
         auto* table = page->findChild<QTableView*>(QStringLiteral("deviceTableWidget"));
         QTRY_VERIFY_WITH_TIMEOUT(table->model() && table->model()->rowCount() == 1, 60000);
         table->selectRow(0);

@@ -24,7 +24,7 @@
 #include "SecretStore.h"
 #include "ServerClient.h"
 #include "TestSupport.h"
-#include "UsrController.h"
+#include "UserPage.h"
 #include "VpnDir.h"
 #include "WidgetTestMain.h"
 
@@ -190,11 +190,11 @@ private slots:
             login->findChild<PixmapLineEdit*>(QStringLiteral("passwdLineEdit"))->setText(QString::fromLatin1(m_password));
             login->findChild<QCheckBox*>(QStringLiteral("keepSecretCheckBox"))->setChecked(true);
             login->findChild<QPushButton*>(QStringLiteral("vpnServerLoginBtn"))->click();
-            QTRY_VERIFY2_WITH_TIMEOUT(frame.findChild<UsrController*>(), qPrintable(shown.join('|')), 60000);
+            QTRY_VERIFY2_WITH_TIMEOUT(frame.findChild<UserPage*>(), qPrintable(shown.join('|')), 60000);
             token = frame.Client()->State().strToken.toUtf8();
             QVERIFY(token.size() >= 16);
 
-            auto* page = frame.findChild<UsrController*>();
+            auto* page = frame.findChild<UserPage*>();
             auto* table = page->findChild<QTableView*>(QStringLiteral("deviceTableWidget"));
             QTRY_VERIFY_WITH_TIMEOUT(table->model() && table->model()->rowCount() == 1, 60000);
             table->selectRow(0);

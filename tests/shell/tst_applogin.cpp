@@ -125,8 +125,10 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("page");
         QTest::newRow("administrator") << "admin" << QString::fromLatin1(MgmtServerProcess::kAdminPassword)
-                                       << "AdminController";
-        QTest::newRow("user") << "alice" << "alice-pw" << "UsrController";
+                                       << "AdminPage";
+        QTest::newRow("user") << "alice"
+                              << "alice-pw"
+                              << "UserPage";
     }
     void frameOpensThePageOfTheUserType() {
         QFETCH(QString, user);
@@ -141,7 +143,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(stack->count(), 2, 60000);
         QCOMPARE(stack->currentIndex(), 1);
         QCOMPARE(QString::fromLatin1(stack->currentWidget()->metaObject()->className()), page);
-        QCOMPARE(frame.CurrentUsrType(), page == QLatin1String("AdminController") ? 0 : 1);
+        QCOMPARE(frame.CurrentUsrType(), page == QLatin1String("AdminPage") ? 0 : 1);
         QSignalSpy out(frame.Client(), &ServerClient::LogoutSignal);
         frame.Client()->Logout();
         QVERIFY(out.wait(30000));

@@ -22,10 +22,10 @@
 #include "MgmtServerProcess.h"
 #include "ServerClient.h"
 #include "TestSupport.h"
-#include "UsrController.h"
+#include "UserPage.h"
 #include "VpnDir.h"
 
-namespace UserPage {
+namespace UserPageTest {
 
 constexpr int kLong = 30000;  // bound of every wait on the server; never reached when things work
 
@@ -194,11 +194,11 @@ public:
         if (spy.isEmpty() && !spy.wait(kLong)) return false;
         return spy.first().at(0).toBool();
     }
-    UsrController* Open(int accessFlags) {
-        page = new UsrController(QString::fromUtf8(m_user), &client, &link, accessFlags);
+    UserPage* Open(int accessFlags) {
+        page = new UserPage(QString::fromUtf8(m_user), &client, &link, accessFlags);
         page->resize(1024, 560);
         page->show();
-        exits.reset(new QSignalSpy(page.data(), &UsrController::ExitPage));
+        exits.reset(new QSignalSpy(page.data(), &UserPage::ExitPage));
         return page;
     }
     // Opens the page and waits for its first list.
@@ -236,7 +236,7 @@ public:
 
     ServerClient client;
     BoxLink link{&client};
-    QPointer<UsrController> page;
+    QPointer<UserPage> page;
     QScopedPointer<QSignalSpy> exits;
 
 private:
@@ -244,4 +244,4 @@ private:
     QByteArray m_user;
 };
 
-}  // namespace UserPage
+}  // namespace UserPageTest

@@ -9,7 +9,7 @@
 #include "UserPageFixture.h"
 #include "WidgetTestMain.h"
 
-using namespace UserPage;
+using namespace UserPageTest;
 
 // The user page as an English-speaking user sees it, against the real management server.
 class TestEnglishUserConsole : public QObject {

@@ -15,7 +15,7 @@
 #include "UserPageFixture.h"
 #include "WidgetTestMain.h"
 
-using namespace UserPage;
+using namespace UserPageTest;
 
 namespace {
 
@@ -380,7 +380,7 @@ private slots:
         BoxLink link(&client);
         BoxRecorder boxes;
         boxes.Reject(QStringLiteral("用户离线"));
-        UsrController page(QStringLiteral("x"), &client, &link, flags);
+        UserPage page(QStringLiteral("x"), &client, &link, flags);
         const QList<QPair<const char*, int>> buttons{{"addDevBtn", 1}, {"delDevBtn", 2}, {"editDevBtn", 4}};
         for (const auto& b : buttons) {
             auto* button = page.findChild<QPushButton*>(QString::fromLatin1(b.first));
@@ -515,8 +515,8 @@ private slots:
         BoxLink link(&client);
         BoxRecorder boxes;
         boxes.Reject(QStringLiteral("用户离线"));
-        UsrController page(QStringLiteral("x"), &client, &link, 7);
-        QSignalSpy exits(&page, &UsrController::ExitPage);
+        UserPage page(QStringLiteral("x"), &client, &link, 7);
+        QSignalSpy exits(&page, &UserPage::ExitPage);
         page.resize(1024, 560);
         page.show();
         QVector<stBoxData> list(3);

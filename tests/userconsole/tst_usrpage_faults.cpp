@@ -10,7 +10,7 @@
 #include "UserPageFixture.h"
 #include "WidgetTestMain.h"
 
-using namespace UserPage;
+using namespace UserPageTest;
 
 namespace {
 
@@ -257,7 +257,7 @@ private slots:
         login->findChild<QPushButton*>(QStringLiteral("vpnServerLoginBtn"))->click();
         auto* stack = frame.findChild<QStackedWidget*>(QStringLiteral("mainStack"));
         QTRY_COMPARE_WITH_TIMEOUT(stack->currentIndex(), 1, kLong);
-        QPointer<UsrController> page = qobject_cast<UsrController*>(stack->currentWidget());
+        QPointer<UserPage> page = qobject_cast<UserPage*>(stack->currentWidget());
         QVERIFY(page);
         QCOMPARE(page->size(), QSize(1024, 560));
         auto* add = page->findChild<QPushButton*>(QStringLiteral("addDevBtn"));

@@ -1,4 +1,4 @@
-#include "UsrController.h"
+#include "UserPage.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -23,7 +23,7 @@
 #include "ServerClient.h"
 #include "SignalWait.h"
 #include "TunnelWatch.h"
-#include "ui_UsrController.h"
+#include "ui_UserPage.h"
 
 namespace {
 
@@ -31,14 +31,14 @@ using Col = DeviceTableModel::Column;
 
 // What the connect button offers; translated when shown, as the translator comes after static start-up.
 QString ConnectText() {
-    return QCoreApplication::translate("UsrController", "联机设备");
+    return QCoreApplication::translate("UserPage", "联机设备");
 }
 QString DisconnectText() {
-    return QCoreApplication::translate("UsrController", "断开联机");
+    return QCoreApplication::translate("UserPage", "断开联机");
 }
 // Offered right after a connect, before the next list shows the box connected.
 QString JustConnectedText() {
-    return QCoreApplication::translate("UsrController", "断开链接");
+    return QCoreApplication::translate("UserPage", "断开链接");
 }
 
 QPixmap StateIcon(const char* path) {
@@ -47,9 +47,9 @@ QPixmap StateIcon(const char* path) {
 
 }  // namespace
 
-UsrController::UsrController(QString strUsrName, ServerClient* client, BoxLink* link, int accessFlags, QWidget* parent)
+UserPage::UserPage(QString strUsrName, ServerClient* client, BoxLink* link, int accessFlags, QWidget* parent)
     : QWidget(parent),
-      m_ui(new Ui::UsrController),
+      m_ui(new Ui::UserPage),
       m_client(client),
       m_link(link),
       m_accessFlags(accessFlags),
@@ -61,7 +61,7 @@ UsrController::UsrController(QString strUsrName, ServerClient* client, BoxLink* 
                                 {Col::ColSN, Col::ColName, Col::ColIP, Col::ColComment}, Col::ColSN);
     table->setItemDelegate(new CachedSizeDelegate(table));
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &UsrController::UpdateConnectButton);
+    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &UserPage::UpdateConnectButton);
 
     UsrPortraitLabel* portrait = m_ui->portraitLabel;
     portrait->SetText(strUsrName);
@@ -69,7 +69,7 @@ UsrController::UsrController(QString strUsrName, ServerClient* client, BoxLink* 
         QPixmap(QStringLiteral(":/pics/img/usr.png")).scaled(16, 16, Qt::IgnoreAspectRatio, Qt::FastTransformation));
     portrait->SetArrow(QPixmap(QStringLiteral(":/pics/img/downtriangle.png"))
                            .scaled(16, 16, Qt::IgnoreAspectRatio, Qt::FastTransformation));
-    connect(portrait, &UsrPortraitLabel::OnClicked, this, &UsrController::ShowMenu);
+    connect(portrait, &UsrPortraitLabel::OnClicked, this, &UserPage::ShowMenu);
 
     ApplyAccessFlags(accessFlags);
     KeepConnectButtonWidth();
@@ -78,8 +78,8 @@ UsrController::UsrController(QString strUsrName, ServerClient* client, BoxLink* 
     QAction* exit = m_menu.addAction(tr("退出"));
     // As wide as the longest item needs; never narrower than the Chinese items were drawn.
     m_menu.setMinimumWidth(120);
-    connect(passwd, &QAction::triggered, this, &UsrController::ChangePasswd);
-    connect(exit, &QAction::triggered, this, &UsrController::Exit);
+    connect(passwd, &QAction::triggered, this, &UserPage::ChangePasswd);
+    connect(exit, &QAction::triggered, this, &UserPage::Exit);
 
     m_onlineIcon = StateIcon(":/pics/img/online.png");
     m_offlineIcon = StateIcon(":/pics/img/offline.png");
@@ -89,55 +89,54 @@ UsrController::UsrController(QString strUsrName, ServerClient* client, BoxLink* 
 
     m_netPanel = new RemoteNetPanel(m_ui->mainFrame);
     m_ui->verticalLayout_2->insertWidget(m_ui->verticalLayout_2->indexOf(m_ui->tunnelStatusLabel) + 1, m_netPanel);
-    connect(m_link->Watch(), &TunnelWatch::NetsChanged, this,
-            [this] { m_netPanel->SetNets(m_link->Watch()->Nets()); });
+    connect(m_link->Watch(), &TunnelWatch::NetsChanged, this, [this] { m_netPanel->SetNets(m_link->Watch()->Nets()); });
     connect(m_netPanel, &RemoteNetPanel::ClashWarning, this, [this](const QString& text) {
         // Not inside the tunnel's read: the box waits in its own event loop.
         QTimer::singleShot(0, this, [this, text] { PageModal::Message(this, text, tr("网络冲突"), false); });
     });
-    connect(m_link->Watch(), &TunnelWatch::StatusChanged, this, &UsrController::UpdateTunnelStatus);
-    connect(m_link, &BoxLink::TunnelErrorSignal, this, &UsrController::TunnelError);
+    connect(m_link->Watch(), &TunnelWatch::StatusChanged, this, &UserPage::UpdateTunnelStatus);
+    connect(m_link, &BoxLink::TunnelErrorSignal, this, &UserPage::TunnelError);
     UpdateTunnelStatus();
 
     StartListening();
     auto* lost = new LostSignIn(this, m_client, {tr("用户掉线了，是否重连"), tr("登录错误")});
-    connect(lost, &LostSignIn::Lost, this, &UsrController::StopListening);
-    connect(lost, &LostSignIn::Resumed, this, &UsrController::StartListening);
-    connect(lost, &LostSignIn::Declined, this, &UsrController::Exit);
+    connect(lost, &LostSignIn::Lost, this, &UserPage::StopListening);
+    connect(lost, &LostSignIn::Resumed, this, &UserPage::StartListening);
+    connect(lost, &LostSignIn::Declined, this, &UserPage::Exit);
     m_client->QueryBoxList();
 }
 
-UsrController::~UsrController() {
+UserPage::~UserPage() {
     delete m_ui;
 }
 
 // --- listening -------------------------------------------------------------------------------------------
 
-void UsrController::StartListening() {
-    connect(m_client, &ServerClient::QueryBoxListSignal, this, &UsrController::QueryDeviceListComplete,
+void UserPage::StartListening() {
+    connect(m_client, &ServerClient::QueryBoxListSignal, this, &UserPage::QueryDeviceListComplete,
             Qt::UniqueConnection);
-    connect(m_client, &ServerClient::ModifyUsrPasswdSignal, this, &UsrController::ModifyUsrPasswdComplete,
+    connect(m_client, &ServerClient::ModifyUsrPasswdSignal, this, &UserPage::ModifyUsrPasswdComplete,
             Qt::UniqueConnection);
-    connect(m_link, &BoxLink::ConnectSignal, this, &UsrController::ConnectDeviceComplete, Qt::UniqueConnection);
+    connect(m_link, &BoxLink::ConnectSignal, this, &UserPage::ConnectDeviceComplete, Qt::UniqueConnection);
     if (m_refreshTimer == 0) m_refreshTimer = startTimer(m_refreshMs, Qt::CoarseTimer);
 }
 
-void UsrController::StopListening() {
+void UserPage::StopListening() {
     if (m_refreshTimer != 0) killTimer(m_refreshTimer);
     m_refreshTimer = 0;
-    disconnect(m_client, &ServerClient::QueryBoxListSignal, this, &UsrController::QueryDeviceListComplete);
-    disconnect(m_client, &ServerClient::ModifyUsrPasswdSignal, this, &UsrController::ModifyUsrPasswdComplete);
-    disconnect(m_link, &BoxLink::ConnectSignal, this, &UsrController::ConnectDeviceComplete);
+    disconnect(m_client, &ServerClient::QueryBoxListSignal, this, &UserPage::QueryDeviceListComplete);
+    disconnect(m_client, &ServerClient::ModifyUsrPasswdSignal, this, &UserPage::ModifyUsrPasswdComplete);
+    disconnect(m_link, &BoxLink::ConnectSignal, this, &UserPage::ConnectDeviceComplete);
 }
 
-void UsrController::SetRefreshInterval(int ms) {
+void UserPage::SetRefreshInterval(int ms) {
     m_refreshMs = ms;
     if (m_refreshTimer == 0) return;
     killTimer(m_refreshTimer);
     m_refreshTimer = startTimer(m_refreshMs, Qt::CoarseTimer);
 }
 
-void UsrController::timerEvent(QTimerEvent* event) {
+void UserPage::timerEvent(QTimerEvent* event) {
     if (event->timerId() != m_refreshTimer) {
         QWidget::timerEvent(event);
         return;
@@ -147,14 +146,14 @@ void UsrController::timerEvent(QTimerEvent* event) {
 
 // --- buttons ---------------------------------------------------------------------------------------------
 
-bool UsrController::Allowed(QPushButton* button) const {
+bool UserPage::Allowed(QPushButton* button) const {
     if (button == m_ui->addDevBtn) return m_accessFlags & AccessAddBox;
     if (button == m_ui->delDevBtn) return m_accessFlags & AccessRemoveBox;
     if (button == m_ui->editDevBtn) return m_accessFlags & AccessModifyBox;
     return true;
 }
 
-void UsrController::SetButtonEnabled(QPushButton* button, bool enabled) {
+void UserPage::SetButtonEnabled(QPushButton* button, bool enabled) {
     enabled = enabled && Allowed(button);
     button->setEnabled(enabled);
     // The style sheet draws checkable buttons pale.
@@ -163,13 +162,13 @@ void UsrController::SetButtonEnabled(QPushButton* button, bool enabled) {
     button->style()->polish(button);
 }
 
-void UsrController::ApplyAccessFlags(int accessFlags) {
+void UserPage::ApplyAccessFlags(int accessFlags) {
     m_accessFlags = accessFlags;
     for (QPushButton* button : {m_ui->addDevBtn, m_ui->delDevBtn, m_ui->editDevBtn})
         if (!Allowed(button)) SetButtonEnabled(button, false);
 }
 
-void UsrController::KeepConnectButtonWidth() {
+void UserPage::KeepConnectButtonWidth() {
     // The button swaps its texts: room for the widest of them, so the buttons after it stay in place. A
     // style sheet of its own, as the page's sheet sets the size again whenever the button is repolished.
     QPushButton* button = m_ui->connectDeviceBtn;
@@ -181,12 +180,12 @@ void UsrController::KeepConnectButtonWidth() {
     button->setStyleSheet(QStringLiteral("QPushButton { min-width: %1px; }").arg(widest));
 }
 
-void UsrController::SetConnectButton(const QString& text, bool enabled) {
+void UserPage::SetConnectButton(const QString& text, bool enabled) {
     m_ui->connectDeviceBtn->setText(text);
     SetButtonEnabled(m_ui->connectDeviceBtn, enabled);
 }
 
-UsrController::Offer UsrController::OfferFor(int row) const {
+UserPage::Offer UserPage::OfferFor(int row) const {
     // Nothing while a connect runs: a second one would be refused.
     if (m_link->IsConnecting()) return {ConnectText(), false};
     const QString state = CellText(row, Col::ColState);
@@ -196,7 +195,7 @@ UsrController::Offer UsrController::OfferFor(int row) const {
     return {ConnectText(), state == DeviceTableModel::StateText(DeviceTableModel::StateOnline)};
 }
 
-void UsrController::UpdateConnectButton() {
+void UserPage::UpdateConnectButton() {
     const int row = CurrentRow();
     if (row < 0) return;
     const Offer offer = OfferFor(row);
@@ -205,20 +204,20 @@ void UsrController::UpdateConnectButton() {
 
 // --- table -----------------------------------------------------------------------------------------------
 
-int UsrController::CurrentRow() const {
+int UserPage::CurrentRow() const {
     return m_table->CurrentRow();
 }
 
-QString UsrController::CellText(int row, int column) const {
+QString UserPage::CellText(int row, int column) const {
     return m_model->index(row, column).data().toString();
 }
 
-QString UsrController::SelectedVpnIp() const {
+QString UserPage::SelectedVpnIp() const {
     const int row = CurrentRow();
     return row < 0 ? QString() : CellText(row, Col::ColIP);
 }
 
-void UsrController::QueryDeviceListComplete(bool bSuc, QVector<stBoxData> data, QString strErrMsg) {
+void UserPage::QueryDeviceListComplete(bool bSuc, QVector<stBoxData> data, QString strErrMsg) {
     if (!bSuc) {
         // Refreshes go on while the box is up: one box says it, however many ticks fail meanwhile.
         if (m_listErrorOpen) {
@@ -238,14 +237,14 @@ void UsrController::QueryDeviceListComplete(bool bSuc, QVector<stBoxData> data, 
     CloseBusyWidget();
 }
 
-void UsrController::QueryDeviceList() {
+void UserPage::QueryDeviceList() {
     ShowBusyWidget(tr("拉取设备列表中,请稍后"), kBusyLifetimeMs);
     m_client->QueryBoxList();
 }
 
 // --- connect and disconnect ------------------------------------------------------------------------------
 
-void UsrController::ConnectDevice() {
+void UserPage::ConnectDevice() {
     const int row = CurrentRow();
     if (row < 0) {
         ShowResult(false, tr("没有选择任何设备"));
@@ -292,7 +291,7 @@ void UsrController::ConnectDevice() {
     PageModal::Message(this, text.isEmpty() ? tr("断开联机失败") : text, tr("断开联机"), false);
 }
 
-void UsrController::ConnectDeviceComplete(bool bSuc, stBoxData data, QString strErrMsg) {
+void UserPage::ConnectDeviceComplete(bool bSuc, stBoxData data, QString strErrMsg) {
     CloseBusyWidget();
     if (bSuc) {
         m_connectedSN = data.strSN;
@@ -306,13 +305,13 @@ void UsrController::ConnectDeviceComplete(bool bSuc, stBoxData data, QString str
 
 // --- the tunnel ------------------------------------------------------------------------------------------
 
-void UsrController::UpdateTunnelStatus() {
+void UserPage::UpdateTunnelStatus() {
     TunnelWatch* watch = m_link->Watch();
     m_ui->tunnelStatusLabel->setText(watch->StatusText());
     m_netPanel->SetStatus(watch->Current(), watch->Now());
 }
 
-void UsrController::TunnelError(stBoxData data, QString strErrMsg) {
+void UserPage::TunnelError(stBoxData data, QString strErrMsg) {
     QString name = data.strName;
     for (int row = 0; row < m_model->rowCount() && name.isEmpty(); ++row)
         if (CellText(row, Col::ColSN) == data.strSN) name = CellText(row, Col::ColName);
@@ -328,7 +327,7 @@ void UsrController::TunnelError(stBoxData data, QString strErrMsg) {
 
 // --- add, edit, delete -----------------------------------------------------------------------------------
 
-void UsrController::AddDevice() {
+void UserPage::AddDevice() {
     auto* dialog = new DeviceAddDlg(this);
     if (PageModal::Exec(this, dialog) != Answer::Accepted) return;
     stBoxData record;
@@ -348,7 +347,7 @@ void UsrController::AddDevice() {
         PageModal::Message(this, std::get<1>(result), tr("添加设备提示"), false);
 }
 
-void UsrController::DelDevice() {
+void UserPage::DelDevice() {
     const int row = CurrentRow();
     if (row < 0) {
         ShowResult(false, tr("请选中要删除的设备"));
@@ -371,7 +370,7 @@ void UsrController::DelDevice() {
     if (std::get<0>(result)) m_client->QueryBoxList();
 }
 
-void UsrController::EditDevice() {
+void UserPage::EditDevice() {
     const int row = CurrentRow();
     if (row < 0) {
         ShowResult(false, tr("请选中要编辑的设备"));
@@ -425,7 +424,7 @@ void UsrController::EditDevice() {
 
 // --- password, menu, exit --------------------------------------------------------------------------------
 
-void UsrController::ChangePasswd() {
+void UserPage::ChangePasswd() {
     const QString name = m_ui->portraitLabel->Text();
     auto* dialog = new PasswdModifyDlg(name, this);
     if (PageModal::Exec(this, dialog) != Answer::Accepted) return;
@@ -449,30 +448,30 @@ void UsrController::ChangePasswd() {
     emit ExitPage(this);
 }
 
-void UsrController::ModifyUsrPasswdComplete(bool bSuc, QString strErrMsg) {
+void UserPage::ModifyUsrPasswdComplete(bool bSuc, QString strErrMsg) {
     CloseBusyWidget();
     ShowResult(bSuc, strErrMsg);
 }
 
-void UsrController::ShowMenu() {
+void UserPage::ShowMenu() {
     const QRect label = m_ui->portraitLabel->geometry();
     const QPoint at(label.right() - m_menu.sizeHint().width(), label.bottom() + 4);
     m_menu.popup(m_ui->mainFrame->mapToGlobal(at));
 }
 
-void UsrController::Exit() {
+void UserPage::Exit() {
     StopListening();
     emit ExitPage(this);
 }
 
 // --- boxes and the busy indicator ------------------------------------------------------------------------
 
-bool UsrController::ShowResult(bool bSuc, const QString& text) {
+bool UserPage::ShowResult(bool bSuc, const QString& text) {
     if (bSuc) return true;
     return PageModal::Message(this, text, tr("错误提示"), false) != Answer::PageGone;
 }
 
-void UsrController::ShowBusyWidget(const QString& text, int lifetime) {
+void UserPage::ShowBusyWidget(const QString& text, int lifetime) {
     if (!m_busy) m_busy = new BusyWidget(this, QString(), 20);
     m_busy->SetText(text);
     // The show delay is left alone: 500 ms on a new overlay, already run out on one that closed itself.
@@ -480,11 +479,11 @@ void UsrController::ShowBusyWidget(const QString& text, int lifetime) {
     m_busy->show();
 }
 
-BusyWidget* UsrController::BusyIndicator() const {
+BusyWidget* UserPage::BusyIndicator() const {
     return m_busy;
 }
 
-void UsrController::CloseBusyWidget() {
+void UserPage::CloseBusyWidget() {
     if (!m_busy) return;
     m_busy->close();
     m_busy->deleteLater();

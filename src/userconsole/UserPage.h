@@ -19,13 +19,13 @@ class RemoteNetPanel;
 class ServerClient;
 
 namespace Ui {
-class UsrController;
+class UserPage;
 }
 
 // The ordinary user's page: the user's boxes with their state, refreshed every 5 s; add, edit and delete
 // (each allowed by an access bit), connect to or disconnect from the selected box, change the password,
 // and the lost-sign-in prompt with its reconnect.
-class UsrController : public QWidget {
+class UserPage : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kRefreshMs = 5000;
@@ -34,8 +34,8 @@ public:
     static constexpr int kBusyLifetimeMs = 2000;
 
     // The link connects the boxes; it signs in and out with the client.
-    UsrController(QString strUsrName, ServerClient* client, BoxLink* link, int accessFlags, QWidget* parent = nullptr);
-    ~UsrController() override;
+    UserPage(QString strUsrName, ServerClient* client, BoxLink* link, int accessFlags, QWidget* parent = nullptr);
+    ~UserPage() override;
 
     // The "VPN IP" of the current row; empty when there is none.
     QString SelectedVpnIp() const;
@@ -95,7 +95,7 @@ private:
     int CurrentRow() const;
     QString CellText(int row, int column) const;
 
-    Ui::UsrController* m_ui;
+    Ui::UserPage* m_ui;
     ServerClient* m_client;
     BoxLink* m_link;
     int m_accessFlags;

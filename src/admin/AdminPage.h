@@ -15,15 +15,15 @@ class QDialog;
 class ServerClient;
 
 namespace Ui {
-class AdminController;
+class AdminPage;
 }
 
 // The administrator's page: the server's users and boxes in two tables refreshed every 3 s, adding,
 // editing and deleting both, the bindings between them from either side, the own password, and the
 // lost-sign-in prompt with its reconnect. One class; its code is split by side: the user side in
 // AdminUsers.cpp, the box side in AdminBoxes.cpp, the associations in AdminAssociations.cpp, and the
-// page itself (tables, listening, menu, own password) in AdminController.cpp.
-class AdminController : public QWidget {
+// page itself (tables, listening, menu, own password) in AdminPage.cpp.
+class AdminPage : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kRefreshMs = 3000;
@@ -32,8 +32,8 @@ public:
     static constexpr int kBusyLifetimeMs = 20000;
     static constexpr int kMaxUsrRows = 2000;
 
-    AdminController(QString strUsrName, ServerClient* client, QWidget* parent = nullptr);
-    ~AdminController() override;
+    AdminPage(QString strUsrName, ServerClient* client, QWidget* parent = nullptr);
+    ~AdminPage() override;
 
     // False when the page already has a client.
     bool Init(QString strUsrName, ServerClient* client);
@@ -51,7 +51,7 @@ signals:
     void ExitPage(QWidget* page);
 
 protected slots:
-    // Page, menu and own password (AdminController.cpp).
+    // Page, menu and own password (AdminPage.cpp).
     void Exit();
     void ChangePasswd();
     void InitTableWidget(int index);
@@ -115,7 +115,7 @@ private:
     void UsrChangeComplete(bool bSuc, const QString& strErrMsg);
     void BoxChangeComplete(bool bSuc, const QString& strErrMsg);
 
-    Ui::AdminController* m_ui;
+    Ui::AdminPage* m_ui;
     ServerClient* m_client = nullptr;
     BusyOverlay m_busy;
     QPixmap m_offlineIcon;

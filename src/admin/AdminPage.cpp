@@ -1,4 +1,4 @@
-#include "AdminController.h"
+#include "AdminPage.h"
 
 #include <QDebug>
 #include <QHeaderView>
@@ -13,7 +13,7 @@
 #include "PasswdModifyDlg.h"
 #include "ServerClient.h"
 #include "SignalWait.h"
-#include "ui_AdminController.h"
+#include "ui_AdminPage.h"
 
 namespace {
 
@@ -39,8 +39,8 @@ void SetupTable(QTableView* table) {
 
 }  // namespace
 
-AdminController::AdminController(QString strUsrName, ServerClient* client, QWidget* parent)
-    : QWidget(parent), m_ui(new Ui::AdminController), m_busy(this, kBusyLifetimeMs), m_menu(this) {
+AdminPage::AdminPage(QString strUsrName, ServerClient* client, QWidget* parent)
+    : QWidget(parent), m_ui(new Ui::AdminPage), m_busy(this, kBusyLifetimeMs), m_menu(this) {
     m_ui->setupUi(this);
     SetupTable(m_ui->usrTableWidget);
     SetupTable(m_ui->deviceTableWidget);
@@ -54,27 +54,27 @@ AdminController::AdminController(QString strUsrName, ServerClient* client, QWidg
                                    {BoxColSN, BoxColName, BoxColComment}, BoxColSN);
     m_ui->mgrPageStack->setCurrentIndex(0);
 
-    connect(m_ui->usrListQueryBtn, &QPushButton::clicked, this, &AdminController::UsrListQuery);
-    connect(m_ui->usrAddBtn, &QPushButton::clicked, this, &AdminController::UsrAdd);
-    connect(m_ui->usrEditBtn, &QPushButton::clicked, this, &AdminController::UsrEdit);
-    connect(m_ui->usrDelBtn, &QPushButton::clicked, this, &AdminController::UsrDel);
-    connect(m_ui->deviceAssociateBtn, &QPushButton::clicked, this, &AdminController::DeviceAssociate);
-    connect(m_ui->deviceAddBtn, &QPushButton::clicked, this, &AdminController::DeviceAdd);
-    connect(m_ui->deviceEditBtn, &QPushButton::clicked, this, &AdminController::DeviceEdit);
-    connect(m_ui->deviceDelBtn, &QPushButton::clicked, this, &AdminController::DeviceDel);
-    connect(m_ui->devicesQueryBtn, &QPushButton::clicked, this, &AdminController::DeviceListQuery);
-    connect(m_ui->deviceAssociateBtn_2, &QPushButton::clicked, this, &AdminController::UsrAssociate);
-    connect(m_ui->pageCtrlComboBox, QOverload<int>::of(&QComboBox::activated), this, &AdminController::InitTableWidget);
+    connect(m_ui->usrListQueryBtn, &QPushButton::clicked, this, &AdminPage::UsrListQuery);
+    connect(m_ui->usrAddBtn, &QPushButton::clicked, this, &AdminPage::UsrAdd);
+    connect(m_ui->usrEditBtn, &QPushButton::clicked, this, &AdminPage::UsrEdit);
+    connect(m_ui->usrDelBtn, &QPushButton::clicked, this, &AdminPage::UsrDel);
+    connect(m_ui->deviceAssociateBtn, &QPushButton::clicked, this, &AdminPage::DeviceAssociate);
+    connect(m_ui->deviceAddBtn, &QPushButton::clicked, this, &AdminPage::DeviceAdd);
+    connect(m_ui->deviceEditBtn, &QPushButton::clicked, this, &AdminPage::DeviceEdit);
+    connect(m_ui->deviceDelBtn, &QPushButton::clicked, this, &AdminPage::DeviceDel);
+    connect(m_ui->devicesQueryBtn, &QPushButton::clicked, this, &AdminPage::DeviceListQuery);
+    connect(m_ui->deviceAssociateBtn_2, &QPushButton::clicked, this, &AdminPage::UsrAssociate);
+    connect(m_ui->pageCtrlComboBox, QOverload<int>::of(&QComboBox::activated), this, &AdminPage::InitTableWidget);
 
     Init(strUsrName, client);
 }
 
-AdminController::~AdminController() {
+AdminPage::~AdminPage() {
     delete m_ui;
-    qDebug() << "AdminController::~AdminController()";
+    qDebug() << "AdminPage::~AdminPage()";
 }
 
-bool AdminController::Init(QString strUsrName, ServerClient* client) {
+bool AdminPage::Init(QString strUsrName, ServerClient* client) {
     if (m_client) return false;
     m_client = client;
     setWindowFlags(Qt::FramelessWindowHint | Qt::CustomizeWindowHint);
@@ -84,7 +84,7 @@ bool AdminController::Init(QString strUsrName, ServerClient* client) {
     portrait->SetText(strUsrName);
     portrait->SetPortrait(PortraitPicture(":/pics/img/usr.png"));
     portrait->SetArrow(PortraitPicture(":/pics/img/downtriangle.png"));
-    connect(portrait, &UsrPortraitLabel::OnClicked, this, &AdminController::ShowMenu, Qt::UniqueConnection);
+    connect(portrait, &UsrPortraitLabel::OnClicked, this, &AdminPage::ShowMenu, Qt::UniqueConnection);
 
     QAction* passwd = m_menu.addAction(tr("修改密码"));
     QAction* exit = m_menu.addAction(tr("退出"));
@@ -101,12 +101,12 @@ bool AdminController::Init(QString strUsrName, ServerClient* client) {
     RegisterServerMetaTypes();
 
     ConnectClientSignals();
-    connect(passwd, &QAction::triggered, this, &AdminController::ChangePasswd);
-    connect(exit, &QAction::triggered, this, &AdminController::Exit);
+    connect(passwd, &QAction::triggered, this, &AdminPage::ChangePasswd);
+    connect(exit, &QAction::triggered, this, &AdminPage::Exit);
     auto* lost = new LostSignIn(this, m_client, {tr("是否重新连接?"), tr("登录失败是否重新连接?")});
-    connect(lost, &LostSignIn::Lost, this, &AdminController::DisconnectClientSignals);
-    connect(lost, &LostSignIn::Resumed, this, &AdminController::ConnectClientSignals);
-    connect(lost, &LostSignIn::Declined, this, &AdminController::Leave);
+    connect(lost, &LostSignIn::Lost, this, &AdminPage::DisconnectClientSignals);
+    connect(lost, &LostSignIn::Resumed, this, &AdminPage::ConnectClientSignals);
+    connect(lost, &LostSignIn::Declined, this, &AdminPage::Leave);
 
     m_client->QueryAllUsrs();
     return true;
@@ -114,47 +114,47 @@ bool AdminController::Init(QString strUsrName, ServerClient* client) {
 
 // --- listening -------------------------------------------------------------------------------------------
 
-void AdminController::LinkClientSignals(bool on) {
+void AdminPage::LinkClientSignals(bool on) {
     auto link = [this, on](auto signal, auto slot) {
         if (on)
             connect(m_client, signal, this, slot, Qt::UniqueConnection);
         else
             disconnect(m_client, signal, this, slot);
     };
-    link(&ServerClient::QueryUsrListSignal, &AdminController::QueryUsrListComplete);
-    link(&ServerClient::RegisterUsrSignal, &AdminController::RegisterUsrComplete);
-    link(&ServerClient::DropUsrSignal, &AdminController::DropUsrComplete);
-    link(&ServerClient::ModifyUsrCommentSignal, &AdminController::ModifyUsrCommentComplete);
-    link(&ServerClient::ModifyUsrPasswdSignal, &AdminController::ModifyUsrPasswdComplete);
-    link(&ServerClient::AddDeviceSignal, &AdminController::AddDeviceComplete);
-    link(&ServerClient::RemoveDeviceSignal, &AdminController::RemoveDeviceComplete);
-    link(&ServerClient::ModifyDeviceSignal, &AdminController::ModifyDeviceComplete);
-    link(&ServerClient::QueryUsrDeviceAssocInfoSignal, &AdminController::QueryUsrDeviceAssocInfoComplete);
-    link(&ServerClient::SetUsrDeviceAssocInfoSignal, &AdminController::SetUsrDeviceAssocInfoComplete);
-    link(&ServerClient::QueryDeviceUsrAssocInfoSignal, &AdminController::QueryDeviceUsrAssocInfoComplete);
-    link(&ServerClient::SetDeviceUsrAssocInfoSignal, &AdminController::SetDeviceUsrAssocInfoComplete);
-    link(&ServerClient::QueryBoxListSignal, &AdminController::QueryBoxListComplete);
+    link(&ServerClient::QueryUsrListSignal, &AdminPage::QueryUsrListComplete);
+    link(&ServerClient::RegisterUsrSignal, &AdminPage::RegisterUsrComplete);
+    link(&ServerClient::DropUsrSignal, &AdminPage::DropUsrComplete);
+    link(&ServerClient::ModifyUsrCommentSignal, &AdminPage::ModifyUsrCommentComplete);
+    link(&ServerClient::ModifyUsrPasswdSignal, &AdminPage::ModifyUsrPasswdComplete);
+    link(&ServerClient::AddDeviceSignal, &AdminPage::AddDeviceComplete);
+    link(&ServerClient::RemoveDeviceSignal, &AdminPage::RemoveDeviceComplete);
+    link(&ServerClient::ModifyDeviceSignal, &AdminPage::ModifyDeviceComplete);
+    link(&ServerClient::QueryUsrDeviceAssocInfoSignal, &AdminPage::QueryUsrDeviceAssocInfoComplete);
+    link(&ServerClient::SetUsrDeviceAssocInfoSignal, &AdminPage::SetUsrDeviceAssocInfoComplete);
+    link(&ServerClient::QueryDeviceUsrAssocInfoSignal, &AdminPage::QueryDeviceUsrAssocInfoComplete);
+    link(&ServerClient::SetDeviceUsrAssocInfoSignal, &AdminPage::SetDeviceUsrAssocInfoComplete);
+    link(&ServerClient::QueryBoxListSignal, &AdminPage::QueryBoxListComplete);
 }
 
-void AdminController::ConnectClientSignals() {
+void AdminPage::ConnectClientSignals() {
     if (m_refreshTimer == 0) m_refreshTimer = startTimer(m_refreshMs, Qt::CoarseTimer);
     LinkClientSignals(true);
 }
 
-void AdminController::DisconnectClientSignals() {
+void AdminPage::DisconnectClientSignals() {
     if (m_refreshTimer != 0) killTimer(m_refreshTimer);
     m_refreshTimer = 0;
     LinkClientSignals(false);
 }
 
-void AdminController::SetRefreshInterval(int ms) {
+void AdminPage::SetRefreshInterval(int ms) {
     m_refreshMs = ms;
     if (m_refreshTimer == 0) return;
     killTimer(m_refreshTimer);
     m_refreshTimer = startTimer(m_refreshMs, Qt::CoarseTimer);
 }
 
-void AdminController::timerEvent(QTimerEvent* event) {
+void AdminPage::timerEvent(QTimerEvent* event) {
     if (event->timerId() != m_refreshTimer) {
         QWidget::timerEvent(event);
         return;
@@ -170,21 +170,21 @@ void AdminController::timerEvent(QTimerEvent* event) {
 
 // --- the two tables ----------------------------------------------------------------------------------------
 
-int AdminController::CurrentRow(const FilteredTable* table) {
+int AdminPage::CurrentRow(const FilteredTable* table) {
     return table->CurrentRow();
 }
 
-QString AdminController::CellText(const ListTableModel* model, int row, int column) {
+QString AdminPage::CellText(const ListTableModel* model, int row, int column) {
     return model->Rows().value(row).texts.value(column);
 }
 
-void AdminController::FillTable(FilteredTable* table, ListTableModel* model, const QVector<ListTableModel::Row>& rows) {
+void AdminPage::FillTable(FilteredTable* table, ListTableModel* model, const QVector<ListTableModel::Row>& rows) {
     const FilteredTable::Kept kept = table->Keep();
     model->SetRows(rows);
     table->Restore(kept);
 }
 
-void AdminController::InitTableWidget(int index) {
+void AdminPage::InitTableWidget(int index) {
     if (index == 0) {
         m_ui->mgrPageStack->setCurrentIndex(0);
         m_client->QueryAllUsrs();
@@ -196,7 +196,7 @@ void AdminController::InitTableWidget(int index) {
 
 // --- own password, menu, exit ----------------------------------------------------------------------------
 
-void AdminController::ChangePasswd() {
+void AdminPage::ChangePasswd() {
     const QString name = m_ui->portraitLabel->Text();
     auto* dialog = new PasswdModifyDlg(name, this);
     if (PageModal::Exec(this, dialog) != Answer::Accepted) return;
@@ -218,33 +218,33 @@ void AdminController::ChangePasswd() {
     Leave();
 }
 
-void AdminController::ShowMenu() {
+void AdminPage::ShowMenu() {
     const QWidget* label = m_ui->portraitLabel;
     const QRect geometry = label->geometry();
     const QPoint at(geometry.right() - m_menu.width(), geometry.bottom() + 4);
     m_menu.popup(label->parentWidget()->mapToGlobal(at));
 }
 
-void AdminController::Exit() {
+void AdminPage::Exit() {
     Leave();
 }
 
-void AdminController::Leave() {
+void AdminPage::Leave() {
     DisconnectClientSignals();
     emit ExitPage(this);
 }
 
 // --- results and the busy indicator ----------------------------------------------------------------------
 
-bool AdminController::ShowResultMsg(bool bSuc, const QString& text) {
+bool AdminPage::ShowResultMsg(bool bSuc, const QString& text) {
     if (bSuc) return true;
     return PageModal::Message(this, text, tr("错误提示"), false) != Answer::PageGone;
 }
 
-void AdminController::ShowBusyWidget(const QString& text, int delay) {
+void AdminPage::ShowBusyWidget(const QString& text, int delay) {
     m_busy.Show(text, delay);
 }
 
-void AdminController::CloseBusyWidget() {
+void AdminPage::CloseBusyWidget() {
     m_busy.Close();
 }
