@@ -244,7 +244,7 @@
     </message>
 </context>
 <context>
-    <name>UsrAssociateDlg</name>
+    <name>UserAssociateDlg</name>
     <message>
         <source>用户关联</source>
         <translation>User Associations</translation>
@@ -271,7 +271,7 @@
     </message>
 </context>
 <context>
-    <name>UsrDeleteDlg</name>
+    <name>UserDeleteDlg</name>
     <message>
         <source>用户删除</source>
         <translation>Delete User</translation>
@@ -294,7 +294,7 @@
     </message>
 </context>
 <context>
-    <name>UsrInfoMgrDlg</name>
+    <name>UserInfoDlg</name>
     <message>
         <source>用户编辑</source>
         <translation>User Details</translation>

@@ -5,7 +5,7 @@
 #include "DeviceAssociateDlg.h"
 #include "FilteredTable.h"
 #include "ServerClient.h"
-#include "UsrAssociateDlg.h"
+#include "UserAssociateDlg.h"
 
 void AdminPage::DeviceAssociate() {
     const ListTableModel* table = m_usrModel;
@@ -64,7 +64,7 @@ void AdminPage::QueryDeviceUsrAssocInfoComplete(bool bSuc, QVector<stUsrAssocDat
     m_assocBoxSN.clear();
     CloseBusyWidget();
     if (!ShowResultMsg(bSuc, strErrMsg) || !bSuc) return;
-    auto* dialog = new UsrAssociateDlg(data, this);
+    auto* dialog = new UserAssociateDlg(data, this);
     if (PageModal::Exec(this, dialog) != Answer::Accepted) return;
     ShowBusyWidget(tr("保存中，请稍等"), kBusyDelayMs);
     m_client->SetDeviceAssocUsrInfo(strBoxSN, dialog->GetAssocData());

@@ -80,11 +80,11 @@ bool AdminPage::Init(QString strUsrName, ServerClient* client) {
     setWindowFlags(Qt::FramelessWindowHint | Qt::CustomizeWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
 
-    UsrPortraitLabel* portrait = m_ui->portraitLabel;
+    UserPortraitLabel* portrait = m_ui->portraitLabel;
     portrait->SetText(strUsrName);
     portrait->SetPortrait(PortraitPicture(":/pics/img/usr.png"));
     portrait->SetArrow(PortraitPicture(":/pics/img/downtriangle.png"));
-    connect(portrait, &UsrPortraitLabel::OnClicked, this, &AdminPage::ShowMenu, Qt::UniqueConnection);
+    connect(portrait, &UserPortraitLabel::OnClicked, this, &AdminPage::ShowMenu, Qt::UniqueConnection);
 
     QAction* passwd = m_menu.addAction(tr("修改密码"));
     QAction* exit = m_menu.addAction(tr("退出"));

@@ -6,8 +6,8 @@
 #include "FilteredTable.h"
 #include "ServerClient.h"
 #include "SignalWait.h"
-#include "UsrDeleteDlg.h"
-#include "UsrInfoMgrDlg.h"
+#include "UserDeleteDlg.h"
+#include "UserInfoDlg.h"
 
 QString AdminPage::UsrStateText(bool bOnline) {
     return bOnline ? tr("在线") : tr("离线");
@@ -43,7 +43,7 @@ void AdminPage::UsrAdd() {
         ShowResultMsg(false, tr("新增用户失败，用户过多"));
         return;
     }
-    auto* dialog = new UsrInfoMgrDlg(this);
+    auto* dialog = new UserInfoDlg(this);
     const Answer answer = PageModal::Exec(this, dialog);
     if (answer != Answer::Accepted) return;
     stUsrInfoData record;
@@ -82,7 +82,7 @@ void AdminPage::UsrEdit() {
     }
     stUsrInfoData record = std::get<1>(reply);
 
-    auto* dialog = new UsrInfoMgrDlg(name, record.strUsrPasswd, record.strComment, record.nAccessFlags, this);
+    auto* dialog = new UserInfoDlg(name, record.strUsrPasswd, record.strComment, record.nAccessFlags, this);
     if (PageModal::Exec(this, dialog) != Answer::Accepted) return;
     QString usrName, passwd, comment;
     int flags = 0;
@@ -106,7 +106,7 @@ void AdminPage::UsrDel() {
         return;
     }
     const QString name = CellText(table, row, UsrColName);
-    if (PageModal::Exec(this, new UsrDeleteDlg(name, this)) != Answer::Accepted) return;
+    if (PageModal::Exec(this, new UserDeleteDlg(name, this)) != Answer::Accepted) return;
     ShowBusyWidget(tr("正在删除用户，请稍等"), kBusyDelayMs);
     m_client->DropUsr(name);
 }

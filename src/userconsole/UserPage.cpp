@@ -63,13 +63,13 @@ UserPage::UserPage(QString strUsrName, ServerClient* client, BoxLink* link, int 
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &UserPage::UpdateConnectButton);
 
-    UsrPortraitLabel* portrait = m_ui->portraitLabel;
+    UserPortraitLabel* portrait = m_ui->portraitLabel;
     portrait->SetText(strUsrName);
     portrait->SetPortrait(
         QPixmap(QStringLiteral(":/pics/img/usr.png")).scaled(16, 16, Qt::IgnoreAspectRatio, Qt::FastTransformation));
     portrait->SetArrow(QPixmap(QStringLiteral(":/pics/img/downtriangle.png"))
                            .scaled(16, 16, Qt::IgnoreAspectRatio, Qt::FastTransformation));
-    connect(portrait, &UsrPortraitLabel::OnClicked, this, &UserPage::ShowMenu);
+    connect(portrait, &UserPortraitLabel::OnClicked, this, &UserPage::ShowMenu);
 
     ApplyAccessFlags(accessFlags);
     KeepConnectButtonWidth();

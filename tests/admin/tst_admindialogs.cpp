@@ -9,9 +9,9 @@
 #include "DeviceAssociateDlg.h"
 #include "EnglishUi.h"
 #include "ShownText.h"
-#include "UsrAssociateDlg.h"
-#include "UsrDeleteDlg.h"
-#include "UsrInfoMgrDlg.h"
+#include "UserAssociateDlg.h"
+#include "UserDeleteDlg.h"
+#include "UserInfoDlg.h"
 #include "WidgetTestMain.h"
 
 namespace {
@@ -129,7 +129,7 @@ void TestAdminDialogs::usrInfoRules() {
     QFETCH(QString, message);
     QFETCH(QString, focus);
 
-    QScopedPointer<UsrInfoMgrDlg> dialog(editMode ? new UsrInfoMgrDlg(name, passwd, comment, 0) : new UsrInfoMgrDlg());
+    QScopedPointer<UserInfoDlg> dialog(editMode ? new UserInfoDlg(name, passwd, comment, 0) : new UserInfoDlg());
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.data()));
     if (!editMode) {
@@ -165,7 +165,7 @@ void TestAdminDialogs::usrInfoPermissionBits() {
     };
     for (const Case& c : {Case{false, false, false, 0}, Case{true, false, false, 1}, Case{false, true, false, 2},
                           Case{false, false, true, 4}, Case{true, true, true, 7}}) {
-        UsrInfoMgrDlg dialog;
+        UserInfoDlg dialog;
         Child<QLineEdit>(&dialog, "usrNameLineEdit")->setText("u");
         Child<QLineEdit>(&dialog, "usrPasswdLineEdit")->setText("abcd1234");
         Child<QCheckBox>(&dialog, "enableAddCheckBox")->setChecked(c.add);
@@ -180,9 +180,9 @@ void TestAdminDialogs::usrInfoPermissionBits() {
 }
 
 void TestAdminDialogs::usrInfoEditMode() {
-    QTest::ignoreMessage(QtDebugMsg, "UsrInfoMgrDlg::~UsrInfoMgrDlg()");
+    QTest::ignoreMessage(QtDebugMsg, "UserInfoDlg::~UserInfoDlg()");
     {
-        UsrInfoMgrDlg dialog(QStringLiteral("bob"), QString(), QStringLiteral("备注'; --"), 5);
+        UserInfoDlg dialog(QStringLiteral("bob"), QString(), QStringLiteral("备注'; --"), 5);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("编辑用户"));
         QVERIFY(Child<QLineEdit>(&dialog, "usrNameLineEdit")->isReadOnly());
         QCOMPARE(Child<QLineEdit>(&dialog, "commentLineEdit")->text(), QStringLiteral("备注'; --"));
@@ -197,18 +197,18 @@ void TestAdminDialogs::usrInfoEditMode() {
         QTest::keyClick(&dialog, Qt::Key_Return);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
-    UsrInfoMgrDlg add;
+    UserInfoDlg add;
     QCOMPARE(add.windowTitle(), QStringLiteral("添加用户"));
     QVERIFY(!Child<QLineEdit>(&add, "usrNameLineEdit")->isReadOnly());
 }
 
 void TestAdminDialogs::usrDelete() {
-    UsrDeleteDlg dialog(QStringLiteral("张三%2"));
+    UserDeleteDlg dialog(QStringLiteral("张三%2"));
     QCOMPARE(Child<QLabel>(&dialog, "promptLabel")->text(), QStringLiteral("确定要删除用户：张三%2？"));
     QCOMPARE(Child<QLabel>(&dialog, "dropAssociationLabel")->text(), QStringLiteral("删除将同时解除用户下的设备列表"));
     // A user name from the server is shown as it is, tags and all.
     const QString tagged = QStringLiteral("<s>bob</s><br>alice");
-    UsrDeleteDlg markup(tagged);
+    UserDeleteDlg markup(tagged);
     QCOMPARE(ShownText(Child<QLabel>(&markup, "promptLabel")), QStringLiteral("确定要删除用户：%1？").arg(tagged));
     dialog.show();
     QTest::mouseClick(Child<QPushButton>(&dialog, "cancelBtn"), Qt::LeftButton);
@@ -252,7 +252,7 @@ void TestAdminDialogs::deviceAssociateReturnsToggledRows() {
 
 void TestAdminDialogs::usrAssociateCancelKeepsRecords() {
     const QVector<stUsrAssocData> records{{true, "bob", "备注"}, {false, "eve", ""}};
-    UsrAssociateDlg dialog(records);
+    UserAssociateDlg dialog(records);
     auto* table = Child<QTableWidget>(&dialog, "usrTableWidget");
     QCOMPARE(table->horizontalHeaderItem(1)->text(), QStringLiteral("用户名"));
     QCOMPARE(table->horizontalHeaderItem(2)->text(), QStringLiteral("备注信息"));
@@ -266,7 +266,7 @@ void TestAdminDialogs::usrAssociateCancelKeepsRecords() {
     QVERIFY(kept[0].bContact);
     QVERIFY(!kept[1].bContact);
 
-    UsrAssociateDlg accepted(records);
+    UserAssociateDlg accepted(records);
     BindBox(Child<QTableWidget>(&accepted, "usrTableWidget"), 0)->setChecked(false);
     accepted.accept();
     QCOMPARE(accepted.GetAssocData().size(), 1);
@@ -277,11 +277,11 @@ void TestAdminDialogs::usrAssociateCancelKeepsRecords() {
 TARVO_WIDGET_TEST_MAIN(TestAdminDialogs)
 // The source texts fit the dialogs' fixed sizes (the English ones are looked at by tst_english_admin).
 void TestAdminDialogs::chineseTextsFit() {
-    QTest::ignoreMessage(QtDebugMsg, "UsrInfoMgrDlg::~UsrInfoMgrDlg()");
-    UsrInfoMgrDlg user;
-    UsrDeleteDlg drop(QStringLiteral("eve"));
+    QTest::ignoreMessage(QtDebugMsg, "UserInfoDlg::~UserInfoDlg()");
+    UserInfoDlg user;
+    UserDeleteDlg drop(QStringLiteral("eve"));
     DeviceAssociateDlg boxes({});
-    UsrAssociateDlg users({});
+    UserAssociateDlg users({});
     for (QWidget* dialog : std::initializer_list<QWidget*>{&user, &drop, &boxes, &users}) {
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));

@@ -13,9 +13,9 @@
 #include "FilterBar.h"
 #include "ListTableModel.h"
 #include "PasswdModifyDlg.h"
-#include "UsrAssociateDlg.h"
-#include "UsrDeleteDlg.h"
-#include "UsrInfoMgrDlg.h"
+#include "UserAssociateDlg.h"
+#include "UserDeleteDlg.h"
+#include "UserInfoDlg.h"
 #include "WidgetTestMain.h"
 
 using namespace AdminPageTest;
@@ -26,7 +26,7 @@ namespace {
 const QString kOddComment = QStringLiteral("备注 O'Brien\"; DROP TABLE users;-- %1 <b>&amp;");
 const QString kOddName = QStringLiteral("ÜNÏ'; drop table boxes;--");
 
-void FillUser(UsrInfoMgrDlg* dialog, const QString& name, const QString& passwd, const QString& comment, int bits) {
+void FillUser(UserInfoDlg* dialog, const QString& name, const QString& passwd, const QString& comment, int bits) {
     SetText(dialog, "usrNameLineEdit", name);
     SetText(dialog, "usrPasswdLineEdit", passwd);
     SetText(dialog, "commentLineEdit", comment);
@@ -89,17 +89,17 @@ void TestAdminPage::usersAddEditDelete() {
     QTableView* users = s.Users();
 
     // A name typed with capitals is registered in lower case; odd texts arrive intact.
-    AnswerDialog<UsrInfoMgrDlg>([](UsrInfoMgrDlg* d) { FillUser(d, "Bob", "Passw0rd1", kOddComment, 5); });
+    AnswerDialog<UserInfoDlg>([](UserInfoDlg* d) { FillUser(d, "Bob", "Passw0rd1", kOddComment, 5); });
     s.Press("usrAddBtn");
     QVERIFY(s.WaitCell(users, "bob", 2, kOddComment));
     QCOMPARE(Session::Cell(users, Session::RowOf(users, "bob"), 1), QStringLiteral("离线"));
     QVERIFY(!users->model()->index(Session::RowOf(users, "bob"), 1).data(Qt::DecorationRole).isNull());
 
-    AnswerDialog<UsrInfoMgrDlg>([](UsrInfoMgrDlg* d) { FillUser(d, kOddName, "Passw0rd1", "", 0); });
+    AnswerDialog<UserInfoDlg>([](UserInfoDlg* d) { FillUser(d, kOddName, "Passw0rd1", "", 0); });
     s.Press("usrAddBtn");
     QVERIFY(s.WaitCell(users, kOddName.toLower(), 1, QStringLiteral("离线")));
     const QString name32 = QString(31, QLatin1Char('x')) + QChar(0x7528);
-    AnswerDialog<UsrInfoMgrDlg>([&](UsrInfoMgrDlg* d) { FillUser(d, name32, "Passw0rd1", "", 0); });
+    AnswerDialog<UserInfoDlg>([&](UserInfoDlg* d) { FillUser(d, name32, "Passw0rd1", "", 0); });
     s.Press("usrAddBtn");
     QVERIFY(s.WaitCell(users, name32, 1, QStringLiteral("离线")));
     QCOMPARE(boxes.Count(), 0);
@@ -112,7 +112,7 @@ void TestAdminPage::usersAddEditDelete() {
     for (const Refusal& r :
          {Refusal{"ADMIN", "新增用户名失败，用户名不能为admin"}, Refusal{"BoB", "新增用户失败，用户名冲突"}}) {
         QSignalSpy sent(&s.client, &ServerClient::RegisterUsrSignal);
-        AnswerDialog<UsrInfoMgrDlg>([&](UsrInfoMgrDlg* d) { FillUser(d, r.name, "Passw0rd1", "", 0); });
+        AnswerDialog<UserInfoDlg>([&](UserInfoDlg* d) { FillUser(d, r.name, "Passw0rd1", "", 0); });
         s.Press("usrAddBtn");
         QTRY_COMPARE_WITH_TIMEOUT(boxes.LastText(), r.text, kLong);
         QCOMPARE(boxes.LastTitle(), QStringLiteral("错误提示"));
@@ -121,7 +121,7 @@ void TestAdminPage::usersAddEditDelete() {
 
     // Edit: the dialog shows the stored comment and bits; comment, bits and password change.
     s.Select(users, "bob");
-    AnswerDialog<UsrInfoMgrDlg>([](UsrInfoMgrDlg* d) {
+    AnswerDialog<UserInfoDlg>([](UserInfoDlg* d) {
         if (Child<QLineEdit>(d, "commentLineEdit")->text() != kOddComment ||
             !Child<QCheckBox>(d, "enableAddCheckBox")->isChecked() ||
             Child<QCheckBox>(d, "enableDelCheckBox")->isChecked() ||
@@ -144,7 +144,7 @@ void TestAdminPage::usersAddEditDelete() {
     // Delete, with the name shown in the question.
     s.Select(users, "bob");
     QString prompt;
-    AnswerDialog<UsrDeleteDlg>([&](UsrDeleteDlg* d) {
+    AnswerDialog<UserDeleteDlg>([&](UserDeleteDlg* d) {
         prompt = Child<QLabel>(d, "promptLabel")->text();
         Click(d, "okBtn");
     });
@@ -316,7 +316,7 @@ void TestAdminPage::filterAndSortActOnShownRows() {
     QSignalSpy lists(&s.client, &ServerClient::QueryUsrListSignal);
     QTRY_VERIFY_WITH_TIMEOUT(lists.size() >= 2, kLong);
     QCOMPARE(Session::Cell(users, Session::Current(users), 0), QStringLiteral("flt9"));
-    AnswerDialog<UsrDeleteDlg>([](UsrDeleteDlg* d) { Click(d, "okBtn"); });
+    AnswerDialog<UserDeleteDlg>([](UserDeleteDlg* d) { Click(d, "okBtn"); });
     s.Press("usrDelBtn");
     QVERIFY(s.WaitGone(users, "flt9"));
     QCOMPARE(Keys(users), (QStringList{"flt10", "flt2"}));
@@ -324,7 +324,7 @@ void TestAdminPage::filterAndSortActOnShownRows() {
     // A name the filter hides still conflicts.
     bar->SetText("zzz");
     QCOMPARE(Session::Rows(users), 0);
-    AnswerDialog<UsrInfoMgrDlg>([](UsrInfoMgrDlg* d) { FillUser(d, "flt2", "Passw0rd1", "", 0); });
+    AnswerDialog<UserInfoDlg>([](UserInfoDlg* d) { FillUser(d, "flt2", "Passw0rd1", "", 0); });
     s.Press("usrAddBtn");
     QTRY_COMPARE_WITH_TIMEOUT(boxes.LastText(), QStringLiteral("新增用户失败，用户名冲突"), kLong);
 
@@ -374,7 +374,7 @@ void TestAdminPage::tooManyUsersRefusedBeforeDialog() {
         emit s.client.QueryUsrListSignal(true, data, QString());
         QCOMPARE(Session::Rows(s.Users()), count);
         bool opened = false;
-        AnswerDialog<UsrInfoMgrDlg>([&](UsrInfoMgrDlg* d) {
+        AnswerDialog<UserInfoDlg>([&](UserInfoDlg* d) {
             opened = true;
             d->reject();
         });
@@ -435,7 +435,7 @@ void TestAdminPage::associationsBothWays() {
         if (!s.WaitCell(s.Boxes(), sn, 1, "名" + sn)) return false;
         s.Select(s.Boxes(), sn);
         QString shown;
-        AnswerDialog<UsrAssociateDlg>([&](UsrAssociateDlg* d) {
+        AnswerDialog<UserAssociateDlg>([&](UserAssociateDlg* d) {
             shown = rows(d, "usrTableWidget", 1);
             for (auto it = change.begin(); it != change.end(); ++it)
                 SetBound(Child<QTableWidget>(d, "usrTableWidget"), 1, it.key(), it.value());
@@ -489,7 +489,7 @@ void TestAdminPage::nextSessionChangesWhatTheFirstMade() {
         Session first(m_server);
         QVERIFY(first.SignIn());
         QVERIFY(first.Open());
-        AnswerDialog<UsrInfoMgrDlg>([&](UsrInfoMgrDlg* d) { FillUser(d, name32, "Passw0rd1", comment250, 7); });
+        AnswerDialog<UserInfoDlg>([&](UserInfoDlg* d) { FillUser(d, name32, "Passw0rd1", comment250, 7); });
         first.Press("usrAddBtn");
         QVERIFY(first.WaitCell(first.Users(), name32, 2, comment250));
         QVERIFY(m_server.AddBox(first.Token(), "NS01", "next"));
@@ -509,7 +509,7 @@ void TestAdminPage::nextSessionChangesWhatTheFirstMade() {
 
     s.Select(users, name32);
     QString shownComment;
-    AnswerDialog<UsrInfoMgrDlg>([&](UsrInfoMgrDlg* d) {
+    AnswerDialog<UserInfoDlg>([&](UserInfoDlg* d) {
         shownComment = Child<QLineEdit>(d, "commentLineEdit")->text();
         FillUser(d, name32, "", "", 0);
     });
@@ -529,7 +529,7 @@ void TestAdminPage::nextSessionChangesWhatTheFirstMade() {
     QCOMPARE(bound, QStringLiteral("yes"));
 
     s.Select(users, name32);
-    AnswerDialog<UsrDeleteDlg>([](UsrDeleteDlg* d) { Click(d, "okBtn"); });
+    AnswerDialog<UserDeleteDlg>([](UserDeleteDlg* d) { Click(d, "okBtn"); });
     s.Press("usrDelBtn");
     QVERIFY(s.WaitGone(users, name32));
     s.ShowList(1);

@@ -18,9 +18,9 @@
 #include "PasswdModifyDlg.h"
 #include "PixmapLineEdit.h"
 #include "StallRelay.h"
-#include "UsrAssociateDlg.h"
-#include "UsrDeleteDlg.h"
-#include "UsrInfoMgrDlg.h"
+#include "UserAssociateDlg.h"
+#include "UserDeleteDlg.h"
+#include "UserInfoDlg.h"
 #include "WidgetTestMain.h"
 
 using namespace AdminPageTest;
@@ -31,7 +31,7 @@ const QString kError = QStringLiteral("错误提示");
 const QString kOffline = QStringLiteral("用户离线");
 const QString kLoginFailed = QStringLiteral("登录失败是否重新连接?");
 
-void FillUser(UsrInfoMgrDlg* dialog, const QString& name, const QString& passwd, const QString& comment) {
+void FillUser(UserInfoDlg* dialog, const QString& name, const QString& passwd, const QString& comment) {
     SetText(dialog, "usrNameLineEdit", name);
     SetText(dialog, "usrPasswdLineEdit", passwd);
     SetText(dialog, "commentLineEdit", comment);
@@ -50,9 +50,9 @@ struct GoneStep {
 
 const GoneStep kGoneSteps[] = {
     {"add user", 0, "usrAddBtn",
-     [] { AnswerDialog<UsrInfoMgrDlg>([](UsrInfoMgrDlg* d) { FillUser(d, "max", "Passw0rd1", ""); }); },
+     [] { AnswerDialog<UserInfoDlg>([](UserInfoDlg* d) { FillUser(d, "max", "Passw0rd1", ""); }); },
      "新增用户失败，未知错误"},
-    {"delete user", 0, "usrDelBtn", [] { AnswerDialog<UsrDeleteDlg>([](UsrDeleteDlg* d) { Click(d, "okBtn"); }); },
+    {"delete user", 0, "usrDelBtn", [] { AnswerDialog<UserDeleteDlg>([](UserDeleteDlg* d) { Click(d, "okBtn"); }); },
      "删除用户失败，未知错误"},
     {"edit user", 0, "usrEditBtn", [] {}, "获取用户信息失败"},
     {"boxes of user", 0, "deviceAssociateBtn", [] {}, "拉取用户关联的设备列表失败，未知错误"},
@@ -195,9 +195,9 @@ private slots:
         }
 
         if (button == "usrAddBtn") {
-            AnswerDialog<UsrInfoMgrDlg>([&](UsrInfoMgrDlg* d) { FillUser(d, typed, "Passw0rd1", ""); });
+            AnswerDialog<UserInfoDlg>([&](UserInfoDlg* d) { FillUser(d, typed, "Passw0rd1", ""); });
         } else if (button == "usrEditBtn" && !typed.isEmpty()) {
-            AnswerDialog<UsrInfoMgrDlg>([&](UsrInfoMgrDlg* d) {
+            AnswerDialog<UserInfoDlg>([&](UserInfoDlg* d) {
                 Remove(s, typed.toUtf8());
                 FillUser(d, typed, "NewPass99", QStringLiteral("新备注"));
             });
@@ -243,7 +243,7 @@ private slots:
         QTableView* users = s.Users();
         QVERIFY(StillUsable(s, "fay"));
         s.Select(users, "fay");
-        AnswerDialog<UsrDeleteDlg>([&](UsrDeleteDlg* d) {
+        AnswerDialog<UserDeleteDlg>([&](UserDeleteDlg* d) {
             Remove(s, "fay");
             Click(d, "okBtn");
         });
@@ -361,7 +361,7 @@ private slots:
         QCOMPARE(Session::Current(table), 2);
         bool listed = false;
         bool refreshed = false;
-        AnswerDialog<UsrAssociateDlg>([&](UsrAssociateDlg* d) {
+        AnswerDialog<UserAssociateDlg>([&](UserAssociateDlg* d) {
             listed = Bindings(Child<QTableWidget>(d, "usrTableWidget"), 1).contains("jon");
             RemoveBox(s, "JB03");
             s.page->SetRefreshInterval(200);
@@ -423,7 +423,7 @@ private slots:
         relay.Stall();
         s.Select(s.Users(), "ray");
         bool opened = false;
-        AnswerDialog<UsrInfoMgrDlg>([&](UsrInfoMgrDlg* d) {
+        AnswerDialog<UserInfoDlg>([&](UserInfoDlg* d) {
             opened = true;
             d->reject();
         });
@@ -443,7 +443,7 @@ private slots:
         CancelAnswers();
 
         relay.Stall();
-        AnswerDialog<UsrInfoMgrDlg>([](UsrInfoMgrDlg* d) { FillUser(d, "sam", "Passw0rd1", ""); });
+        AnswerDialog<UserInfoDlg>([](UserInfoDlg* d) { FillUser(d, "sam", "Passw0rd1", ""); });
         s.Press("usrAddBtn");
         QTRY_VERIFY_WITH_TIMEOUT(relay.HoldsRequests(), kLong);
         QVERIFY(s.Busy());

@@ -7,9 +7,9 @@
 #include "AdminPageFixture.h"
 #include "DeviceAssociateDlg.h"
 #include "EnglishUi.h"
-#include "UsrAssociateDlg.h"
-#include "UsrDeleteDlg.h"
-#include "UsrInfoMgrDlg.h"
+#include "UserAssociateDlg.h"
+#include "UserDeleteDlg.h"
+#include "UserInfoDlg.h"
 #include "WidgetTestMain.h"
 
 using namespace AdminPageTest;
@@ -94,18 +94,18 @@ private slots:
         QCOMPARE(boxes.LastText(), QStringLiteral("Select the user to edit."));
 
         // The user dialogs.
-        Look add = Open<UsrInfoMgrDlg>(s, "usrAddBtn", "cancelBtn", "admin_useradd");
+        Look add = Open<UserInfoDlg>(s, "usrAddBtn", "cancelBtn", "admin_useradd");
         QVERIFY(Shows(add, QStringLiteral("Add User")));
         QVERIFY(Shows(add, QStringLiteral("Box rights:")));
         VERIFY_NO_FAULTS(add.faults);
 
         s.Select(s.Users(), "eve");
-        Look edit = Open<UsrInfoMgrDlg>(s, "usrEditBtn", "cancelBtn", "admin_useredit");
+        Look edit = Open<UserInfoDlg>(s, "usrEditBtn", "cancelBtn", "admin_useredit");
         QVERIFY(Shows(edit, QStringLiteral("Edit User")));
         QVERIFY(Shows(edit, QStringLiteral("Password:")));
         VERIFY_NO_FAULTS(edit.faults);
 
-        Look del = Open<UsrDeleteDlg>(s, "usrDelBtn", "cancelBtn", "admin_userdelete");
+        Look del = Open<UserDeleteDlg>(s, "usrDelBtn", "cancelBtn", "admin_userdelete");
         QVERIFY(Shows(del, QStringLiteral("Delete the user eve?")));
         VERIFY_NO_FAULTS(del.faults);
 
@@ -125,7 +125,7 @@ private slots:
         VERIFY_NO_FAULTS(page.faults);
 
         s.Select(s.Boxes(), "TB01");
-        Look usersOfBox = Open<UsrAssociateDlg>(s, "deviceAssociateBtn_2", "cancelButton", "admin_usersofbox");
+        Look usersOfBox = Open<UserAssociateDlg>(s, "deviceAssociateBtn_2", "cancelButton", "admin_usersofbox");
         QVERIFY(Shows(usersOfBox, QStringLiteral("User Associations")));
         QVERIFY(Shows(usersOfBox, QStringLiteral("Bound")));
         VERIFY_NO_FAULTS(usersOfBox.faults);

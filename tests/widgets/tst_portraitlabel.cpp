@@ -5,7 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "UsrPortraitLabel.h"
+#include "UserPortraitLabel.h"
 #include "WidgetTestMain.h"
 
 class TestPortraitLabel : public QObject {
@@ -14,7 +14,7 @@ class TestPortraitLabel : public QObject {
 private slots:
     void portraitWidthFollowsContent() {
         QPixmap portrait(16, 16), arrow(10, 16);
-        UsrPortraitLabel label(portrait, arrow, QStringLiteral("alice"));
+        UserPortraitLabel label(portrait, arrow, QStringLiteral("alice"));
         const QFontMetrics metrics(label.font());
         const auto textWidth = [&](const QString& text) {
             const QRect r = metrics.boundingRect(text);
@@ -26,7 +26,7 @@ private slots:
         label.SetArrow(QPixmap());
         label.SetPortrait(QPixmap());
         QCOMPARE(label.width(), textWidth(label.Text()) + 40);
-        UsrPortraitLabel empty;
+        UserPortraitLabel empty;
         QVERIFY(empty.Text().isEmpty());
         QVERIFY(empty.Portrait().isNull());
         QCOMPARE(empty.width(), 40 + textWidth(QString()));
@@ -36,7 +36,7 @@ private slots:
         QPixmap portrait(16, 16), arrow(16, 16);
         portrait.fill(Qt::red);
         arrow.fill(Qt::blue);
-        UsrPortraitLabel label(portrait, arrow, QStringLiteral("bob"));
+        UserPortraitLabel label(portrait, arrow, QStringLiteral("bob"));
         label.resize(label.width(), 30);
         QImage image(label.size(), QImage::Format_ARGB32);
         image.fill(Qt::white);
@@ -46,7 +46,7 @@ private slots:
         QCOMPARE(QColor(image.pixel(w - 8, 15)), QColor(Qt::blue));
         QVERIFY(QColor(image.pixel(w - 8, 4)) != QColor(Qt::blue));  // centred vertically: rows 7 to 22
 
-        QSignalSpy clicked(&label, &UsrPortraitLabel::OnClicked);
+        QSignalSpy clicked(&label, &UserPortraitLabel::OnClicked);
         QTest::mouseClick(&label, Qt::LeftButton);
         QTest::mouseClick(&label, Qt::RightButton);
         QCOMPARE(clicked.size(), 2);

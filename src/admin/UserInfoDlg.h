@@ -5,11 +5,11 @@
 #include "FramelessWindow.h"
 
 namespace Ui {
-class UsrInfoMgrDlg;
+class UserInfoDlg;
 }
 
 // Enters a new user or edits an existing one: name, password, comment and the three box permissions.
-class UsrInfoMgrDlg : public FramelessDialog {
+class UserInfoDlg : public FramelessDialog {
     Q_OBJECT
 public:
     static constexpr int kMaxNameLength = 32;
@@ -18,11 +18,11 @@ public:
     static constexpr int kMaxCommentLength = 250;
 
     // Add mode: everything empty, a password is required.
-    explicit UsrInfoMgrDlg(QWidget* parent = nullptr);
+    explicit UserInfoDlg(QWidget* parent = nullptr);
     // Edit mode: the name is fixed; an empty password means "unchanged".
-    UsrInfoMgrDlg(QString strUsrName, QString strUsrPasswd, QString strComment, int nAccessFlags,
-                  QWidget* parent = nullptr);
-    ~UsrInfoMgrDlg() override;
+    UserInfoDlg(QString strUsrName, QString strUsrPasswd, QString strComment, int nAccessFlags,
+                QWidget* parent = nullptr);
+    ~UserInfoDlg() override;
 
     void GetUsrInfo(QString& strUsrName, QString& strUsrPasswd, QString& strComment, int& nAccessFlags);
 
@@ -32,7 +32,7 @@ public slots:
 private:
     void Setup(const QString& title);
 
-    Ui::UsrInfoMgrDlg* m_ui;
+    Ui::UserInfoDlg* m_ui;
     QString m_usrName;
     QString m_usrPasswd;
     QString m_comment;

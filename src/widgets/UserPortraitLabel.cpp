@@ -1,40 +1,40 @@
-#include "UsrPortraitLabel.h"
+#include "UserPortraitLabel.h"
 
 #include <QEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
-UsrPortraitLabel::UsrPortraitLabel(QPixmap portrait, QPixmap arrow, QString text, QWidget* parent)
+UserPortraitLabel::UserPortraitLabel(QPixmap portrait, QPixmap arrow, QString text, QWidget* parent)
     : QFrame(parent), m_portrait(std::move(portrait)), m_arrow(std::move(arrow)), m_text(std::move(text)) {
     UpdateWidth();
 }
 
-UsrPortraitLabel::UsrPortraitLabel(QWidget* parent) : QFrame(parent) {
+UserPortraitLabel::UserPortraitLabel(QWidget* parent) : QFrame(parent) {
     UpdateWidth();
 }
 
-void UsrPortraitLabel::SetPortrait(const QPixmap& portrait) {
+void UserPortraitLabel::SetPortrait(const QPixmap& portrait) {
     m_portrait = portrait;
     UpdateWidth();
 }
 
-void UsrPortraitLabel::SetArrow(const QPixmap& arrow) {
+void UserPortraitLabel::SetArrow(const QPixmap& arrow) {
     m_arrow = arrow;
     UpdateWidth();
 }
 
-void UsrPortraitLabel::SetText(const QString& text) {
+void UserPortraitLabel::SetText(const QString& text) {
     m_text = text;
     UpdateWidth();
 }
 
-int UsrPortraitLabel::TextWidth() const {
+int UserPortraitLabel::TextWidth() const {
     const QRect bounds = QFontMetrics(font()).boundingRect(m_text);
     return bounds.right() - bounds.left() + 1;
 }
 
-void UsrPortraitLabel::UpdateWidth() {
+void UserPortraitLabel::UpdateWidth() {
     qreal width = TextWidth() + font().letterSpacing() * m_text.size() + kExtraWidth;
     if (!m_arrow.isNull()) width += m_arrow.width();
     if (!m_portrait.isNull()) width += m_portrait.width();
@@ -42,18 +42,18 @@ void UsrPortraitLabel::UpdateWidth() {
     update();
 }
 
-void UsrPortraitLabel::changeEvent(QEvent* event) {
+void UserPortraitLabel::changeEvent(QEvent* event) {
     QFrame::changeEvent(event);
     // A style sheet or font set after construction changes the text's width.
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) UpdateWidth();
 }
 
-void UsrPortraitLabel::mouseReleaseEvent(QMouseEvent* event) {
+void UserPortraitLabel::mouseReleaseEvent(QMouseEvent* event) {
     QFrame::mouseReleaseEvent(event);
     emit OnClicked();
 }
 
-void UsrPortraitLabel::paintEvent(QPaintEvent* event) {
+void UserPortraitLabel::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     QPainter painter(this);
     painter.setPen(Qt::black);

@@ -1,10 +1,10 @@
-#include "UsrAssociateDlg.h"
+#include "UserAssociateDlg.h"
 
 #include "AssocTable.h"
-#include "ui_UsrAssociateDlg.h"
+#include "ui_UserAssociateDlg.h"
 
-UsrAssociateDlg::UsrAssociateDlg(QVector<stUsrAssocData> data, QWidget* parent)
-    : FramelessDialog(parent), m_ui(new Ui::UsrAssociateDlg), m_data(std::move(data)) {
+UserAssociateDlg::UserAssociateDlg(QVector<stUsrAssocData> data, QWidget* parent)
+    : FramelessDialog(parent), m_ui(new Ui::UserAssociateDlg), m_data(std::move(data)) {
     m_ui->setupUi(this);
     SetTitleLabel(m_ui->titleLabel);
     SetOkButton(m_ui->okButton);
@@ -21,11 +21,11 @@ UsrAssociateDlg::UsrAssociateDlg(QVector<stUsrAssocData> data, QWidget* parent)
     setFocus();
 }
 
-UsrAssociateDlg::~UsrAssociateDlg() {
+UserAssociateDlg::~UserAssociateDlg() {
     delete m_ui;
 }
 
-void UsrAssociateDlg::accept() {
+void UserAssociateDlg::accept() {
     m_data = AssocTable::Toggled(m_ui->usrTableWidget, m_data);
     FramelessDialog::accept();
 }

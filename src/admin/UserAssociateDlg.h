@@ -6,16 +6,16 @@
 #include "ServerRecords.h"
 
 namespace Ui {
-class UsrAssociateDlg;
+class UserAssociateDlg;
 }
 
 // Lists the users a box may be bound to with a check box each; after acceptance it holds only the records whose binding
 // was toggled.
-class UsrAssociateDlg : public FramelessDialog {
+class UserAssociateDlg : public FramelessDialog {
     Q_OBJECT
 public:
-    explicit UsrAssociateDlg(QVector<stUsrAssocData> data, QWidget* parent = nullptr);
-    ~UsrAssociateDlg() override;
+    explicit UserAssociateDlg(QVector<stUsrAssocData> data, QWidget* parent = nullptr);
+    ~UserAssociateDlg() override;
 
     QVector<stUsrAssocData> GetAssocData() const { return m_data; }
 
@@ -23,6 +23,6 @@ public slots:
     void accept() override;
 
 private:
-    Ui::UsrAssociateDlg* m_ui;
+    Ui::UserAssociateDlg* m_ui;
     QVector<stUsrAssocData> m_data;
 };

@@ -6,7 +6,7 @@
 
 // The signed-in user's name with a portrait and a menu arrow, right-aligned; a click anywhere on it emits
 // OnClicked (the pages open their menu). Its width follows its content.
-class UsrPortraitLabel : public QFrame {
+class UserPortraitLabel : public QFrame {
     Q_OBJECT
 public:
     // Gap between the text and the portrait.
@@ -14,8 +14,8 @@ public:
     // Room around the content, added to the fixed width.
     static constexpr int kExtraWidth = 40;
 
-    UsrPortraitLabel(QPixmap portrait, QPixmap arrow, QString text, QWidget* parent = nullptr);
-    explicit UsrPortraitLabel(QWidget* parent = nullptr);
+    UserPortraitLabel(QPixmap portrait, QPixmap arrow, QString text, QWidget* parent = nullptr);
+    explicit UserPortraitLabel(QWidget* parent = nullptr);
 
     void SetPortrait(const QPixmap& portrait);
     void SetArrow(const QPixmap& arrow);

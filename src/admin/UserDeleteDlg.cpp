@@ -1,8 +1,9 @@
-#include "UsrDeleteDlg.h"
+#include "UserDeleteDlg.h"
 
-#include "ui_UsrDeleteDlg.h"
+#include "ui_UserDeleteDlg.h"
 
-UsrDeleteDlg::UsrDeleteDlg(QString strUsrName, QWidget* parent) : FramelessDialog(parent), m_ui(new Ui::UsrDeleteDlg) {
+UserDeleteDlg::UserDeleteDlg(QString strUsrName, QWidget* parent)
+    : FramelessDialog(parent), m_ui(new Ui::UserDeleteDlg) {
     m_ui->setupUi(this);
     SetTitleLabel(m_ui->titleLabel);
     SetOkButton(m_ui->okBtn);
@@ -11,6 +12,6 @@ UsrDeleteDlg::UsrDeleteDlg(QString strUsrName, QWidget* parent) : FramelessDialo
     setFocus();
 }
 
-UsrDeleteDlg::~UsrDeleteDlg() {
+UserDeleteDlg::~UserDeleteDlg() {
     delete m_ui;
 }

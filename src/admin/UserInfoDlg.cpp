@@ -1,19 +1,19 @@
-#include "UsrInfoMgrDlg.h"
+#include "UserInfoDlg.h"
 
 #include <QDebug>
 #include <QRegExp>
 
 #include "InputRules.h"
 #include "ServerRecords.h"
-#include "ui_UsrInfoMgrDlg.h"
+#include "ui_UserInfoDlg.h"
 
-UsrInfoMgrDlg::UsrInfoMgrDlg(QWidget* parent) : FramelessDialog(parent), m_ui(new Ui::UsrInfoMgrDlg) {
+UserInfoDlg::UserInfoDlg(QWidget* parent) : FramelessDialog(parent), m_ui(new Ui::UserInfoDlg) {
     Setup(tr("添加用户"));
 }
 
-UsrInfoMgrDlg::UsrInfoMgrDlg(QString strUsrName, QString strUsrPasswd, QString strComment, int nAccessFlags,
-                             QWidget* parent)
-    : FramelessDialog(parent), m_ui(new Ui::UsrInfoMgrDlg), m_bPasswdRequired(false) {
+UserInfoDlg::UserInfoDlg(QString strUsrName, QString strUsrPasswd, QString strComment, int nAccessFlags,
+                         QWidget* parent)
+    : FramelessDialog(parent), m_ui(new Ui::UserInfoDlg), m_bPasswdRequired(false) {
     Setup(tr("编辑用户"));
     m_ui->usrNameLineEdit->setText(strUsrName);
     m_ui->usrNameLineEdit->setReadOnly(true);
@@ -24,12 +24,12 @@ UsrInfoMgrDlg::UsrInfoMgrDlg(QString strUsrName, QString strUsrPasswd, QString s
     m_ui->enableEditCheckBox->setChecked(nAccessFlags & AccessModifyBox);
 }
 
-UsrInfoMgrDlg::~UsrInfoMgrDlg() {
+UserInfoDlg::~UserInfoDlg() {
     delete m_ui;
-    qDebug() << "UsrInfoMgrDlg::~UsrInfoMgrDlg()";
+    qDebug() << "UserInfoDlg::~UserInfoDlg()";
 }
 
-void UsrInfoMgrDlg::Setup(const QString& title) {
+void UserInfoDlg::Setup(const QString& title) {
     m_ui->setupUi(this);
     SetTitleLabel(m_ui->titleLabel);
     SetOkButton(m_ui->okBtn);
@@ -37,14 +37,14 @@ void UsrInfoMgrDlg::Setup(const QString& title) {
     setFocus();
 }
 
-void UsrInfoMgrDlg::GetUsrInfo(QString& strUsrName, QString& strUsrPasswd, QString& strComment, int& nAccessFlags) {
+void UserInfoDlg::GetUsrInfo(QString& strUsrName, QString& strUsrPasswd, QString& strComment, int& nAccessFlags) {
     strUsrName = m_usrName;
     strUsrPasswd = m_usrPasswd;
     strComment = m_comment;
     nAccessFlags = m_accessFlags;
 }
 
-void UsrInfoMgrDlg::accept() {
+void UserInfoDlg::accept() {
     const QString name = m_ui->usrNameLineEdit->text();
     const QString passwd = m_ui->usrPasswdLineEdit->text();
     const QString comment = m_ui->commentLineEdit->text();
