@@ -217,7 +217,7 @@
     </message>
 </context>
 <context>
-    <name>DeviceAssociateDlg</name>
+    <name>BoxAssociateDlg</name>
     <message>
         <source>设备关联</source>
         <translation>Box Associations</translation>

@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
-    <name>DeviceAddDlg</name>
+    <name>BoxAddDlg</name>
     <message>
         <source>设备添加</source>
         <translation>Add Box</translation>
@@ -53,7 +53,7 @@
     </message>
 </context>
 <context>
-    <name>DeviceDelDlg</name>
+    <name>BoxDeleteDlg</name>
     <message>
         <source>设备删除</source>
         <translation>Delete Box</translation>
@@ -76,7 +76,7 @@
     </message>
 </context>
 <context>
-    <name>DeviceEditDlg</name>
+    <name>BoxEditDlg</name>
     <message>
         <source>设备编辑</source>
         <translation>Edit Box</translation>

@@ -2,7 +2,7 @@
 // dialog and saved.
 
 #include "AdminPage.h"
-#include "DeviceAssociateDlg.h"
+#include "BoxAssociateDlg.h"
 #include "FilteredTable.h"
 #include "ServerClient.h"
 #include "UserAssociateDlg.h"
@@ -33,7 +33,7 @@ void AdminPage::QueryUsrDeviceAssocInfoComplete(bool bSuc, QVector<stBoxAssocDat
         return;
     }
     // The user the answer is about, not whatever row is current now: a refresh may have moved the rows.
-    auto* dialog = new DeviceAssociateDlg(data, this);
+    auto* dialog = new BoxAssociateDlg(data, this);
     if (PageModal::Exec(this, dialog) != Answer::Accepted) return;
     const QVector<stBoxAssocData> changed = dialog->GetAssocData();
     if (changed.isEmpty()) return;

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "AdminPage.h"
-#include "DeviceAddDlg.h"
-#include "DeviceDelDlg.h"
-#include "DeviceEditDlg.h"
+#include "BoxAddDlg.h"
+#include "BoxDeleteDlg.h"
+#include "BoxEditDlg.h"
 #include "FilteredTable.h"
 #include "ServerClient.h"
 
@@ -46,7 +46,7 @@ void AdminPage::QueryBoxListComplete(bool bSuc, QVector<stBoxData> data, QString
 }
 
 void AdminPage::DeviceAdd() {
-    auto* dialog = new DeviceAddDlg(this);
+    auto* dialog = new BoxAddDlg(this);
     if (PageModal::Exec(this, dialog) != Answer::Accepted) return;
     stBoxData record;
     dialog->GetDeviceInfo(record.strName, record.strSN, record.strComment);
@@ -73,7 +73,7 @@ void AdminPage::DeviceEdit() {
     }
     record.strServerIP = found->strServerIP;
 
-    auto* dialog = new DeviceEditDlg(record, this);
+    auto* dialog = new BoxEditDlg(record, this);
     if (PageModal::Exec(this, dialog) != Answer::Accepted) return;
     stBoxData edited;
     dialog->GetDeviceInfo(edited);
@@ -93,7 +93,7 @@ void AdminPage::DeviceDel() {
     }
     stBoxData record;
     record.strSN = CellText(table, row, BoxColSN);
-    if (PageModal::Exec(this, new DeviceDelDlg(CellText(table, row, BoxColName), this)) != Answer::Accepted) return;
+    if (PageModal::Exec(this, new BoxDeleteDlg(CellText(table, row, BoxColName), this)) != Answer::Accepted) return;
     ShowBusyWidget(tr("删除设备中，请稍等"), kBusyDelayMs);
     m_client->RemoveDevice(record);
 }

@@ -9,12 +9,12 @@
 #include <tuple>
 
 #include "AppSettings.h"
+#include "BoxAddDlg.h"
+#include "BoxDeleteDlg.h"
+#include "BoxEditDlg.h"
 #include "BoxLink.h"
 #include "BusyWidget.h"
 #include "CachedSizeDelegate.h"
-#include "DeviceAddDlg.h"
-#include "DeviceDelDlg.h"
-#include "DeviceEditDlg.h"
 #include "DeviceTableModel.h"
 #include "FilteredTable.h"
 #include "LostSignIn.h"
@@ -328,7 +328,7 @@ void UserPage::TunnelError(stBoxData data, QString strErrMsg) {
 // --- add, edit, delete -----------------------------------------------------------------------------------
 
 void UserPage::AddDevice() {
-    auto* dialog = new DeviceAddDlg(this);
+    auto* dialog = new BoxAddDlg(this);
     if (PageModal::Exec(this, dialog) != Answer::Accepted) return;
     stBoxData record;
     dialog->GetDeviceInfo(record.strName, record.strSN, record.strComment);
@@ -356,7 +356,7 @@ void UserPage::DelDevice() {
     // The box the user confirms: refreshes while the dialog is open may move the rows.
     stBoxData record;
     record.strSN = CellText(row, Col::ColSN);
-    auto* dialog = new DeviceDelDlg(CellText(row, Col::ColName), this);
+    auto* dialog = new BoxDeleteDlg(CellText(row, Col::ColName), this);
     if (PageModal::Exec(this, dialog) != Answer::Accepted) return;
 
     ShowBusyWidget(tr("删除设备中，请稍等"), kBusyLifetimeMs);
@@ -399,7 +399,7 @@ void UserPage::EditDevice() {
     record.strComment = found->strComment;
     record.strServerIP = found->strServerIP;
 
-    auto* dialog = new DeviceEditDlg(record, this);
+    auto* dialog = new BoxEditDlg(record, this);
     const Answer answer = PageModal::Exec(this, dialog);
     if (answer == Answer::PageGone) return;
     if (answer != Answer::Accepted) {

@@ -6,7 +6,7 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "DeviceAssociateDlg.h"
+#include "BoxAssociateDlg.h"
 #include "EnglishUi.h"
 #include "ShownText.h"
 #include "UserAssociateDlg.h"
@@ -219,7 +219,7 @@ void TestAdminDialogs::deviceAssociateReturnsToggledRows() {
     QVector<stBoxAssocData> records;
     for (int i = 0; i < 4; ++i)
         records << stBoxAssocData{i % 2 == 1, QStringLiteral("名%1'\"").arg(i), QString("SN%1").arg(i)};
-    DeviceAssociateDlg dialog(records);
+    BoxAssociateDlg dialog(records);
     auto* table = Child<QTableWidget>(&dialog, "boxTableWidget");
     QCOMPARE(table->rowCount(), 4);
     QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("是否绑定"));
@@ -245,7 +245,7 @@ void TestAdminDialogs::deviceAssociateReturnsToggledRows() {
     QCOMPARE(changed[1].strSN, QStringLiteral("SN3"));
     QVERIFY(!changed[1].bContact);
 
-    DeviceAssociateDlg untouched(records);
+    BoxAssociateDlg untouched(records);
     untouched.accept();
     QVERIFY(untouched.GetAssocData().isEmpty());
 }
@@ -280,7 +280,7 @@ void TestAdminDialogs::chineseTextsFit() {
     QTest::ignoreMessage(QtDebugMsg, "UserInfoDlg::~UserInfoDlg()");
     UserInfoDlg user;
     UserDeleteDlg drop(QStringLiteral("eve"));
-    DeviceAssociateDlg boxes({});
+    BoxAssociateDlg boxes({});
     UserAssociateDlg users({});
     for (QWidget* dialog : std::initializer_list<QWidget*>{&user, &drop, &boxes, &users}) {
         dialog->show();

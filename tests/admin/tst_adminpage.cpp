@@ -6,10 +6,10 @@
 #include <QSortFilterProxyModel>
 
 #include "AdminPageFixture.h"
-#include "DeviceAddDlg.h"
-#include "DeviceAssociateDlg.h"
-#include "DeviceDelDlg.h"
-#include "DeviceEditDlg.h"
+#include "BoxAddDlg.h"
+#include "BoxAssociateDlg.h"
+#include "BoxDeleteDlg.h"
+#include "BoxEditDlg.h"
 #include "FilterBar.h"
 #include "ListTableModel.h"
 #include "PasswdModifyDlg.h"
@@ -170,7 +170,7 @@ void TestAdminPage::boxesAddEditDelete() {
     QVERIFY(listed.wait(kLong));
     QTableView* table = s.Boxes();
 
-    AnswerDialog<DeviceAddDlg>([](DeviceAddDlg* d) {
+    AnswerDialog<BoxAddDlg>([](BoxAddDlg* d) {
         SetText(d, "snLineEdit", "TB0001");
         SetText(d, "nameLineEdit", kOddName);
         SetText(d, "commentLineEdit", kOddComment);
@@ -183,7 +183,7 @@ void TestAdminPage::boxesAddEditDelete() {
 
     s.Select(table, "TB0001");
     QString shownServer;
-    AnswerDialog<DeviceEditDlg>([&](DeviceEditDlg* d) {
+    AnswerDialog<BoxEditDlg>([&](BoxEditDlg* d) {
         shownServer = Child<QLineEdit>(d, "serverLineEdit")->text();
         SetText(d, "nameLineEdit", QStringLiteral("泵房"));
         SetText(d, "serverLineEdit", "10.1.2.3");
@@ -198,7 +198,7 @@ void TestAdminPage::boxesAddEditDelete() {
                               QStringLiteral("10.1.2.3"), kLong);
 
     s.Select(table, "TB0001");
-    AnswerDialog<DeviceDelDlg>([](DeviceDelDlg* d) { Click(d, "okButton"); });
+    AnswerDialog<BoxDeleteDlg>([](BoxDeleteDlg* d) { Click(d, "okButton"); });
     s.Press("deviceDelBtn");
     QVERIFY(s.WaitGone(table, "TB0001"));
     QCOMPARE(boxes.Count(), 0);
@@ -355,7 +355,7 @@ void TestAdminPage::filterAndSortActOnShownRows() {
     ClickHeader(table, 0);
     QCOMPARE(Keys(table), (QStringList{"FB9", "FB10"}));
     s.Select(table, "FB10");
-    AnswerDialog<DeviceDelDlg>([](DeviceDelDlg* d) { Click(d, "okButton"); });
+    AnswerDialog<BoxDeleteDlg>([](BoxDeleteDlg* d) { Click(d, "okButton"); });
     s.Press("deviceDelBtn");
     QVERIFY(s.WaitGone(table, "FB10"));
     QCOMPARE(Keys(table), QStringList{"FB9"});
@@ -414,7 +414,7 @@ void TestAdminPage::associationsBothWays() {
         if (!s.WaitCell(s.Users(), user, 1, QStringLiteral("离线"))) return false;
         s.Select(s.Users(), user);
         QString shown;
-        AnswerDialog<DeviceAssociateDlg>([&](DeviceAssociateDlg* d) {
+        AnswerDialog<BoxAssociateDlg>([&](BoxAssociateDlg* d) {
             shown = rows(d, "boxTableWidget", 2);
             for (auto it = change.begin(); it != change.end(); ++it)
                 SetBound(Child<QTableWidget>(d, "boxTableWidget"), 2, it.key(), it.value());
@@ -519,7 +519,7 @@ void TestAdminPage::nextSessionChangesWhatTheFirstMade() {
 
     s.Select(users, name32);
     QString bound;
-    AnswerDialog<DeviceAssociateDlg>([&](DeviceAssociateDlg* d) {
+    AnswerDialog<BoxAssociateDlg>([&](BoxAssociateDlg* d) {
         auto* table = Child<QTableWidget>(d, "boxTableWidget");
         bound = Bindings(table, 2).value("NS01") ? "yes" : "no";
         SetBound(table, 2, "NS01", false);
@@ -535,7 +535,7 @@ void TestAdminPage::nextSessionChangesWhatTheFirstMade() {
     s.ShowList(1);
     QVERIFY(s.WaitCell(s.Boxes(), "NS01", 1, "next"));
     s.Select(s.Boxes(), "NS01");
-    AnswerDialog<DeviceDelDlg>([](DeviceDelDlg* d) { Click(d, "okButton"); });
+    AnswerDialog<BoxDeleteDlg>([](BoxDeleteDlg* d) { Click(d, "okButton"); });
     s.Press("deviceDelBtn");
     QVERIFY(s.WaitGone(s.Boxes(), "NS01"));
     QCOMPARE(boxes.Count(), 0);

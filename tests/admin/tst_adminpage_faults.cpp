@@ -10,11 +10,11 @@
 #include "AppFrmWnd.h"
 #include "AppLogin.h"
 #include "AppSettings.h"
+#include "BoxAddDlg.h"
+#include "BoxAssociateDlg.h"
+#include "BoxDeleteDlg.h"
+#include "BoxEditDlg.h"
 #include "DelayingProxy.h"
-#include "DeviceAddDlg.h"
-#include "DeviceAssociateDlg.h"
-#include "DeviceDelDlg.h"
-#include "DeviceEditDlg.h"
 #include "PasswdModifyDlg.h"
 #include "PixmapLineEdit.h"
 #include "StallRelay.h"
@@ -58,17 +58,17 @@ const GoneStep kGoneSteps[] = {
     {"boxes of user", 0, "deviceAssociateBtn", [] {}, "拉取用户关联的设备列表失败，未知错误"},
     {"add box", 1, "deviceAddBtn",
      [] {
-         AnswerDialog<DeviceAddDlg>([](DeviceAddDlg* d) {
+         AnswerDialog<BoxAddDlg>([](BoxAddDlg* d) {
              SetText(d, "snLineEdit", "LB02");
              SetText(d, "nameLineEdit", "new");
              Click(d, "okButton");
          });
      },
      "添加设备失败，未知错误"},
-    {"delete box", 1, "deviceDelBtn", [] { AnswerDialog<DeviceDelDlg>([](DeviceDelDlg* d) { Click(d, "okButton"); }); },
+    {"delete box", 1, "deviceDelBtn", [] { AnswerDialog<BoxDeleteDlg>([](BoxDeleteDlg* d) { Click(d, "okButton"); }); },
      "删除设备失败，未知错误"},
-    {"edit box", 1, "deviceEditBtn",
-     [] { AnswerDialog<DeviceEditDlg>([](DeviceEditDlg* d) { Click(d, "okButton"); }); }, "修改设备失败，未知错误"},
+    {"edit box", 1, "deviceEditBtn", [] { AnswerDialog<BoxEditDlg>([](BoxEditDlg* d) { Click(d, "okButton"); }); },
+     "修改设备失败，未知错误"},
     {"users of box", 1, "deviceAssociateBtn_2", [] {}, "拉取设备关联的用户列表失败，未知错误"},
     // The server's text comes from the completion; nothing else happens.
     {"own password", 0, nullptr,
@@ -267,7 +267,7 @@ private slots:
         s.Select(users, "hal");
         QCOMPARE(Session::Current(users), 0);
         bool refreshed = false;
-        AnswerDialog<DeviceAssociateDlg>([&](DeviceAssociateDlg* d) {
+        AnswerDialog<BoxAssociateDlg>([&](BoxAssociateDlg* d) {
             Remove(s, "hal");
             s.page->SetRefreshInterval(200);
             refreshed = QTest::qWaitFor([&] { return Session::RowOf(users, "hal") < 0; }, kLong);
@@ -326,13 +326,13 @@ private slots:
         }
 
         if (button == "deviceAddBtn") {
-            AnswerDialog<DeviceAddDlg>([](DeviceAddDlg* d) {
+            AnswerDialog<BoxAddDlg>([](BoxAddDlg* d) {
                 SetText(d, "snLineEdit", "JB01");
                 SetText(d, "nameLineEdit", "second");
                 Click(d, "okButton");
             });
         } else if (button == "deviceEditBtn") {
-            AnswerDialog<DeviceEditDlg>([](DeviceEditDlg* d) {
+            AnswerDialog<BoxEditDlg>([](BoxEditDlg* d) {
                 SetText(d, "serverLineEdit", "vpn.example");
                 Click(d, "okButton");
             });
@@ -395,11 +395,11 @@ private slots:
         QVERIFY(s.WaitCell(table, "JB06", 1, "JB06"));
         QVERIFY(RemoveBox(s, "JB04").Succeeded());
         s.Select(table, "JB04");
-        AnswerDialog<DeviceDelDlg>([](DeviceDelDlg* d) { Click(d, "okButton"); });
+        AnswerDialog<BoxDeleteDlg>([](BoxDeleteDlg* d) { Click(d, "okButton"); });
         s.Press("deviceDelBtn");
         QVERIFY(s.WaitGone(table, "JB04"));
         s.Select(table, "JB06");
-        AnswerDialog<DeviceEditDlg>([&](DeviceEditDlg* d) {
+        AnswerDialog<BoxEditDlg>([&](BoxEditDlg* d) {
             RemoveBox(s, "JB06");
             SetText(d, "nameLineEdit", "renamed");
             Click(d, "okButton");
@@ -542,7 +542,7 @@ private slots:
         s.Select(s.Users(), "tom");
         const QByteArray oldToken = s.Token();
         bool reconnected = false;
-        AnswerDialog<DeviceAssociateDlg>([&](DeviceAssociateDlg* d) {
+        AnswerDialog<BoxAssociateDlg>([&](BoxAssociateDlg* d) {
             m_server->Get("/user/logout", {{"token", oldToken}});
             s.page->SetRefreshInterval(200);
             reconnected = QTest::qWaitFor([&] { return s.client.IsLogin() && s.Token() != oldToken; }, kLong);
@@ -578,7 +578,7 @@ private slots:
         s.Press("deviceAssociateBtn");
         QTRY_COMPARE_WITH_TIMEOUT(proxy.HeldConnections(), 1, kLong);
         int dialogs = 0;
-        AnswerDialog<DeviceAssociateDlg>([&](DeviceAssociateDlg* d) {  // ben's: left as it is
+        AnswerDialog<BoxAssociateDlg>([&](BoxAssociateDlg* d) {  // ben's: left as it is
             ++dialogs;
             Click(d, "cancelButton");
         });
@@ -587,7 +587,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 1, kLong);
         QCOMPARE(dialogs, 1);
 
-        AnswerDialog<DeviceAssociateDlg>([&](DeviceAssociateDlg* d) {
+        AnswerDialog<BoxAssociateDlg>([&](BoxAssociateDlg* d) {
             ++dialogs;
             SetBound(Child<QTableWidget>(d, "boxTableWidget"), 2, "TB01", true);
             Click(d, "okButton");

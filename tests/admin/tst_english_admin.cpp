@@ -5,7 +5,7 @@
 #include <QMenu>
 
 #include "AdminPageFixture.h"
-#include "DeviceAssociateDlg.h"
+#include "BoxAssociateDlg.h"
 #include "EnglishUi.h"
 #include "UserAssociateDlg.h"
 #include "UserDeleteDlg.h"
@@ -109,7 +109,7 @@ private slots:
         QVERIFY(Shows(del, QStringLiteral("Delete the user eve?")));
         VERIFY_NO_FAULTS(del.faults);
 
-        Look boxesOfUser = Open<DeviceAssociateDlg>(s, "deviceAssociateBtn", "cancelButton", "admin_boxesofuser");
+        Look boxesOfUser = Open<BoxAssociateDlg>(s, "deviceAssociateBtn", "cancelButton", "admin_boxesofuser");
         QVERIFY(Shows(boxesOfUser, QStringLiteral("Box Associations")));
         QVERIFY(Shows(boxesOfUser, QStringLiteral("Serial Number")));
         QVERIFY(Shows(boxesOfUser, QStringLiteral("Cancel")));

@@ -3,9 +3,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "DeviceAddDlg.h"
-#include "DeviceDelDlg.h"
-#include "DeviceEditDlg.h"
+#include "BoxAddDlg.h"
+#include "BoxDeleteDlg.h"
+#include "BoxEditDlg.h"
 #include "EnglishUi.h"
 #include "PasswdModifyDlg.h"
 #include "WidgetTestMain.h"
@@ -46,7 +46,7 @@ private slots:
     void addBox() {
         QFETCH(QString, sn);
         QFETCH(QString, message);
-        DeviceAddDlg dialog;
+        BoxAddDlg dialog;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Add Box"));
         QCOMPARE(Text(&dialog, "snLabel"), QStringLiteral("Serial number:"));
         QCOMPARE(Text(&dialog, "okButton"), QStringLiteral("OK"));
@@ -63,7 +63,7 @@ private slots:
         box.strSN = QStringLiteral("TB7");
         box.strName = QStringLiteral("pump");
         box.strServerIP = QStringLiteral("10.8.0.1");
-        DeviceEditDlg dialog(box);
+        BoxEditDlg dialog(box);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Edit Box"));
         QCOMPARE(Text(&dialog, "commentLabel"), QStringLiteral("Comment:"));
         CHECK_SHOWN(dialog);
@@ -75,7 +75,7 @@ private slots:
 
     void deleteBox() {
         // The name is the box's own, shown as it came.
-        DeviceDelDlg dialog(QStringLiteral("Pump house 7 (north)"));
+        BoxDeleteDlg dialog(QStringLiteral("Pump house 7 (north)"));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Delete Box"));
         QCOMPARE(Text(&dialog, "deleteInfoLabel"), QStringLiteral("Delete the box “Pump house 7 (north)”?"));
         CHECK_SHOWN(dialog);

@@ -3,9 +3,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "DeviceAddDlg.h"
-#include "DeviceDelDlg.h"
-#include "DeviceEditDlg.h"
+#include "BoxAddDlg.h"
+#include "BoxDeleteDlg.h"
+#include "BoxEditDlg.h"
 #include "PasswdModifyDlg.h"
 #include "ShownText.h"
 #include "WidgetTestMain.h"
@@ -110,7 +110,7 @@ private slots:
         QFETCH(QString, comment);
         QFETCH(QString, error);
         QFETCH(QString, focus);
-        DeviceAddDlg dialog;
+        BoxAddDlg dialog;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("设备添加"));
         QCOMPARE(Child<QLineEdit>(&dialog, "nameLineEdit")->text(), QStringLiteral("设备"));
         dialog.show();
@@ -134,7 +134,7 @@ private slots:
     }
 
     void addErrorStaysUntilNextOk() {
-        DeviceAddDlg dialog;
+        BoxAddDlg dialog;
         dialog.show();
         QCOMPARE(ClickOk(&dialog).message, QStringLiteral("序列号不能为空"));
         Type(&dialog, "snLineEdit", "TB-");  // typing does not clear the message
@@ -185,7 +185,7 @@ private slots:
         box.strIP = QStringLiteral("10.9.0.7");
         box.nState = 3;
         box.bOnline = true;
-        DeviceEditDlg dialog(box);
+        BoxEditDlg dialog(box);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("设备编辑"));
         QLineEdit* sn = Child<QLineEdit>(&dialog, "snLineEdit");
         QCOMPARE(sn->text(), box.strSN);
@@ -219,7 +219,7 @@ private slots:
     }
 
     void deleteAsksWithName() {
-        DeviceDelDlg dialog(QStringLiteral("泵房"));
+        BoxDeleteDlg dialog(QStringLiteral("泵房"));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("设备删除"));
         QCOMPARE(Child<QLabel>(&dialog, "deleteInfoLabel")->text(), QStringLiteral("确定要删除设备：泵房?"));
         QVERIFY(!Child<QLabel>(&dialog, "label")->pixmap(Qt::ReturnByValue).isNull());
@@ -227,7 +227,7 @@ private slots:
         Child<QPushButton>(&dialog, "okButton")->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         for (const char* button : {"cancelButton", "closeBtn"}) {
-            DeviceDelDlg other(QStringLiteral("x"));
+            BoxDeleteDlg other(QStringLiteral("x"));
             other.show();
             Child<QPushButton>(&other, button)->click();
             QVERIFY(!other.isVisible());
@@ -238,7 +238,7 @@ private slots:
     // A box name from the server is shown as it is: tags in it must not restyle or reword the question.
     void deleteShowsNameAsPlainText() {
         const QString name = QStringLiteral("<b>泵房</b><br>全部设备");
-        DeviceDelDlg dialog(name);
+        BoxDeleteDlg dialog(name);
         QCOMPARE(ShownText(Child<QLabel>(&dialog, "deleteInfoLabel")), QStringLiteral("确定要删除设备：%1?").arg(name));
     }
 
@@ -345,7 +345,7 @@ private slots:
         const char* field = "nameLineEdit";
         switch (kind) {
             case 0:
-                dialog.reset(new DeviceAddDlg);
+                dialog.reset(new BoxAddDlg);
                 Type(dialog.data(), "snLineEdit", "TB1");
                 break;
             case 1:
@@ -357,11 +357,11 @@ private slots:
             case 2: {
                 stBoxData box;
                 box.strSN = box.strName = box.strServerIP = QStringLiteral("x");
-                dialog.reset(new DeviceEditDlg(box));
+                dialog.reset(new BoxEditDlg(box));
                 break;
             }
             default:
-                dialog.reset(new DeviceDelDlg(QStringLiteral("x")));
+                dialog.reset(new BoxDeleteDlg(QStringLiteral("x")));
                 field = "okButton";
         }
         dialog->show();
@@ -373,7 +373,7 @@ private slots:
     }
 
     void returnRunsTheChecks() {
-        DeviceAddDlg dialog;
+        BoxAddDlg dialog;
         dialog.show();
         QTest::keyClick(Child(&dialog, "nameLineEdit"), Qt::Key_Return);
         QVERIFY(dialog.isVisible());

@@ -4,18 +4,18 @@
 #include "ServerRecords.h"
 
 namespace Ui {
-class DeviceEditDlg;
+class BoxEditDlg;
 }
 
 // Changes a box's name, VPN server address and comment; the serial number is shown but fixed.
-class DeviceEditDlg : public FramelessDialog {
+class BoxEditDlg : public FramelessDialog {
     Q_OBJECT
 public:
     static constexpr int kMaxNameLength = 32;
     static constexpr int kMaxCommentLength = 250;
 
-    explicit DeviceEditDlg(stBoxData data, QWidget* parent = nullptr);
-    ~DeviceEditDlg() override;
+    explicit BoxEditDlg(stBoxData data, QWidget* parent = nullptr);
+    ~BoxEditDlg() override;
 
     void GetDeviceInfo(stBoxData& data);
 
@@ -27,6 +27,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    Ui::DeviceEditDlg* m_ui;
+    Ui::BoxEditDlg* m_ui;
     stBoxData m_data;
 };

@@ -5,18 +5,18 @@
 #include "FramelessWindow.h"
 
 namespace Ui {
-class DeviceAddDlg;
+class BoxAddDlg;
 }
 
 // Asks for a new box: serial number, name and comment, checked before the dialog closes.
-class DeviceAddDlg : public FramelessDialog {
+class BoxAddDlg : public FramelessDialog {
     Q_OBJECT
 public:
     static constexpr int kMaxNameLength = 32;
     static constexpr int kMaxCommentLength = 250;
 
-    explicit DeviceAddDlg(QWidget* parent = nullptr);
-    ~DeviceAddDlg() override;
+    explicit BoxAddDlg(QWidget* parent = nullptr);
+    ~BoxAddDlg() override;
 
     virtual void GetDeviceInfo(QString& strName, QString& strSN, QString& strComment);
     void SetTip(bool ok, const QString& text);
@@ -25,7 +25,7 @@ public slots:
     void accept() override;
 
 private:
-    Ui::DeviceAddDlg* m_ui;
+    Ui::BoxAddDlg* m_ui;
     QString m_name;
     QString m_sn;
     QString m_comment;

@@ -6,16 +6,16 @@
 #include "ServerRecords.h"
 
 namespace Ui {
-class DeviceAssociateDlg;
+class BoxAssociateDlg;
 }
 
 // Lists the boxes a user may be bound to with a check box each; after acceptance it holds only the records whose
 // binding was toggled.
-class DeviceAssociateDlg : public FramelessDialog {
+class BoxAssociateDlg : public FramelessDialog {
     Q_OBJECT
 public:
-    explicit DeviceAssociateDlg(QVector<stBoxAssocData> data, QWidget* parent = nullptr);
-    ~DeviceAssociateDlg() override;
+    explicit BoxAssociateDlg(QVector<stBoxAssocData> data, QWidget* parent = nullptr);
+    ~BoxAssociateDlg() override;
 
     QVector<stBoxAssocData> GetAssocData() const { return m_data; }
 
@@ -23,6 +23,6 @@ public slots:
     void accept() override;
 
 private:
-    Ui::DeviceAssociateDlg* m_ui;
+    Ui::BoxAssociateDlg* m_ui;
     QVector<stBoxAssocData> m_data;
 };

@@ -1,12 +1,12 @@
-#include "DeviceAssociateDlg.h"
+#include "BoxAssociateDlg.h"
 
 #include <QHeaderView>
 
 #include "AssocTable.h"
-#include "ui_DeviceAssociateDlg.h"
+#include "ui_BoxAssociateDlg.h"
 
-DeviceAssociateDlg::DeviceAssociateDlg(QVector<stBoxAssocData> data, QWidget* parent)
-    : FramelessDialog(parent), m_ui(new Ui::DeviceAssociateDlg), m_data(std::move(data)) {
+BoxAssociateDlg::BoxAssociateDlg(QVector<stBoxAssocData> data, QWidget* parent)
+    : FramelessDialog(parent), m_ui(new Ui::BoxAssociateDlg), m_data(std::move(data)) {
     m_ui->setupUi(this);
     SetTitleLabel(m_ui->titleLabel);
     SetOkButton(m_ui->okButton);
@@ -25,11 +25,11 @@ DeviceAssociateDlg::DeviceAssociateDlg(QVector<stBoxAssocData> data, QWidget* pa
     setFocus();
 }
 
-DeviceAssociateDlg::~DeviceAssociateDlg() {
+BoxAssociateDlg::~BoxAssociateDlg() {
     delete m_ui;
 }
 
-void DeviceAssociateDlg::accept() {
+void BoxAssociateDlg::accept() {
     m_data = AssocTable::Toggled(m_ui->boxTableWidget, m_data);
     FramelessDialog::accept();
 }

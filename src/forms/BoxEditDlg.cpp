@@ -1,10 +1,10 @@
-#include "DeviceEditDlg.h"
+#include "BoxEditDlg.h"
 
 #include "DialogKeys.h"
 #include "InputRules.h"
-#include "ui_DeviceEditDlg.h"
+#include "ui_BoxEditDlg.h"
 
-DeviceEditDlg::DeviceEditDlg(stBoxData data, QWidget* parent) : FramelessDialog(parent), m_ui(new Ui::DeviceEditDlg) {
+BoxEditDlg::BoxEditDlg(stBoxData data, QWidget* parent) : FramelessDialog(parent), m_ui(new Ui::BoxEditDlg) {
     m_ui->setupUi(this);
     SetTitleLabel(m_ui->titleLabel);
     setWindowTitle(m_ui->titleLabel->text());
@@ -15,15 +15,15 @@ DeviceEditDlg::DeviceEditDlg(stBoxData data, QWidget* parent) : FramelessDialog(
     setFocus();
 }
 
-DeviceEditDlg::~DeviceEditDlg() {
+BoxEditDlg::~BoxEditDlg() {
     delete m_ui;
 }
 
-void DeviceEditDlg::GetDeviceInfo(stBoxData& data) {
+void BoxEditDlg::GetDeviceInfo(stBoxData& data) {
     data = m_data;
 }
 
-void DeviceEditDlg::accept() {
+void BoxEditDlg::accept() {
     m_data = stBoxData();
     m_data.strSN = m_ui->snLineEdit->text();
     m_data.strName = m_ui->nameLineEdit->text();
@@ -40,6 +40,6 @@ void DeviceEditDlg::accept() {
     if (ok) FramelessDialog::accept();
 }
 
-void DeviceEditDlg::keyPressEvent(QKeyEvent* event) {
+void BoxEditDlg::keyPressEvent(QKeyEvent* event) {
     if (!SwallowCloseKeys(event)) FramelessDialog::keyPressEvent(event);
 }

@@ -1,9 +1,9 @@
-#include "DeviceAddDlg.h"
+#include "BoxAddDlg.h"
 
 #include "InputRules.h"
-#include "ui_DeviceAddDlg.h"
+#include "ui_BoxAddDlg.h"
 
-DeviceAddDlg::DeviceAddDlg(QWidget* parent) : FramelessDialog(parent), m_ui(new Ui::DeviceAddDlg) {
+BoxAddDlg::BoxAddDlg(QWidget* parent) : FramelessDialog(parent), m_ui(new Ui::BoxAddDlg) {
     m_ui->setupUi(this);
     SetTitleLabel(m_ui->titleLabel);
     SetOkButton(m_ui->okButton);
@@ -11,21 +11,21 @@ DeviceAddDlg::DeviceAddDlg(QWidget* parent) : FramelessDialog(parent), m_ui(new 
     setFocus();
 }
 
-DeviceAddDlg::~DeviceAddDlg() {
+BoxAddDlg::~BoxAddDlg() {
     delete m_ui;
 }
 
-void DeviceAddDlg::GetDeviceInfo(QString& strName, QString& strSN, QString& strComment) {
+void BoxAddDlg::GetDeviceInfo(QString& strName, QString& strSN, QString& strComment) {
     strName = m_name;
     strSN = m_sn;
     strComment = m_comment;
 }
 
-void DeviceAddDlg::SetTip(bool ok, const QString& text) {
+void BoxAddDlg::SetTip(bool ok, const QString& text) {
     ShowTip(m_ui->msgLabel, ok, text);
 }
 
-void DeviceAddDlg::accept() {
+void BoxAddDlg::accept() {
     m_name = m_ui->nameLineEdit->text();
     m_sn = m_ui->snLineEdit->text();
     m_comment = m_ui->commentLineEdit->text();

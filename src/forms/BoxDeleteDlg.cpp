@@ -1,9 +1,9 @@
-#include "DeviceDelDlg.h"
+#include "BoxDeleteDlg.h"
 
 #include "DialogKeys.h"
-#include "ui_DeviceDelDlg.h"
+#include "ui_BoxDeleteDlg.h"
 
-DeviceDelDlg::DeviceDelDlg(QString strName, QWidget* parent) : FramelessDialog(parent), m_ui(new Ui::DeviceDelDlg) {
+BoxDeleteDlg::BoxDeleteDlg(QString strName, QWidget* parent) : FramelessDialog(parent), m_ui(new Ui::BoxDeleteDlg) {
     m_ui->setupUi(this);
     SetTitleLabel(m_ui->titleLabel);
     setWindowTitle(m_ui->titleLabel->text());
@@ -11,10 +11,10 @@ DeviceDelDlg::DeviceDelDlg(QString strName, QWidget* parent) : FramelessDialog(p
     setFocus();
 }
 
-DeviceDelDlg::~DeviceDelDlg() {
+BoxDeleteDlg::~BoxDeleteDlg() {
     delete m_ui;
 }
 
-void DeviceDelDlg::keyPressEvent(QKeyEvent* event) {
+void BoxDeleteDlg::keyPressEvent(QKeyEvent* event) {
     if (!SwallowCloseKeys(event)) FramelessDialog::keyPressEvent(event);
 }

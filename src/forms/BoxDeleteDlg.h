@@ -3,20 +3,20 @@
 #include "FramelessWindow.h"
 
 namespace Ui {
-class DeviceDelDlg;
+class BoxDeleteDlg;
 }
 
 // Asks whether a box should really be deleted (with its user associations).
-class DeviceDelDlg : public FramelessDialog {
+class BoxDeleteDlg : public FramelessDialog {
     Q_OBJECT
 public:
-    explicit DeviceDelDlg(QString strName, QWidget* parent = nullptr);
-    ~DeviceDelDlg() override;
+    explicit BoxDeleteDlg(QString strName, QWidget* parent = nullptr);
+    ~BoxDeleteDlg() override;
 
 protected:
     // Neither Escape nor Return closes this dialog.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    Ui::DeviceDelDlg* m_ui;
+    Ui::BoxDeleteDlg* m_ui;
 };
