@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
-    <name>DeviceTableModel</name>
+    <name>BoxTableModel</name>
     <message>
         <source>离线</source>
         <translation>Offline</translation>

@@ -13,9 +13,9 @@
 #include "BoxDeleteDlg.h"
 #include "BoxEditDlg.h"
 #include "BoxLink.h"
+#include "BoxTableModel.h"
 #include "BusyWidget.h"
 #include "CachedSizeDelegate.h"
-#include "DeviceTableModel.h"
 #include "FilteredTable.h"
 #include "LostSignIn.h"
 #include "PasswdModifyDlg.h"
@@ -27,7 +27,7 @@
 
 namespace {
 
-using Col = DeviceTableModel::Column;
+using Col = BoxTableModel::Column;
 
 // What the connect button offers; translated when shown, as the translator comes after static start-up.
 QString ConnectText() {
@@ -56,7 +56,7 @@ UserPage::UserPage(QString strUsrName, ServerClient* client, BoxLink* link, int 
       m_menu(this) {
     m_ui->setupUi(this);
     QTableView* table = m_ui->deviceTableWidget;
-    m_model = new DeviceTableModel(this);
+    m_model = new BoxTableModel(this);
     m_table = new FilteredTable(table, m_ui->filterBar, m_model,
                                 {Col::ColSN, Col::ColName, Col::ColIP, Col::ColComment}, Col::ColSN);
     table->setItemDelegate(new CachedSizeDelegate(table));
@@ -189,10 +189,10 @@ UserPage::Offer UserPage::OfferFor(int row) const {
     // Nothing while a connect runs: a second one would be refused.
     if (m_link->IsConnecting()) return {ConnectText(), false};
     const QString state = CellText(row, Col::ColState);
-    if (state == DeviceTableModel::StateText(DeviceTableModel::StateConnected)) return {DisconnectText(), true};
+    if (state == BoxTableModel::StateText(BoxTableModel::StateConnected)) return {DisconnectText(), true};
     // Right after our connect the state cell still says online until the next list reply.
     if (!m_connectedSN.isEmpty() && CellText(row, Col::ColSN) == m_connectedSN) return {JustConnectedText(), true};
-    return {ConnectText(), state == DeviceTableModel::StateText(DeviceTableModel::StateOnline)};
+    return {ConnectText(), state == BoxTableModel::StateText(BoxTableModel::StateOnline)};
 }
 
 void UserPage::UpdateConnectButton() {

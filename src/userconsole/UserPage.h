@@ -11,7 +11,7 @@
 
 class BoxLink;
 class BusyWidget;
-class DeviceTableModel;
+class BoxTableModel;
 class FilteredTable;
 class QDialog;
 class QPushButton;
@@ -111,7 +111,7 @@ private:
     QString m_connectedSN;
 
     int m_refreshMs = kRefreshMs;
-    DeviceTableModel* m_model;
+    BoxTableModel* m_model;
     FilteredTable* m_table;
     RemoteNetPanel* m_netPanel;
 };

@@ -3,8 +3,8 @@
 #include <QTableView>
 #include <QTest>
 
+#include "BoxTableModel.h"
 #include "CachedSizeDelegate.h"
-#include "DeviceTableModel.h"
 #include "WidgetTestMain.h"
 
 namespace {
@@ -25,7 +25,7 @@ QVector<stBoxData> Boxes(int count, int state, const QString& longName = QString
 
 // A table as the user page sets it up, with the plain delegate or the caching one.
 struct Table {
-    DeviceTableModel model;
+    BoxTableModel model;
     QTableView view;
     explicit Table(bool cached) {
         QPixmap icon(16, 16);
@@ -41,7 +41,7 @@ struct Table {
     QList<int> Widths() {
         QApplication::processEvents();
         QList<int> widths;
-        for (int column = 0; column < DeviceTableModel::ColumnCount - 1; ++column)
+        for (int column = 0; column < BoxTableModel::ColumnCount - 1; ++column)
             widths << view.horizontalHeader()->sectionSize(column);
         return widths;
     }
@@ -66,7 +66,7 @@ private slots:
 
         both(Boxes(300, 1, QStringLiteral("一个很长很长很长的设备名称")));
         QCOMPARE(cached.Widths(), plain.Widths());
-        QVERIFY(plain.Widths().at(DeviceTableModel::ColName) > narrow.at(DeviceTableModel::ColName));
+        QVERIFY(plain.Widths().at(BoxTableModel::ColName) > narrow.at(BoxTableModel::ColName));
 
         both(Boxes(300, 2));  // narrower again
         QCOMPARE(cached.Widths(), plain.Widths());
@@ -78,7 +78,7 @@ private slots:
         cached.view.setFont(big);
         both(Boxes(300, 3));
         QCOMPARE(cached.Widths(), plain.Widths());
-        QVERIFY(plain.Widths().at(DeviceTableModel::ColSN) > narrow.at(DeviceTableModel::ColSN));
+        QVERIFY(plain.Widths().at(BoxTableModel::ColSN) > narrow.at(BoxTableModel::ColSN));
     }
 };
 

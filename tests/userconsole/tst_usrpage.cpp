@@ -7,8 +7,8 @@
 #include <QMenu>
 #include <QScopeGuard>
 
+#include "BoxTableModel.h"
 #include "DelayingProxy.h"
-#include "DeviceTableModel.h"
 #include "FilterBar.h"
 #include "ModalAnswer.h"
 #include "TunnelTestSupport.h"

@@ -9,7 +9,7 @@
 // The user page's box table: serial number, name, state (text and icon), VPN address and comment of each
 // box, in the server's order. A new list is compared with the one shown, so a refresh that changes nothing
 // costs no view work, and one that changes rows tells the view once, not cell by cell.
-class DeviceTableModel : public QAbstractTableModel {
+class BoxTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { ColSN, ColName, ColState, ColIP, ColComment, ColumnCount };
@@ -17,7 +17,7 @@ public:
     static constexpr int kCenter = Qt::AlignHCenter | Qt::AlignVCenter;
     static constexpr int kLeft = Qt::AlignLeft | Qt::AlignVCenter;
 
-    explicit DeviceTableModel(QObject* parent = nullptr);
+    explicit BoxTableModel(QObject* parent = nullptr);
 
     // Icons for the states 0 to 3 (offline, online, occupied, connected).
     void SetStateIcons(const QIcon& offline, const QIcon& online, const QIcon& occupied, const QIcon& connected);

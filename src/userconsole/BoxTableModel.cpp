@@ -1,4 +1,4 @@
-#include "DeviceTableModel.h"
+#include "BoxTableModel.h"
 
 #include <QPair>
 
@@ -7,7 +7,7 @@ namespace {
 // The columns in which a row would look different, as a range; first > last when it would look the same.
 // Fields the table does not show do not count.
 QPair<int, int> ChangedColumns(const stBoxData& a, const stBoxData& b) {
-    using Col = DeviceTableModel::Column;
+    using Col = BoxTableModel::Column;
     const bool changed[Col::ColumnCount] = {a.strSN != b.strSN, a.strName != b.strName, a.nState != b.nState,
                                             a.strIP != b.strIP, a.strComment != b.strComment};
     int first = Col::ColumnCount;
@@ -22,10 +22,10 @@ QPair<int, int> ChangedColumns(const stBoxData& a, const stBoxData& b) {
 
 }  // namespace
 
-DeviceTableModel::DeviceTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+BoxTableModel::BoxTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void DeviceTableModel::SetStateIcons(const QIcon& offline, const QIcon& online, const QIcon& occupied,
-                                     const QIcon& connected) {
+void BoxTableModel::SetStateIcons(const QIcon& offline, const QIcon& online, const QIcon& occupied,
+                                  const QIcon& connected) {
     m_icons[0] = offline;
     m_icons[1] = online;
     m_icons[2] = occupied;
@@ -33,7 +33,7 @@ void DeviceTableModel::SetStateIcons(const QIcon& offline, const QIcon& online, 
     if (!m_boxes.isEmpty()) emit dataChanged(index(0, ColState), index(m_boxes.size() - 1, ColState));
 }
 
-QString DeviceTableModel::StateText(int state) {
+QString BoxTableModel::StateText(int state) {
     switch (state) {
         case 0:
             return tr("离线");
@@ -48,7 +48,7 @@ QString DeviceTableModel::StateText(int state) {
     }
 }
 
-void DeviceTableModel::SetBoxes(const QVector<stBoxData>& boxes) {
+void BoxTableModel::SetBoxes(const QVector<stBoxData>& boxes) {
     const int oldRows = m_boxes.size();
     const int rows = boxes.size();
     const int common = qMin(oldRows, rows);
@@ -81,15 +81,15 @@ void DeviceTableModel::SetBoxes(const QVector<stBoxData>& boxes) {
     if (first >= 0) emit dataChanged(index(first, firstColumn), index(last, lastColumn));
 }
 
-int DeviceTableModel::rowCount(const QModelIndex& parent) const {
+int BoxTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : m_boxes.size();
 }
 
-int DeviceTableModel::columnCount(const QModelIndex& parent) const {
+int BoxTableModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : ColumnCount;
 }
 
-QVariant DeviceTableModel::data(const QModelIndex& index, int role) const {
+QVariant BoxTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= m_boxes.size()) return QVariant();
     const stBoxData& box = m_boxes.at(index.row());
     switch (role) {
@@ -118,7 +118,7 @@ QVariant DeviceTableModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QVariant DeviceTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant BoxTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
@@ -138,6 +138,6 @@ QVariant DeviceTableModel::headerData(int section, Qt::Orientation orientation, 
     }
 }
 
-Qt::ItemFlags DeviceTableModel::flags(const QModelIndex& index) const {
+Qt::ItemFlags BoxTableModel::flags(const QModelIndex& index) const {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
