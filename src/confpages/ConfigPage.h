@@ -3,7 +3,7 @@
 #include <QString>
 #include <QWidget>
 
-class DeviceRpcClient;
+class BoxRpcClient;
 class MsgBase;
 class VPNRpcObject;
 
@@ -11,7 +11,7 @@ class VPNRpcObject;
 // worker that runs requests to it, and the busy cover and status line the pages share.
 class PageHost {
 public:
-    virtual DeviceRpcClient* Client() = 0;
+    virtual BoxRpcClient* Client() = 0;
     virtual QString ConnectedAddress() const = 0;
     // Runs msg on the worker; the worker owns it.
     virtual void Post(MsgBase* msg) = 0;

@@ -1,7 +1,7 @@
 #include "ServerAddressPage.h"
 
 #include "AppSettings.h"
-#include "DeviceRpcClient.h"
+#include "BoxRpcClient.h"
 #include "VPNRpcObject.h"
 #include "ui_ServerAddressPage.h"
 

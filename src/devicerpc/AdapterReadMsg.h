@@ -6,8 +6,8 @@
 class AdapterReadMsg : public DeviceReadMsg<AdapterReadMsg, stAdapterCommonInfo> {
     Q_OBJECT
 public:
-    AdapterReadMsg(DeviceRpcClient* client, int adapter)
-        : DeviceReadMsg(client, adapter, &DeviceRpcClient::GetNetworkAdapterCommonInfo) {}
+    AdapterReadMsg(BoxRpcClient* client, int adapter)
+        : DeviceReadMsg(client, adapter, &BoxRpcClient::GetNetworkAdapterCommonInfo) {}
 
 signals:
     void Complete(bool bSuc, stAdapterCommonInfo info);

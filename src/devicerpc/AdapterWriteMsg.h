@@ -6,8 +6,8 @@
 class AdapterWriteMsg : public DeviceWriteMsg<AdapterWriteMsg, stAdapterCommonInfo> {
     Q_OBJECT
 public:
-    AdapterWriteMsg(DeviceRpcClient* client, int adapter, const stAdapterCommonInfo& info)
-        : DeviceWriteMsg(client, adapter, info, &DeviceRpcClient::SetNetworkAdapterCommonInfo) {}
+    AdapterWriteMsg(BoxRpcClient* client, int adapter, const stAdapterCommonInfo& info)
+        : DeviceWriteMsg(client, adapter, info, &BoxRpcClient::SetNetworkAdapterCommonInfo) {}
 
 signals:
     void Complete(bool bSuc, QString strErrMsg);

@@ -2,20 +2,20 @@
 
 #include <lumo/Address.h>
 
-#include "DeviceRpcClient.h"
+#include "BoxRpcClient.h"
 #include "MsgBase.h"
 
 // Connects the client to a box's configuration service.
 class ConnMsg : public MsgBase {
     Q_OBJECT
 public:
-    ConnMsg(DeviceRpcClient* client, Lumo::Net::Address address);
+    ConnMsg(BoxRpcClient* client, Lumo::Net::Address address);
     void Execute() override;
 
 signals:
     void Complete(bool bSuc);
 
 private:
-    DeviceRpcClient* m_client;
+    BoxRpcClient* m_client;
     Lumo::Net::Address m_address;
 };

@@ -1,6 +1,6 @@
 #include "DeviceInfoReadMsg.h"
 
-DeviceInfoReadMsg::DeviceInfoReadMsg(DeviceRpcClient* client)
+DeviceInfoReadMsg::DeviceInfoReadMsg(BoxRpcClient* client)
     : m_runTimeInfoMsg(client), m_sysInfoMsg(client), m_spaceInfoMsg(client) {}
 
 void DeviceInfoReadMsg::Execute() {

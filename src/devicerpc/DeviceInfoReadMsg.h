@@ -11,7 +11,7 @@
 class DeviceInfoReadMsg : public MsgBase {
     Q_OBJECT
 public:
-    explicit DeviceInfoReadMsg(DeviceRpcClient* client);
+    explicit DeviceInfoReadMsg(BoxRpcClient* client);
     void Execute() override;
 
 signals:

@@ -1,6 +1,6 @@
 #include "DeviceOnlineMsg.h"
 
-DeviceOnlineMsg::DeviceOnlineMsg(DeviceRpcClient* client, Lumo::Net::Address address)
+DeviceOnlineMsg::DeviceOnlineMsg(BoxRpcClient* client, Lumo::Net::Address address)
     : m_connMsg(client, address),
       m_queryLoginMsg(client),
       m_passwdMsg(client),

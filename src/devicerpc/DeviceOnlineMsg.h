@@ -15,7 +15,7 @@
 class DeviceOnlineMsg : public MsgBase {
     Q_OBJECT
 public:
-    DeviceOnlineMsg(DeviceRpcClient* client, Lumo::Net::Address address);
+    DeviceOnlineMsg(BoxRpcClient* client, Lumo::Net::Address address);
     void Execute() override;
     void Cancel() override;
 

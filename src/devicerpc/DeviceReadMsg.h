@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "DeviceRpcClient.h"
+#include "BoxRpcClient.h"
 #include "MsgBase.h"
 
 // The shape of every single-request read: make the record with its initial values, call the client, and report
@@ -18,12 +18,12 @@ public:
     }
 
 protected:
-    DeviceReadMsg(DeviceRpcClient* client, bool (DeviceRpcClient::*read)(Record&))
-        : m_client(client), m_read([read](DeviceRpcClient& c, Record& r) { return (c.*read)(r); }) {}
-    DeviceReadMsg(DeviceRpcClient* client, int adapter, bool (DeviceRpcClient::*read)(int, Record&))
-        : m_client(client), m_read([read, adapter](DeviceRpcClient& c, Record& r) { return (c.*read)(adapter, r); }) {}
+    DeviceReadMsg(BoxRpcClient* client, bool (BoxRpcClient::*read)(Record&))
+        : m_client(client), m_read([read](BoxRpcClient& c, Record& r) { return (c.*read)(r); }) {}
+    DeviceReadMsg(BoxRpcClient* client, int adapter, bool (BoxRpcClient::*read)(int, Record&))
+        : m_client(client), m_read([read, adapter](BoxRpcClient& c, Record& r) { return (c.*read)(adapter, r); }) {}
 
 private:
-    DeviceRpcClient* m_client;
-    std::function<bool(DeviceRpcClient&, Record&)> m_read;
+    BoxRpcClient* m_client;
+    std::function<bool(BoxRpcClient&, Record&)> m_read;
 };

@@ -3,7 +3,7 @@
 #include <QString>
 #include <functional>
 
-#include "DeviceRpcClient.h"
+#include "BoxRpcClient.h"
 #include "MsgBase.h"
 
 // What a write reports: the call failed, the box refused (any result but 0), or it applied the change.
@@ -26,16 +26,15 @@ public:
 protected:
     // Arg is the value's parameter type in the client's method (the record by reference, an int by value).
     template <typename Arg>
-    DeviceWriteMsg(DeviceRpcClient* client, int adapter, const Value& value,
-                   bool (DeviceRpcClient::*write)(int, Arg, int&))
+    DeviceWriteMsg(BoxRpcClient* client, int adapter, const Value& value, bool (BoxRpcClient::*write)(int, Arg, int&))
         : m_client(client),
           m_adapter(adapter),
           m_value(value),
-          m_write([write](DeviceRpcClient& c, int a, const Value& v, int& r) { return (c.*write)(a, v, r); }) {}
+          m_write([write](BoxRpcClient& c, int a, const Value& v, int& r) { return (c.*write)(a, v, r); }) {}
 
 private:
-    DeviceRpcClient* m_client;
+    BoxRpcClient* m_client;
     int m_adapter;
     Value m_value;
-    std::function<bool(DeviceRpcClient&, int, const Value&, int&)> m_write;
+    std::function<bool(BoxRpcClient&, int, const Value&, int&)> m_write;
 };

@@ -1,6 +1,6 @@
 #include "DisconnMsg.h"
 
-DisconnMsg::DisconnMsg(DeviceRpcClient* client) : m_client(client) {}
+DisconnMsg::DisconnMsg(BoxRpcClient* client) : m_client(client) {}
 
 void DisconnMsg::Execute() {
     if (m_client) m_client->Disconnect();

@@ -1,18 +1,18 @@
 #pragma once
 
-#include "DeviceRpcClient.h"
+#include "BoxRpcClient.h"
 #include "MsgBase.h"
 
 // Drops the client's connection.
 class DisconnMsg : public MsgBase {
     Q_OBJECT
 public:
-    explicit DisconnMsg(DeviceRpcClient* client);
+    explicit DisconnMsg(BoxRpcClient* client);
     void Execute() override;
 
 signals:
     void Complete();
 
 private:
-    DeviceRpcClient* m_client;
+    BoxRpcClient* m_client;
 };

@@ -6,8 +6,8 @@
 class HotspotInfoReadMsg : public DeviceReadMsg<HotspotInfoReadMsg, stWifiHotspotInfo> {
     Q_OBJECT
 public:
-    HotspotInfoReadMsg(DeviceRpcClient* client, int adapter)
-        : DeviceReadMsg(client, adapter, &DeviceRpcClient::Get_WifiHotspotInfo) {}
+    HotspotInfoReadMsg(BoxRpcClient* client, int adapter)
+        : DeviceReadMsg(client, adapter, &BoxRpcClient::Get_WifiHotspotInfo) {}
 
 signals:
     void Complete(bool bSuc, stWifiHotspotInfo info);

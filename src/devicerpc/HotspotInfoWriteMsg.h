@@ -6,8 +6,8 @@
 class HotspotInfoWriteMsg : public DeviceWriteMsg<HotspotInfoWriteMsg, stWifiHotspotInfo> {
     Q_OBJECT
 public:
-    HotspotInfoWriteMsg(DeviceRpcClient* client, int adapter, const stWifiHotspotInfo& info)
-        : DeviceWriteMsg(client, adapter, info, &DeviceRpcClient::Set_WifiHotspotInfo) {}
+    HotspotInfoWriteMsg(BoxRpcClient* client, int adapter, const stWifiHotspotInfo& info)
+        : DeviceWriteMsg(client, adapter, info, &BoxRpcClient::Set_WifiHotspotInfo) {}
 
 signals:
     void Complete(bool bSuc, QString strErrMsg);

@@ -5,8 +5,7 @@ enum AdapterType { kEthernet = 0, k4G = 1, kWifi = 2 };
 enum WifiMode { kWifiClient = 0, kWifiHotspot = 1 };
 }  // namespace
 
-NetConfPageReadMsg::NetConfPageReadMsg(DeviceRpcClient* client, QString strAdapterName, QString strWifiName,
-                                       int adapter)
+NetConfPageReadMsg::NetConfPageReadMsg(BoxRpcClient* client, QString strAdapterName, QString strWifiName, int adapter)
     : m_client(client),
       m_netListMsg(client),
       m_strAdapterName(std::move(strAdapterName)),

@@ -24,7 +24,7 @@
 class NetConfPageReadMsg : public MsgBase {
     Q_OBJECT
 public:
-    NetConfPageReadMsg(DeviceRpcClient* client, QString strAdapterName, QString strWifiName, int adapter);
+    NetConfPageReadMsg(BoxRpcClient* client, QString strAdapterName, QString strWifiName, int adapter);
     ~NetConfPageReadMsg() override;
     void Execute() override;
 
@@ -54,7 +54,7 @@ private:
     template <typename Msg, typename Slot, typename... Args>
     void RunStep(std::unique_ptr<Msg>& step, Slot slot, Args... args);
 
-    DeviceRpcClient* m_client;
+    BoxRpcClient* m_client;
     NetListMsg m_netListMsg;
     std::unique_ptr<AdapterReadMsg> m_adapterReadMsg;
     std::unique_ptr<_4GInfoReadMsg> m_4GInfoReadMsg;

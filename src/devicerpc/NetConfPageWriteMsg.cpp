@@ -5,9 +5,9 @@ enum AdapterType { kEthernet = 0, k4G = 1, kWifi = 2 };
 enum WifiMode { kWifiClient = 0, kWifiHotspot = 1 };
 }  // namespace
 
-NetConfPageWriteMsg::NetConfPageWriteMsg(DeviceRpcClient* client, stAdapterCommonInfo adapterInfo,
-                                         st4GConnectInfo _4gInfo, stWifiConnectInfo wifiInfo,
-                                         stWifiHotspotInfo hotspotInfo, int adapter, int wifiMode)
+NetConfPageWriteMsg::NetConfPageWriteMsg(BoxRpcClient* client, stAdapterCommonInfo adapterInfo, st4GConnectInfo _4gInfo,
+                                         stWifiConnectInfo wifiInfo, stWifiHotspotInfo hotspotInfo, int adapter,
+                                         int wifiMode)
     : m_adapterWriteMsg(client, adapter, adapterInfo),
       m_4GInfoWriteMsg(client, adapter, _4gInfo),
       m_wifiModeWriteMsg(client, adapter, wifiMode),

@@ -16,7 +16,7 @@ class NetConfPageWriteMsg : public MsgBase {
     Q_OBJECT
 public:
     // wifiMode: 0 Wi-Fi client, 1 hotspot, -1 not a Wi-Fi adapter.
-    NetConfPageWriteMsg(DeviceRpcClient* client, stAdapterCommonInfo adapterInfo, st4GConnectInfo _4gInfo,
+    NetConfPageWriteMsg(BoxRpcClient* client, stAdapterCommonInfo adapterInfo, st4GConnectInfo _4gInfo,
                         stWifiConnectInfo wifiInfo, stWifiHotspotInfo hotspotInfo, int adapter, int wifiMode);
     void Execute() override;
 

@@ -6,7 +6,7 @@
 class NetListMsg : public DeviceReadMsg<NetListMsg, AdapterList> {
     Q_OBJECT
 public:
-    explicit NetListMsg(DeviceRpcClient* client) : DeviceReadMsg(client, &DeviceRpcClient::GetNetworkAdapters) {}
+    explicit NetListMsg(BoxRpcClient* client) : DeviceReadMsg(client, &BoxRpcClient::GetNetworkAdapters) {}
 
 signals:
     void Complete(bool bSuc, std::vector<std::pair<std::string, int> > adapters);

@@ -1,6 +1,6 @@
 #include "PasswdMsg.h"
 
-PasswdMsg::PasswdMsg(DeviceRpcClient* client) : m_client(client) {}
+PasswdMsg::PasswdMsg(BoxRpcClient* client) : m_client(client) {}
 
 void PasswdMsg::Execute() {
     bool cancelled = false;

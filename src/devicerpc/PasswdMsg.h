@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "DeviceRpcClient.h"
+#include "BoxRpcClient.h"
 #include "MsgBase.h"
 
 // Checks the box's project password. The worker asks for it with GetPasswd() and waits until SetPasswd()
@@ -14,7 +14,7 @@
 class PasswdMsg : public MsgBase {
     Q_OBJECT
 public:
-    explicit PasswdMsg(DeviceRpcClient* client);
+    explicit PasswdMsg(BoxRpcClient* client);
     void Execute() override;
     void Cancel() override;
 
@@ -26,7 +26,7 @@ public slots:
     void SetPasswd(std::string strPasswd, int nCode);
 
 private:
-    DeviceRpcClient* m_client;
+    BoxRpcClient* m_client;
     QSemaphore m_answered;
     // The semaphore wakes the worker; the lock publishes the answer.
     std::mutex m_lock;

@@ -1,6 +1,6 @@
 #include "QueryLoginMsg.h"
 
-QueryLoginMsg::QueryLoginMsg(DeviceRpcClient* client) : m_client(client) {}
+QueryLoginMsg::QueryLoginMsg(BoxRpcClient* client) : m_client(client) {}
 
 void QueryLoginMsg::Execute() {
     if (!m_client) {

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "DeviceRpcClient.h"
+#include "BoxRpcClient.h"
 #include "MsgBase.h"
 
 // Asks whether the box's project needs a password, then whether the box is still there.
 class QueryLoginMsg : public MsgBase {
     Q_OBJECT
 public:
-    explicit QueryLoginMsg(DeviceRpcClient* client);
+    explicit QueryLoginMsg(BoxRpcClient* client);
     void Execute() override;
 
 signals:
@@ -15,5 +15,5 @@ signals:
     void Complete(bool bSuc, bool bNeedCheck);
 
 private:
-    DeviceRpcClient* m_client;
+    BoxRpcClient* m_client;
 };

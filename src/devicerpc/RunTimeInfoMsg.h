@@ -6,7 +6,7 @@
 class RunTimeInfoMsg : public DeviceReadMsg<RunTimeInfoMsg, stRunTimeInfo> {
     Q_OBJECT
 public:
-    explicit RunTimeInfoMsg(DeviceRpcClient* client) : DeviceReadMsg(client, &DeviceRpcClient::GetRunTimeInfo) {}
+    explicit RunTimeInfoMsg(BoxRpcClient* client) : DeviceReadMsg(client, &BoxRpcClient::GetRunTimeInfo) {}
 
 signals:
     void Complete(bool bSuc, stRunTimeInfo info);

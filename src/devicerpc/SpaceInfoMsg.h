@@ -6,7 +6,7 @@
 class SpaceInfoMsg : public DeviceReadMsg<SpaceInfoMsg, stSpaceInfo> {
     Q_OBJECT
 public:
-    explicit SpaceInfoMsg(DeviceRpcClient* client) : DeviceReadMsg(client, &DeviceRpcClient::GetSpaceInfo) {}
+    explicit SpaceInfoMsg(BoxRpcClient* client) : DeviceReadMsg(client, &BoxRpcClient::GetSpaceInfo) {}
 
 signals:
     void Complete(bool bSuc, stSpaceInfo info);

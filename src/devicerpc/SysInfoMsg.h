@@ -6,7 +6,7 @@
 class SysInfoMsg : public DeviceReadMsg<SysInfoMsg, stSysInfo> {
     Q_OBJECT
 public:
-    explicit SysInfoMsg(DeviceRpcClient* client) : DeviceReadMsg(client, &DeviceRpcClient::GetSysInfo) {}
+    explicit SysInfoMsg(BoxRpcClient* client) : DeviceReadMsg(client, &BoxRpcClient::GetSysInfo) {}
 
 signals:
     void Complete(bool bSuc, stSysInfo info);

@@ -6,8 +6,8 @@
 class WifiInfoReadMsg : public DeviceReadMsg<WifiInfoReadMsg, stWifiConnectInfo> {
     Q_OBJECT
 public:
-    WifiInfoReadMsg(DeviceRpcClient* client, int adapter)
-        : DeviceReadMsg(client, adapter, &DeviceRpcClient::GetWifiConnectInfo) {}
+    WifiInfoReadMsg(BoxRpcClient* client, int adapter)
+        : DeviceReadMsg(client, adapter, &BoxRpcClient::GetWifiConnectInfo) {}
 
 signals:
     void Complete(bool bSuc, stWifiConnectInfo info);

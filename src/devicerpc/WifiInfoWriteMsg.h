@@ -6,8 +6,8 @@
 class WifiInfoWriteMsg : public DeviceWriteMsg<WifiInfoWriteMsg, stWifiConnectInfo> {
     Q_OBJECT
 public:
-    WifiInfoWriteMsg(DeviceRpcClient* client, int adapter, const stWifiConnectInfo& info)
-        : DeviceWriteMsg(client, adapter, info, &DeviceRpcClient::SetWifiConnectInfo) {}
+    WifiInfoWriteMsg(BoxRpcClient* client, int adapter, const stWifiConnectInfo& info)
+        : DeviceWriteMsg(client, adapter, info, &BoxRpcClient::SetWifiConnectInfo) {}
 
 signals:
     void Complete(bool bSuc, QString strErrMsg);

@@ -6,8 +6,8 @@
 class WifiListMsg : public DeviceReadMsg<WifiListMsg, NetworkNameList> {
     Q_OBJECT
 public:
-    WifiListMsg(DeviceRpcClient* client, int adapter)
-        : DeviceReadMsg(client, &DeviceRpcClient::GetWifiAdapters), m_adapter(adapter) {}
+    WifiListMsg(BoxRpcClient* client, int adapter)
+        : DeviceReadMsg(client, &BoxRpcClient::GetWifiAdapters), m_adapter(adapter) {}
 
     int Adapter() const { return m_adapter; }
 

@@ -6,8 +6,8 @@
 class WifiModeReadMsg : public DeviceReadMsg<WifiModeReadMsg, int> {
     Q_OBJECT
 public:
-    WifiModeReadMsg(DeviceRpcClient* client, int adapter)
-        : DeviceReadMsg(client, adapter, &DeviceRpcClient::Get_Wifi_WorkMode) {}
+    WifiModeReadMsg(BoxRpcClient* client, int adapter)
+        : DeviceReadMsg(client, adapter, &BoxRpcClient::Get_Wifi_WorkMode) {}
 
 signals:
     void Complete(bool bSuc, int mode);

@@ -6,8 +6,8 @@
 class WifiModeWriteMsg : public DeviceWriteMsg<WifiModeWriteMsg, int> {
     Q_OBJECT
 public:
-    WifiModeWriteMsg(DeviceRpcClient* client, int adapter, int mode)
-        : DeviceWriteMsg(client, adapter, mode, &DeviceRpcClient::Set_Wifi_WorkMode) {}
+    WifiModeWriteMsg(BoxRpcClient* client, int adapter, int mode)
+        : DeviceWriteMsg(client, adapter, mode, &BoxRpcClient::Set_Wifi_WorkMode) {}
 
 signals:
     void Complete(bool bSuc, QString strErrMsg);

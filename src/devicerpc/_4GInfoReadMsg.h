@@ -6,8 +6,8 @@
 class _4GInfoReadMsg : public DeviceReadMsg<_4GInfoReadMsg, st4GConnectInfo> {
     Q_OBJECT
 public:
-    _4GInfoReadMsg(DeviceRpcClient* client, int adapter)
-        : DeviceReadMsg(client, adapter, &DeviceRpcClient::Get4GConnectInfo) {}
+    _4GInfoReadMsg(BoxRpcClient* client, int adapter)
+        : DeviceReadMsg(client, adapter, &BoxRpcClient::Get4GConnectInfo) {}
 
 signals:
     void Complete(bool bSuc, st4GConnectInfo info);

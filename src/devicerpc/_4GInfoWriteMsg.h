@@ -6,8 +6,8 @@
 class _4GInfoWriteMsg : public DeviceWriteMsg<_4GInfoWriteMsg, st4GConnectInfo> {
     Q_OBJECT
 public:
-    _4GInfoWriteMsg(DeviceRpcClient* client, int adapter, const st4GConnectInfo& info)
-        : DeviceWriteMsg(client, adapter, info, &DeviceRpcClient::Set4GConnectInfo) {}
+    _4GInfoWriteMsg(BoxRpcClient* client, int adapter, const st4GConnectInfo& info)
+        : DeviceWriteMsg(client, adapter, info, &BoxRpcClient::Set4GConnectInfo) {}
 
 signals:
     void Complete(bool bSuc, QString strErrMsg);

@@ -7,11 +7,11 @@
 #include <QString>
 #include <QVector>
 
+#include "BoxRpcClient.h"
 #include "BusyWidget.h"
 #include "ConfigPage.h"
 #include "DeviceInfo.h"
 #include "DeviceRecords.h"
-#include "DeviceRpcClient.h"
 #include "FramelessWindow.h"
 
 class DeviceOnlineMsg;
@@ -126,7 +126,7 @@ private:
     void SetStatus(const QString& text) override;
     void SetRefreshStatus(bool bSuc);
     void Post(MsgBase* msg) override;
-    DeviceRpcClient* Client() override { return &m_client; }
+    BoxRpcClient* Client() override { return &m_client; }
     void AskPasswd(VPNRpcObject* obj) override { GetPasswd(obj); }
     void ShowBusy() override { ShowBusyWidget(-1, QString()); }
     void CloseBusy() override { CloseBusyWidget(); }
@@ -159,7 +159,7 @@ private:
     ScanThread* m_scanThread = nullptr;
     QList<QNetworkInterface> m_adapters;
     QVector<stDeviceInfo> m_devices;
-    DeviceRpcClient m_client;
+    BoxRpcClient m_client;
     QString m_strConnectedIP;
     bool m_bFixedMode = false;
     QPixmap m_connectedPixmap;

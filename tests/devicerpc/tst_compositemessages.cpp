@@ -68,7 +68,7 @@ Q_DECLARE_METATYPE(Edit)
 class TestCompositeMessages : public QObject {
     Q_OBJECT
 
-    DeviceRpcClient m_client;
+    BoxRpcClient m_client;
     MsgDispatcher m_dispatcher;
 
     bool Connect(const Lumo::Net::Address& address) {

@@ -27,10 +27,10 @@
 using MessageTest::Box;
 using MessageTest::Run;
 
-Q_DECLARE_METATYPE(std::function<MsgBase*(DeviceRpcClient*)>)
-using MakeMsg = std::function<MsgBase*(DeviceRpcClient*)>;
-Q_DECLARE_METATYPE(std::function<bool(DeviceRpcClient&)>)
-using Check = std::function<bool(DeviceRpcClient&)>;
+Q_DECLARE_METATYPE(std::function<MsgBase*(BoxRpcClient*)>)
+using MakeMsg = std::function<MsgBase*(BoxRpcClient*)>;
+Q_DECLARE_METATYPE(std::function<bool(BoxRpcClient&)>)
+using Check = std::function<bool(BoxRpcClient&)>;
 
 namespace {
 
@@ -60,7 +60,7 @@ class TestDeviceMessages : public QObject {
     Q_OBJECT
 
     // The client before the dispatcher: messages use the client until the dispatcher has stopped.
-    DeviceRpcClient m_client;
+    BoxRpcClient m_client;
     MsgDispatcher m_dispatcher;
 
     bool Connect(const Lumo::Net::Address& address) {
@@ -172,65 +172,64 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<Check>("check");  // the box afterwards
 
-        QTest::newRow("ethernet static") << MakeMsg([](DeviceRpcClient* c) {
+        QTest::newRow("ethernet static") << MakeMsg([](BoxRpcClient* c) {
             return new AdapterWriteMsg(c, 0, StaticEthernet("10.1.2.77", "255.255.255.0"));
-        }) << true << "保存成功" << Check([](DeviceRpcClient& c) {
+        }) << true << "保存成功" << Check([](BoxRpcClient& c) {
             stAdapterCommonInfo info;
             return c.GetNetworkAdapterCommonInfo(0, info) && info.strIP == "10.1.2.77";
         });
-        QTest::newRow("ethernet bad mask refused") << MakeMsg([](DeviceRpcClient* c) {
+        QTest::newRow("ethernet bad mask refused") << MakeMsg([](BoxRpcClient* c) {
             return new AdapterWriteMsg(c, 0, StaticEthernet("10.1.2.77", "255.0.255.0"));
-        }) << false << "保存失败" << Check([](DeviceRpcClient& c) {
+        }) << false << "保存失败" << Check([](BoxRpcClient& c) {
             stAdapterCommonInfo info;
             return c.GetNetworkAdapterCommonInfo(0, info) && info.strIP == "10.1.2.3";
         });
-        QTest::newRow("4G") << MakeMsg([](DeviceRpcClient* c) {
+        QTest::newRow("4G") << MakeMsg([](BoxRpcClient* c) {
             st4GConnectInfo info;
             info.nEnable = 0;
             info.strParam1 = "46001";
             return new _4GInfoWriteMsg(c, 1, info);
         }) << true << "保存成功"
-                            << Check([](DeviceRpcClient& c) {
+                            << Check([](BoxRpcClient& c) {
                                    st4GConnectInfo info;
                                    return c.Get4GConnectInfo(1, info) && info.nEnable == 0 && info.strParam1 == "46001";
                                });
-        QTest::newRow("4G record to the Ethernet adapter") << MakeMsg([](DeviceRpcClient* c) {
+        QTest::newRow("4G record to the Ethernet adapter") << MakeMsg([](BoxRpcClient* c) {
             st4GConnectInfo info;
             info.nEnable = 1;
             return new _4GInfoWriteMsg(c, 0, info);
         }) << false << "保存失败" << Check();
-        QTest::newRow("wifi mode hotspot") << MakeMsg([](DeviceRpcClient* c) { return new WifiModeWriteMsg(c, 2, 1); })
-                                           << true << "保存成功" << Check([](DeviceRpcClient& c) {
+        QTest::newRow("wifi mode hotspot") << MakeMsg([](BoxRpcClient* c) { return new WifiModeWriteMsg(c, 2, 1); })
+                                           << true << "保存成功" << Check([](BoxRpcClient& c) {
                                                   int mode = -5;
                                                   return c.Get_Wifi_WorkMode(2, mode) && mode == 1;
                                               });
-        QTest::newRow("wifi mode 7 refused")
-            << MakeMsg([](DeviceRpcClient* c) { return new WifiModeWriteMsg(c, 2, 7); }) << false << "保存失败"
-            << Check([](DeviceRpcClient& c) {
-                   int mode = -5;
-                   return c.Get_Wifi_WorkMode(2, mode) && mode == 0;
-               });
-        QTest::newRow("wifi client") << MakeMsg([](DeviceRpcClient* c) {
+        QTest::newRow("wifi mode 7 refused") << MakeMsg([](BoxRpcClient* c) { return new WifiModeWriteMsg(c, 2, 7); })
+                                             << false << "保存失败" << Check([](BoxRpcClient& c) {
+                                                    int mode = -5;
+                                                    return c.Get_Wifi_WorkMode(2, mode) && mode == 0;
+                                                });
+        QTest::newRow("wifi client") << MakeMsg([](BoxRpcClient* c) {
             stWifiConnectInfo info;
             info.nEnable = 1;
             info.strSSID = "车间无线";
             info.strPasswd = "12345678";
             return new WifiInfoWriteMsg(c, 2, info);
-        }) << true << "保存成功" << Check([](DeviceRpcClient& c) {
+        }) << true << "保存成功" << Check([](BoxRpcClient& c) {
             stWifiConnectInfo info;
             return c.GetWifiConnectInfo(2, info) && info.strSSID == "车间无线" && info.nState == 1;
         });
-        QTest::newRow("hotspot") << MakeMsg([](DeviceRpcClient* c) {
+        QTest::newRow("hotspot") << MakeMsg([](BoxRpcClient* c) {
             stWifiHotspotInfo info;
             info.nEnable = 1;
             info.strSSID = "Line-7";
             info.strPasswd = "0123456789";
             return new HotspotInfoWriteMsg(c, 2, info);
-        }) << true << "保存成功" << Check([](DeviceRpcClient& c) {
+        }) << true << "保存成功" << Check([](BoxRpcClient& c) {
             stWifiHotspotInfo info;
             return c.Get_WifiHotspotInfo(2, info) && info.strSSID == "Line-7";
         });
-        QTest::newRow("hotspot key too short refused") << MakeMsg([](DeviceRpcClient* c) {
+        QTest::newRow("hotspot key too short refused") << MakeMsg([](BoxRpcClient* c) {
             stWifiHotspotInfo info;
             info.nEnable = 1;
             info.strSSID = "Line-7";

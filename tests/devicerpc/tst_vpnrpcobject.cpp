@@ -37,7 +37,7 @@ QProcessEnvironment WithVpnPassword(const QString& password) {
 // What the box's VPN service logged since it started, up to a mark made through its configuration service
 // (the box logs before it answers, so everything earlier has arrived once the mark has).
 QStringList VpnLog(Box& box) {
-    DeviceRpcClient client;
+    BoxRpcClient client;
     int ignored = 0;
     if (!client.Connect(box.ConfigAddress()) || !client.Set_Wifi_WorkMode(9, 0, ignored)) return {"no mark"};
     if (!box.WaitForLog("Set_Wifi_WorkMode(9)")) return {"no mark"};

@@ -1,4 +1,4 @@
-// DeviceRpcClient against the real box simulator (started as a process) and, for replies a real box never
+// BoxRpcClient against the real box simulator (started as a process) and, for replies a real box never
 // sends, against a scripted lumo server in this process.
 
 #include <lumo/DispatchServer.h>
@@ -14,15 +14,15 @@
 #include <memory>
 #include <thread>
 
+#include "BoxRpcClient.h"
 #include "DeviceCodec.h"
-#include "DeviceRpcClient.h"
 #include "TcpForwarder.h"
 #include "boxsim/BoxSimProcess.h"
 
 using Lumo::Net::Address;
 using Lumo::utils::IBuffer;
 
-Q_DECLARE_METATYPE(std::function<bool(DeviceRpcClient&)>)
+Q_DECLARE_METATYPE(std::function<bool(BoxRpcClient&)>)
 
 namespace {
 
@@ -64,7 +64,7 @@ stSpaceInfo Sentinel() {
 
 }  // namespace
 
-class TestDeviceRpcClient : public QObject {
+class TestBoxRpcClient : public QObject {
     Q_OBJECT
 
 private slots:
@@ -75,7 +75,7 @@ private slots:
     }
 
     void withoutConnection() {
-        DeviceRpcClient client;
+        BoxRpcClient client;
         QVERIFY(!client.IsOnline());
         QVERIFY(!client.projectHasPassword());
         QVERIFY(!client.projectCheckPassword("x"));
@@ -94,7 +94,7 @@ private slots:
         TcpForwarder relay("127.0.0.1", sim.ConfigPort());
         const Address address("127.0.0.1", relay.Port());
 
-        DeviceRpcClient client;
+        BoxRpcClient client;
         QVERIFY(client.Connect(address));
         AwaitHeldConnection(relay);
         const int accepted = relay.Accepted();
@@ -114,7 +114,7 @@ private slots:
         TcpForwarder relay("127.0.0.1", sim.ConfigPort());
         const Address address("127.0.0.1", relay.Port());
 
-        DeviceRpcClient client;
+        BoxRpcClient client;
         QVERIFY(client.Connect(address));
         QVERIFY(sim.Freeze());
         QTRY_VERIFY_WITH_TIMEOUT(!client.IsOnline(), 15000);
@@ -140,7 +140,7 @@ private slots:
         QVERIFY(second.Start("127.0.0.1"));
         TcpForwarder relay("127.0.0.1", first.ConfigPort());
 
-        DeviceRpcClient client;
+        BoxRpcClient client;
         QVERIFY(client.Connect(Address("127.0.0.1", relay.Port())));
         AwaitHeldConnection(relay);
 
@@ -164,7 +164,7 @@ private slots:
         QFETCH(int, signal);
         BoxSimProcess sim;
         QVERIFY(sim.Start("127.0.0.1"));
-        DeviceRpcClient client;
+        BoxRpcClient client;
         QVERIFY(client.Connect(SimAddress(sim)));
         QVERIFY(client.IsOnline());
         if (signal == SIGSTOP)
@@ -182,7 +182,7 @@ private slots:
         BoxSimProcess a, b;
         QVERIFY(a.Start("127.0.0.1"));
         QVERIFY(b.Start("127.0.0.1"));
-        DeviceRpcClient client;
+        BoxRpcClient client;
         std::atomic<bool> done{false};
         std::atomic<int> polls{0};
         std::thread poller([&] {
@@ -207,7 +207,7 @@ private slots:
         const QString password = QString::fromUtf8("工程Pässwort");
         BoxSimProcess sim;
         QVERIFY(sim.Start("127.0.0.1", {"--project-password", password}));
-        DeviceRpcClient client;
+        BoxRpcClient client;
         QVERIFY(client.Connect(SimAddress(sim)));
         QVERIFY(client.projectHasPassword());
         QVERIFY(!client.projectCheckPassword("wrong"));
@@ -223,7 +223,7 @@ private slots:
     void projectHasPasswordOnTimeOut() {
         BoxSimProcess sim;
         QVERIFY(sim.Start("127.0.0.1"));
-        DeviceRpcClient client;
+        BoxRpcClient client;
         QVERIFY(client.Connect(SimAddress(sim)));
         QVERIFY(!client.projectHasPassword());
         client.SetCallTimeOut(1500);
@@ -236,7 +236,7 @@ private slots:
         QTemporaryDir dir;
         BoxSimProcess sim;
         QVERIFY(sim.Start("127.0.0.1", {"--sn", "TB-RT-0042", "--state", dir.filePath("box.json")}));
-        DeviceRpcClient client;
+        BoxRpcClient client;
         QVERIFY(client.Connect(SimAddress(sim)));
 
         stRunTimeInfo runTime;
@@ -345,22 +345,22 @@ private slots:
 
     // Replies a real box never sends: the call fails, nothing crashes, the outputs stay as they were.
     void badReplies_data() {
-        using Check = std::function<bool(DeviceRpcClient&)>;
+        using Check = std::function<bool(BoxRpcClient&)>;
         QTest::addColumn<QString>("method");
         QTest::addColumn<QByteArray>("reply");  // empty: the server refuses the call
         QTest::addColumn<Check>("check");
 
-        const Check spaceFails = [](DeviceRpcClient& c) {
+        const Check spaceFails = [](BoxRpcClient& c) {
             stSpaceInfo info = Sentinel();
             return !c.GetSpaceInfo(info) && info == Sentinel();
         };
         QTest::newRow("space: good") << "GetSpaceInfo" << Reply().tag("stSpaceInfo").i32(1).i32(2).i32(3).i32(4).bytes
-                                     << Check([](DeviceRpcClient& c) {
+                                     << Check([](BoxRpcClient& c) {
                                             stSpaceInfo info;
                                             return c.GetSpaceInfo(info) && info == stSpaceInfo{1, 2, 3, 4};
                                         });
         QTest::newRow("space: tagged int")
-            << "GetSpaceInfo" << Reply().tag("int").i32(4).bytes << Check([](DeviceRpcClient& c) {
+            << "GetSpaceInfo" << Reply().tag("int").i32(4).bytes << Check([](BoxRpcClient& c) {
                    stSpaceInfo info;
                    return !c.GetSpaceInfo(info) && info == stSpaceInfo();
                });
@@ -375,7 +375,7 @@ private slots:
         QTest::newRow("runtime: fifth text cut")
             << "GetRunTimeInfo"
             << Reply().tag("stRunTimeInfo").text("1").text("SN").text("ip").text("aux").i32(100).bytes + "abc"
-            << Check([](DeviceRpcClient& c) {
+            << Check([](BoxRpcClient& c) {
                    stRunTimeInfo info;
                    info.strSN = "kept";
                    return !c.GetRunTimeInfo(info) && info.strSN == "kept" && info.strAppVersion.empty();
@@ -383,49 +383,48 @@ private slots:
         QTest::newRow("adapters: count of two billion")
             << "GetNetworkAdapters"
             << Reply().tag("std::vector<std::pair<std::string, int>>").i32(2000000000).text("eth0").i32(0).bytes
-            << Check([](DeviceRpcClient& c) {
+            << Check([](BoxRpcClient& c) {
                    AdapterList list{{"kept", 9}};
                    return !c.GetNetworkAdapters(list) && list == AdapterList{{"kept", 9}};
                });
         QTest::newRow("adapters: tag without the blank")
             << "GetNetworkAdapters" << Reply().tag("std::vector<std::pair<std::string,int>>").i32(0).bytes
-            << Check([](DeviceRpcClient& c) {
+            << Check([](BoxRpcClient& c) {
                    AdapterList list{{"kept", 9}};
                    return !c.GetNetworkAdapters(list) && list.size() == 1;
                });
         QTest::newRow("names: count 0") << "GetWifiAdapters" << Reply().tag("std::vector<std::string>").i32(0).bytes
-                                        << Check([](DeviceRpcClient& c) {
+                                        << Check([](BoxRpcClient& c) {
                                                NetworkNameList list{"old"};
                                                return c.GetWifiAdapters(list) && list.empty();
                                            });
         QTest::newRow("set: result 5") << "SetWifiConnectInfo" << Reply().tag("int").i32(5).bytes
-                                       << Check([](DeviceRpcClient& c) {
+                                       << Check([](BoxRpcClient& c) {
                                               int result = 0;
                                               return c.SetWifiConnectInfo(2, stWifiConnectInfo(), result) &&
                                                      result == 5;
                                           });
         QTest::newRow("set: bool for int")
-            << "Set_Wifi_WorkMode" << Reply().tag("bool").bytes + '\1' << Check([](DeviceRpcClient& c) {
+            << "Set_Wifi_WorkMode" << Reply().tag("bool").bytes + '\1' << Check([](BoxRpcClient& c) {
                    int result = 42;
                    return !c.Set_Wifi_WorkMode(2, 1, result) && result == 42;
                });
         QTest::newRow("hasPassword: false") << "projectHasPassword" << Reply().tag("bool").bytes + '\0'
-                                            << Check([](DeviceRpcClient& c) { return !c.projectHasPassword(); });
+                                            << Check([](BoxRpcClient& c) { return !c.projectHasPassword(); });
         QTest::newRow("hasPassword: cut") << "projectHasPassword" << Reply().tag("bool").bytes
-                                          << Check([](DeviceRpcClient& c) { return c.projectHasPassword(); });
-        QTest::newRow("checkPassword: refused")
-            << "projectCheckPassword" << QByteArray()
-            << Check([](DeviceRpcClient& c) { return !c.projectCheckPassword("x"); });
+                                          << Check([](BoxRpcClient& c) { return c.projectHasPassword(); });
+        QTest::newRow("checkPassword: refused") << "projectCheckPassword" << QByteArray()
+                                                << Check([](BoxRpcClient& c) { return !c.projectCheckPassword("x"); });
     }
     void badReplies() {
-        using Check = std::function<bool(DeviceRpcClient&)>;
+        using Check = std::function<bool(BoxRpcClient&)>;
         QFETCH(QString, method);
         QFETCH(QByteArray, reply);
         QFETCH(Check, check);
         m_scripted.registerMethod(method.toStdString(), [reply](IBuffer&, IBuffer& result) {
             return !reply.isEmpty() && result.write(reply.constData(), unsigned(reply.size()), 0);
         });
-        DeviceRpcClient client;
+        BoxRpcClient client;
         QVERIFY(client.Connect(Address("127.0.0.1", m_scripted.port())));
         QVERIFY(check(client));
         QVERIFY(client.IsOnline());  // a bad reply is a failed call, not a broken connection
@@ -445,7 +444,7 @@ private slots:
             int adapter = -1;
             return DeviceCodec::ReadArgs(&args, adapter) && adapter == 2 && DeviceCodec::WriteTagged(&result, 1);
         });
-        DeviceRpcClient client;
+        BoxRpcClient client;
         QVERIFY(client.Connect(Address("127.0.0.1", m_scripted.port())));
         QVERIFY(client.projectCheckPassword("密码Ab1"));
         const QByteArray expected =
@@ -484,7 +483,7 @@ private slots:
             gate->wake.wait_for(guard, std::chrono::seconds(30), [&] { return gate->open; });
             return DeviceCodec::WriteTagged(&result, stSysInfo{"late", "", "", ""});
         });
-        DeviceRpcClient client;
+        BoxRpcClient client;
         QVERIFY(client.Connect(Address("127.0.0.1", m_scripted.port())));
         client.SetCallTimeOut(1000);
         stSysInfo info;
@@ -502,7 +501,7 @@ private slots:
     void slowBoxMethodSucceeds() {
         BoxSimProcess sim;
         QVERIFY(sim.Start("127.0.0.1", {"--slow", "GetSpaceInfo:3500"}));
-        DeviceRpcClient client;
+        BoxRpcClient client;
         QVERIFY(client.Connect(SimAddress(sim)));
         std::atomic<bool> done{false};
         std::atomic<bool> ok{false};
@@ -526,7 +525,7 @@ private slots:
     // A peer that speaks no protocol at all.
     void garbagePeer() {
         TcpForwarder garbage("127.0.0.1", 0);
-        DeviceRpcClient client;
+        BoxRpcClient client;
         client.SetCallTimeOut(1500);
         client.Connect(Address("127.0.0.1", garbage.Port()));  // may or may not come up; must not crash
         stSpaceInfo info = Sentinel();
@@ -542,5 +541,5 @@ private:
     Lumo::RPC::DispatchServer m_scripted;
 };
 
-QTEST_GUILESS_MAIN(TestDeviceRpcClient)
-#include "tst_devicerpcclient.moc"
+QTEST_GUILESS_MAIN(TestBoxRpcClient)
+#include "tst_boxrpcclient.moc"

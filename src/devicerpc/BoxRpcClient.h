@@ -18,15 +18,15 @@ class DispatchClient;
 // methods, Connect and Disconnect run on the dispatcher's worker; IsOnline may be called from any thread
 // meanwhile. Every method returns true only when the call went through and its reply was read completely;
 // a failed call leaves its output parameters untouched.
-class DeviceRpcClient {
+class BoxRpcClient {
 public:
     static constexpr unsigned kCheckConnectionMs = 1000;
     static constexpr unsigned kCallTimeOutMs = 6000;
 
-    DeviceRpcClient();
-    ~DeviceRpcClient();
-    DeviceRpcClient(const DeviceRpcClient&) = delete;
-    DeviceRpcClient& operator=(const DeviceRpcClient&) = delete;
+    BoxRpcClient();
+    ~BoxRpcClient();
+    BoxRpcClient(const BoxRpcClient&) = delete;
+    BoxRpcClient& operator=(const BoxRpcClient&) = delete;
 
     // Keeps an online connection to the same address; otherwise drops the old one and connects anew.
     bool Connect(Lumo::Net::Address address);

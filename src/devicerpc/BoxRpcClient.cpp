@@ -1,4 +1,4 @@
-#include "DeviceRpcClient.h"
+#include "BoxRpcClient.h"
 
 #include <lumo/DispatchClient.h>
 #include <lumo/Exception.h>
@@ -11,7 +11,7 @@
 #include "DeviceCodec.h"
 #include "DeviceProxyCall.h"
 
-struct DeviceRpcClient::Connection {
+struct BoxRpcClient::Connection {
     Lumo::Net::Address address;
     std::unique_ptr<Lumo::RPC::DispatchClient> client;
 
@@ -20,18 +20,18 @@ struct DeviceRpcClient::Connection {
     }
 };
 
-DeviceRpcClient::DeviceRpcClient() = default;
+BoxRpcClient::BoxRpcClient() = default;
 
-DeviceRpcClient::~DeviceRpcClient() {
+BoxRpcClient::~BoxRpcClient() {
     Disconnect();
 }
 
-std::unique_ptr<DeviceRpcClient::Connection> DeviceRpcClient::TakeConnection() {
+std::unique_ptr<BoxRpcClient::Connection> BoxRpcClient::TakeConnection() {
     std::lock_guard<std::mutex> guard(m_connLock);
     return std::move(m_connection);
 }
 
-bool DeviceRpcClient::Connect(Lumo::Net::Address address) {
+bool BoxRpcClient::Connect(Lumo::Net::Address address) {
     std::lock_guard<std::mutex> call(m_callLock);
     {
         std::lock_guard<std::mutex> guard(m_connLock);
@@ -60,35 +60,35 @@ bool DeviceRpcClient::Connect(Lumo::Net::Address address) {
     }
 }
 
-void DeviceRpcClient::Disconnect() {
+void BoxRpcClient::Disconnect() {
     std::lock_guard<std::mutex> call(m_callLock);
     TakeConnection().reset();
 }
 
-bool DeviceRpcClient::IsOnline() const {
+bool BoxRpcClient::IsOnline() const {
     std::lock_guard<std::mutex> guard(m_connLock);
     return m_connection && m_connection->client->online();
 }
 
-void DeviceRpcClient::SetCallTimeOut(unsigned ms) {
+void BoxRpcClient::SetCallTimeOut(unsigned ms) {
     std::lock_guard<std::mutex> call(m_callLock);
     m_callTimeOutMs = ms;
 }
 
 template <typename Result, typename... Args>
-bool DeviceRpcClient::Invoke(const char* method, Result& result, const Args&... args) {
+bool BoxRpcClient::Invoke(const char* method, Result& result, const Args&... args) {
     // Only this thread (holding m_callLock) replaces the connection, so the pointer stays valid for the call.
     Lumo::RPC::DispatchClient* client = m_connection ? m_connection->client.get() : nullptr;
     return DeviceProxyCall(client, m_callTimeOutMs, method, result, args...);
 }
 
 template <typename Result, typename... Args>
-bool DeviceRpcClient::Call(const char* method, Result& result, const Args&... args) {
+bool BoxRpcClient::Call(const char* method, Result& result, const Args&... args) {
     std::lock_guard<std::mutex> call(m_callLock);
     return Invoke(method, result, args...);
 }
 
-bool DeviceRpcClient::projectHasPassword() {
+bool BoxRpcClient::projectHasPassword() {
     std::lock_guard<std::mutex> call(m_callLock);
     if (!m_connection) return false;
     bool hasPassword = true;
@@ -96,56 +96,56 @@ bool DeviceRpcClient::projectHasPassword() {
     return hasPassword;
 }
 
-bool DeviceRpcClient::projectCheckPassword(const std::string& password) {
+bool BoxRpcClient::projectCheckPassword(const std::string& password) {
     const QByteArray digest =
         QCryptographicHash::hash(QByteArray::fromStdString(password), QCryptographicHash::Md5).toHex();
     bool right = false;
     return Call("projectCheckPassword", right, Lumo::utils::String(digest.toStdString())) && right;
 }
 
-bool DeviceRpcClient::GetRunTimeInfo(stRunTimeInfo& info) {
+bool BoxRpcClient::GetRunTimeInfo(stRunTimeInfo& info) {
     return Call("GetRunTimeInfo", info);
 }
-bool DeviceRpcClient::GetSysInfo(stSysInfo& info) {
+bool BoxRpcClient::GetSysInfo(stSysInfo& info) {
     return Call("GetSysInfo", info);
 }
-bool DeviceRpcClient::GetSpaceInfo(stSpaceInfo& info) {
+bool BoxRpcClient::GetSpaceInfo(stSpaceInfo& info) {
     return Call("GetSpaceInfo", info);
 }
-bool DeviceRpcClient::GetNetworkAdapters(AdapterList& adapters) {
+bool BoxRpcClient::GetNetworkAdapters(AdapterList& adapters) {
     return Call("GetNetworkAdapters", adapters);
 }
-bool DeviceRpcClient::GetWifiAdapters(NetworkNameList& ssids) {
+bool BoxRpcClient::GetWifiAdapters(NetworkNameList& ssids) {
     return Call("GetWifiAdapters", ssids);
 }
 
-bool DeviceRpcClient::GetNetworkAdapterCommonInfo(int adapter, stAdapterCommonInfo& info) {
+bool BoxRpcClient::GetNetworkAdapterCommonInfo(int adapter, stAdapterCommonInfo& info) {
     return Call("GetNetworkAdapterCommonInfo", info, adapter);
 }
-bool DeviceRpcClient::SetNetworkAdapterCommonInfo(int adapter, const stAdapterCommonInfo& info, int& result) {
+bool BoxRpcClient::SetNetworkAdapterCommonInfo(int adapter, const stAdapterCommonInfo& info, int& result) {
     return Call("SetNetworkAdapterCommonInfo", result, adapter, info);
 }
-bool DeviceRpcClient::Get4GConnectInfo(int adapter, st4GConnectInfo& info) {
+bool BoxRpcClient::Get4GConnectInfo(int adapter, st4GConnectInfo& info) {
     return Call("Get4GConnectInfo", info, adapter);
 }
-bool DeviceRpcClient::Set4GConnectInfo(int adapter, const st4GConnectInfo& info, int& result) {
+bool BoxRpcClient::Set4GConnectInfo(int adapter, const st4GConnectInfo& info, int& result) {
     return Call("Set4GConnectInfo", result, adapter, info);
 }
-bool DeviceRpcClient::Get_Wifi_WorkMode(int adapter, int& mode) {
+bool BoxRpcClient::Get_Wifi_WorkMode(int adapter, int& mode) {
     return Call("Get_Wifi_WorkMode", mode, adapter);
 }
-bool DeviceRpcClient::Set_Wifi_WorkMode(int adapter, int mode, int& result) {
+bool BoxRpcClient::Set_Wifi_WorkMode(int adapter, int mode, int& result) {
     return Call("Set_Wifi_WorkMode", result, adapter, mode);
 }
-bool DeviceRpcClient::GetWifiConnectInfo(int adapter, stWifiConnectInfo& info) {
+bool BoxRpcClient::GetWifiConnectInfo(int adapter, stWifiConnectInfo& info) {
     return Call("GetWifiConnectInfo", info, adapter);
 }
-bool DeviceRpcClient::SetWifiConnectInfo(int adapter, const stWifiConnectInfo& info, int& result) {
+bool BoxRpcClient::SetWifiConnectInfo(int adapter, const stWifiConnectInfo& info, int& result) {
     return Call("SetWifiConnectInfo", result, adapter, info);
 }
-bool DeviceRpcClient::Get_WifiHotspotInfo(int adapter, stWifiHotspotInfo& info) {
+bool BoxRpcClient::Get_WifiHotspotInfo(int adapter, stWifiHotspotInfo& info) {
     return Call("Get_WifiHotspotInfo", info, adapter);
 }
-bool DeviceRpcClient::Set_WifiHotspotInfo(int adapter, const stWifiHotspotInfo& info, int& result) {
+bool BoxRpcClient::Set_WifiHotspotInfo(int adapter, const stWifiHotspotInfo& info, int& result) {
     return Call("Set_WifiHotspotInfo", result, adapter, info);
 }
