@@ -4,7 +4,7 @@
 #include <QWidget>
 
 class BoxRpcClient;
-class MsgBase;
+class BoxJob;
 class VPNRpcObject;
 
 // What a page of the local configuration dialog asks of the dialog that holds it: the connected box, the
@@ -14,7 +14,7 @@ public:
     virtual BoxRpcClient* Client() = 0;
     virtual QString ConnectedAddress() const = 0;
     // Runs msg on the worker; the worker owns it.
-    virtual void Post(MsgBase* msg) = 0;
+    virtual void Post(BoxJob* msg) = 0;
     // Answers a request that asks for the box's project password.
     virtual void AskPasswd(VPNRpcObject* obj) = 0;
     virtual void ShowBusy() = 0;

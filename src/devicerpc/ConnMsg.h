@@ -2,11 +2,11 @@
 
 #include <lumo/Address.h>
 
+#include "BoxJob.h"
 #include "BoxRpcClient.h"
-#include "MsgBase.h"
 
 // Connects the client to a box's configuration service.
-class ConnMsg : public MsgBase {
+class ConnMsg : public BoxJob {
     Q_OBJECT
 public:
     ConnMsg(BoxRpcClient* client, Lumo::Net::Address address);

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "BoxJob.h"
 #include "DeviceRecords.h"
-#include "MsgBase.h"
 #include "RunTimeInfoMsg.h"
 #include "SpaceInfoMsg.h"
 #include "SysInfoMsg.h"
 
 // Reads the system page: run-time, system and storage information, in this order, stopping at the first
 // failure and reporting what was collected so far.
-class DeviceInfoReadMsg : public MsgBase {
+class DeviceInfoReadMsg : public BoxJob {
     Q_OBJECT
 public:
     explicit DeviceInfoReadMsg(BoxRpcClient* client);

@@ -5,14 +5,14 @@
 #include <QString>
 #include <string>
 
+#include "BoxJob.h"
 #include "ConnMsg.h"
-#include "MsgBase.h"
 #include "PasswdMsg.h"
 #include "QueryLoginMsg.h"
 
 // Brings a box online: connect, ask whether the project has a password, and if so check the password the user
 // gives. GetPasswd(this) asks the user-interface thread for it, which answers by calling SetPasswd directly.
-class DeviceOnlineMsg : public MsgBase {
+class DeviceOnlineMsg : public BoxJob {
     Q_OBJECT
 public:
     DeviceOnlineMsg(BoxRpcClient* client, Lumo::Net::Address address);

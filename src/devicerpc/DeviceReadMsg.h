@@ -2,14 +2,14 @@
 
 #include <functional>
 
+#include "BoxJob.h"
 #include "BoxRpcClient.h"
-#include "MsgBase.h"
 
 // The shape of every single-request read: make the record with its initial values, call the client, and report
 // the result of the call with the record whatever it was. Derived is the Q_OBJECT message class; it declares
 // its own signal Complete(bool bSuc, Record value).
 template <typename Derived, typename Record>
-class DeviceReadMsg : public MsgBase {
+class DeviceReadMsg : public BoxJob {
 public:
     void Execute() override {
         Record record{};

@@ -3,8 +3,8 @@
 #include <QString>
 #include <functional>
 
+#include "BoxJob.h"
 #include "BoxRpcClient.h"
-#include "MsgBase.h"
 
 // What a write reports: the call failed, the box refused (any result but 0), or it applied the change.
 bool DeviceWriteOutcome(bool called, int result, QString* strErrMsg);
@@ -13,7 +13,7 @@ bool DeviceWriteOutcome(bool called, int result, QString* strErrMsg);
 // starting at 0, and the outcome reported as Complete(bool bSuc, QString strErrMsg), which Derived (the
 // Q_OBJECT message class) declares.
 template <typename Derived, typename Value>
-class DeviceWriteMsg : public MsgBase {
+class DeviceWriteMsg : public BoxJob {
 public:
     void Execute() override {
         int result = 0;

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "BoxJob.h"
 #include "BoxRpcClient.h"
-#include "MsgBase.h"
 
 // Drops the client's connection.
-class DisconnMsg : public MsgBase {
+class DisconnMsg : public BoxJob {
     Q_OBJECT
 public:
     explicit DisconnMsg(BoxRpcClient* client);

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "AdapterReadMsg.h"
+#include "BoxJob.h"
 #include "DeviceRecords.h"
 #include "HotspotInfoReadMsg.h"
-#include "MsgBase.h"
 #include "NetListMsg.h"
 #include "WifiInfoReadMsg.h"
 #include "WifiListMsg.h"
@@ -21,7 +21,7 @@
 // and client connection or the hotspot. Each run ends with exactly one of Complete(bool), the Ethernet adapter
 // form, the 4G form, the hotspot form or the Wi-Fi client form, possibly after the list, network names and
 // adapter forms as intermediate reports.
-class NetConfPageReadMsg : public MsgBase {
+class NetConfPageReadMsg : public BoxJob {
     Q_OBJECT
 public:
     NetConfPageReadMsg(BoxRpcClient* client, QString strAdapterName, QString strWifiName, int adapter);

@@ -3,16 +3,16 @@
 #include <QString>
 
 #include "AdapterWriteMsg.h"
+#include "BoxJob.h"
 #include "DeviceRecords.h"
 #include "HotspotInfoWriteMsg.h"
-#include "MsgBase.h"
 #include "WifiInfoWriteMsg.h"
 #include "WifiModeWriteMsg.h"
 #include "_4GInfoWriteMsg.h"
 
 // Writes the network page: an Ethernet adapter's addressing; a 4G adapter's settings; or a Wi-Fi adapter's
 // work mode followed by its client or hotspot settings. The first failure ends the chain with its text.
-class NetConfPageWriteMsg : public MsgBase {
+class NetConfPageWriteMsg : public BoxJob {
     Q_OBJECT
 public:
     // wifiMode: 0 Wi-Fi client, 1 hotspot, -1 not a Wi-Fi adapter.

@@ -5,13 +5,13 @@
 #include <mutex>
 #include <string>
 
+#include "BoxJob.h"
 #include "BoxRpcClient.h"
-#include "MsgBase.h"
 
 // Checks the box's project password. The worker asks for it with GetPasswd() and waits until SetPasswd()
 // answers from the user-interface thread (code 1: the prompt was accepted; anything else: cancelled), or
 // until the dispatcher stops, which counts as a cancellation.
-class PasswdMsg : public MsgBase {
+class PasswdMsg : public BoxJob {
     Q_OBJECT
 public:
     explicit PasswdMsg(BoxRpcClient* client);

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "BoxJob.h"
 #include "BoxRpcClient.h"
-#include "MsgBase.h"
 
 // Asks whether the box's project needs a password, then whether the box is still there.
-class QueryLoginMsg : public MsgBase {
+class QueryLoginMsg : public BoxJob {
     Q_OBJECT
 public:
     explicit QueryLoginMsg(BoxRpcClient* client);

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "MsgBase.h"
+#include "BoxJob.h"
 
 namespace Lumo {
 namespace Net {
@@ -19,7 +19,7 @@ class DispatchClient;
 // Reads (mode not 0) or changes (mode 0) the address of the VPN server a box uses, through the box's VPN
 // service. A change on a box with a password first asks for it with GetPasswd(this); the user-interface thread
 // answers by calling SetPasswd directly, with an empty text when the prompt was cancelled.
-class VPNRpcObject : public MsgBase {
+class VPNRpcObject : public BoxJob {
     Q_OBJECT
 public:
     static constexpr unsigned kVpnServicePort = 9009;

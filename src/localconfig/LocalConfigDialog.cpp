@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "AdapterChoice.h"
+#include "BoxJobQueue.h"
 #include "DisconnMsg.h"
 #include "FourGPage.h"
 #include "HotspotPage.h"
-#include "MsgDispatcher.h"
 #include "NetworkPage.h"
 #include "PasswdInputDialog.h"
 #include "ScanThread.h"
@@ -26,7 +26,7 @@ const int kPixmapSize = 12;
 }  // namespace
 
 LocalConfigDialog::LocalConfigDialog(QString strIP, QWidget* parent)
-    : FramelessDialog(parent), m_ui(new Ui::LocalConfigDialog), m_dispatcher(new MsgDispatcher), m_busy(this, 20000) {
+    : FramelessDialog(parent), m_ui(new Ui::LocalConfigDialog), m_dispatcher(new BoxJobQueue), m_busy(this, 20000) {
     m_ui->setupUi(this);
     SetTitleLabel(m_ui->titleLabel);
     // Results may carry what the box answered.
@@ -143,8 +143,8 @@ void LocalConfigDialog::DrawConnectStatePixmap(QPixmap& pixmap, QColor color) {
     painter.drawEllipse(0, 0, side, side);
 }
 
-void LocalConfigDialog::Post(MsgBase* msg) {
-    m_dispatcher->Post(std::unique_ptr<MsgBase>(msg));
+void LocalConfigDialog::Post(BoxJob* msg) {
+    m_dispatcher->Post(std::unique_ptr<BoxJob>(msg));
 }
 
 void LocalConfigDialog::ExitRpc() {

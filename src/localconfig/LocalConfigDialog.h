@@ -16,8 +16,8 @@
 
 class DeviceOnlineMsg;
 class HotspotPage;
-class MsgBase;
-class MsgDispatcher;
+class BoxJob;
+class BoxJobQueue;
 class NetworkPage;
 class PasswdInputDialog;
 class ScanThread;
@@ -125,7 +125,7 @@ private:
     void SetConnectPixmap(bool bConnected);
     void SetStatus(const QString& text) override;
     void SetRefreshStatus(bool bSuc);
-    void Post(MsgBase* msg) override;
+    void Post(BoxJob* msg) override;
     BoxRpcClient* Client() override { return &m_client; }
     void AskPasswd(VPNRpcObject* obj) override { GetPasswd(obj); }
     void ShowBusy() override { ShowBusyWidget(-1, QString()); }
@@ -153,7 +153,7 @@ private:
     QString SelectedAdapter(int* number) const;
 
     Ui::LocalConfigDialog* m_ui;
-    MsgDispatcher* m_dispatcher;
+    BoxJobQueue* m_dispatcher;
 
     // Finding and connecting a box.
     ScanThread* m_scanThread = nullptr;

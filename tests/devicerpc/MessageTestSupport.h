@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "MsgDispatcher.h"
+#include "BoxJobQueue.h"
 #include "QueuedSpy.h"
 #include "boxsim/BoxSimProcess.h"
 
@@ -88,7 +88,7 @@ private:
 };
 
 // Posts msg and waits for the first emission of signal; its arguments, or an empty list on time-out.
-inline QList<QVariant> Run(MsgDispatcher& dispatcher, std::unique_ptr<MsgBase> msg, const char* signal,
+inline QList<QVariant> Run(BoxJobQueue& dispatcher, std::unique_ptr<BoxJob> msg, const char* signal,
                            int timeoutMs = 30000) {
     QueuedSpy spy(msg.get(), signal);
     if (!spy.IsValid()) return {};

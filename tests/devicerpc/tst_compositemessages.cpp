@@ -69,7 +69,7 @@ class TestCompositeMessages : public QObject {
     Q_OBJECT
 
     BoxRpcClient m_client;
-    MsgDispatcher m_dispatcher;
+    BoxJobQueue m_dispatcher;
 
     bool Connect(const Lumo::Net::Address& address) {
         return Run(m_dispatcher, std::make_unique<ConnMsg>(&m_client, address), SIGNAL(Complete(bool)))

@@ -27,8 +27,8 @@
 using MessageTest::Box;
 using MessageTest::Run;
 
-Q_DECLARE_METATYPE(std::function<MsgBase*(BoxRpcClient*)>)
-using MakeMsg = std::function<MsgBase*(BoxRpcClient*)>;
+Q_DECLARE_METATYPE(std::function<BoxJob*(BoxRpcClient*)>)
+using MakeMsg = std::function<BoxJob*(BoxRpcClient*)>;
 Q_DECLARE_METATYPE(std::function<bool(BoxRpcClient&)>)
 using Check = std::function<bool(BoxRpcClient&)>;
 
@@ -61,7 +61,7 @@ class TestDeviceMessages : public QObject {
 
     // The client before the dispatcher: messages use the client until the dispatcher has stopped.
     BoxRpcClient m_client;
-    MsgDispatcher m_dispatcher;
+    BoxJobQueue m_dispatcher;
 
     bool Connect(const Lumo::Net::Address& address) {
         const QList<QVariant> r =
@@ -246,13 +246,13 @@ private slots:
         Box box;
         QVERIFY(box.Start("127.0.0.1"));
         QVERIFY(Connect(box.ConfigAddress()));
-        const QList<QVariant> r = Run(m_dispatcher, std::unique_ptr<MsgBase>(make(&m_client)), kWriteSignal);
+        const QList<QVariant> r = Run(m_dispatcher, std::unique_ptr<BoxJob>(make(&m_client)), kWriteSignal);
         QCOMPARE(r, (QList<QVariant>{bSuc, text}));
         if (check) QVERIFY(check(m_client));
 
         // Without a connection the same write cannot go out.
         Run(m_dispatcher, std::make_unique<DisconnMsg>(&m_client), SIGNAL(Complete()));
-        QCOMPARE(Run(m_dispatcher, std::unique_ptr<MsgBase>(make(&m_client)), kWriteSignal),
+        QCOMPARE(Run(m_dispatcher, std::unique_ptr<BoxJob>(make(&m_client)), kWriteSignal),
                  (QList<QVariant>{false, "网络通讯失败"}));
     }
 

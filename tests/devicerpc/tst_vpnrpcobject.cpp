@@ -71,7 +71,7 @@ protected:
 class TestVPNRpcObject : public QObject {
     Q_OBJECT
 
-    MsgDispatcher m_dispatcher;
+    BoxJobQueue m_dispatcher;
 
 private slots:
     void initTestCase() {

@@ -7,30 +7,30 @@
 #include <memory>
 #include <mutex>
 
-#include "MsgBase.h"
+#include "BoxJob.h"
 
 // Runs posted messages one at a time, in posting order, on its own worker thread, and deletes each after it
 // ran. Stopping lets the running message finish (ending any wait it has for the user as a cancellation) and
 // discards the messages still queued.
-class MsgDispatcher : public QThread {
+class BoxJobQueue : public QThread {
 public:
-    MsgDispatcher() = default;
-    ~MsgDispatcher() override;
+    BoxJobQueue() = default;
+    ~BoxJobQueue() override;
 
     // Stops first, so a running dispatcher starts over with an empty queue.
     virtual void Start();
     virtual void Stop();
-    virtual void Post(std::unique_ptr<MsgBase> msg);
+    virtual void Post(std::unique_ptr<BoxJob> msg);
 
 protected:
     void run() override;
 
 private:
     std::atomic<bool> m_stop{false};
-    std::deque<std::unique_ptr<MsgBase>> m_queue;
+    std::deque<std::unique_ptr<BoxJob>> m_queue;
     std::mutex m_lock;
     std::condition_variable m_wake;
     // The message the worker is executing, so Stop() can cancel it; guarded by m_lock, and the worker
     // deletes the message only after clearing this under the lock.
-    MsgBase* m_running = nullptr;
+    BoxJob* m_running = nullptr;
 };

@@ -1,4 +1,4 @@
-// MsgDispatcher with messages that only record what happens to them: order, deletion, stopping, restarting.
+// BoxJobQueue with messages that only record what happens to them: order, deletion, stopping, restarting.
 
 #include <QtTest>
 #include <condition_variable>
@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "MsgDispatcher.h"
+#include "BoxJobQueue.h"
 #include "QueuedSpy.h"
 
 namespace {
@@ -42,7 +42,7 @@ struct Gate {
     }
 };
 
-class ProbeMsg : public MsgBase {
+class ProbeMsg : public BoxJob {
 public:
     // With a gate, Execute() waits for it; openOnCancel makes a stop end that wait, as a prompt's wait ends.
     ProbeMsg(int id, Journal* journal, Gate* gate = nullptr, bool openOnCancel = false)
@@ -78,13 +78,13 @@ using Ids = std::vector<int>;
 
 }  // namespace
 
-class TestMsgDispatcher : public QObject {
+class TestBoxJobQueue : public QObject {
     Q_OBJECT
 
 private slots:
     void runsInPostingOrderOnOneWorkerAndDeletesEach() {
         Journal journal;
-        MsgDispatcher dispatcher;
+        BoxJobQueue dispatcher;
         dispatcher.Start();
         for (int i = 1; i <= 20; ++i) dispatcher.Post(std::make_unique<ProbeMsg>(i, &journal));
         QVERIFY(WaitUntil([&] { return journal.Get(&Journal::deleted).size() == 20; }));
@@ -102,7 +102,7 @@ private slots:
     void stopLetsTheRunningMessageFinishAndDiscardsTheRest() {
         Journal journal;
         Gate gate;
-        MsgDispatcher dispatcher;
+        BoxJobQueue dispatcher;
         dispatcher.Start();
         dispatcher.Post(std::make_unique<ProbeMsg>(1, &journal));
         dispatcher.Post(std::make_unique<ProbeMsg>(2, &journal, &gate));  // ignores the stop, finishes when opened
@@ -130,7 +130,7 @@ private slots:
     void startOnARunningDispatcherStartsOverWithAnEmptyQueue() {
         Journal journal;
         Gate gate;
-        MsgDispatcher dispatcher;
+        BoxJobQueue dispatcher;
         dispatcher.Start();
         dispatcher.Post(std::make_unique<ProbeMsg>(1, &journal, &gate, true));  // a wait a stop ends
         dispatcher.Post(std::make_unique<ProbeMsg>(2, &journal));
@@ -149,7 +149,7 @@ private slots:
     void destructionEndsAWaitingMessageAndDeletesEverything() {
         Journal journal;
         Gate gate;
-        auto dispatcher = std::make_unique<MsgDispatcher>();
+        auto dispatcher = std::make_unique<BoxJobQueue>();
         dispatcher->Start();
         dispatcher->Post(std::make_unique<ProbeMsg>(1, &journal, &gate, true));
         dispatcher->Post(std::make_unique<ProbeMsg>(2, &journal));
@@ -163,7 +163,7 @@ private slots:
     // deleted exactly once, run or not, and none runs twice. Mostly for the thread sanitizer.
     void postingWhileStoppingAndStartingLosesNothing() {
         Journal journal;
-        MsgDispatcher dispatcher;
+        BoxJobQueue dispatcher;
         dispatcher.Start();
         constexpr int kMessages = 2000;
         std::thread poster([&] {
@@ -187,5 +187,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMsgDispatcher)
-#include "tst_msgdispatcher.moc"
+QTEST_GUILESS_MAIN(TestBoxJobQueue)
+#include "tst_boxjobqueue.moc"

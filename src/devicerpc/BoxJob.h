@@ -5,10 +5,10 @@
 // One request to a box, run once on the dispatcher's worker thread and deleted there right after. Signals
 // emitted from Execute() reach receivers on other threads as queued calls carrying copies of their
 // arguments, so nobody touches the message once it is gone.
-class MsgBase : public QObject {
+class BoxJob : public QObject {
 public:
-    MsgBase() = default;
-    ~MsgBase() override;
+    BoxJob() = default;
+    ~BoxJob() override;
 
     virtual void Execute() = 0;
 

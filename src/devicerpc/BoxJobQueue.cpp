@@ -1,16 +1,16 @@
-#include "MsgDispatcher.h"
+#include "BoxJobQueue.h"
 
-MsgDispatcher::~MsgDispatcher() {
+BoxJobQueue::~BoxJobQueue() {
     Stop();
 }
 
-void MsgDispatcher::Start() {
+void BoxJobQueue::Start() {
     Stop();
     m_stop = false;
     start(QThread::InheritPriority);
 }
 
-void MsgDispatcher::Stop() {
+void BoxJobQueue::Stop() {
     m_stop = true;
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -19,7 +19,7 @@ void MsgDispatcher::Stop() {
     }
     wait();
 
-    std::deque<std::unique_ptr<MsgBase>> pending;
+    std::deque<std::unique_ptr<BoxJob>> pending;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         pending.swap(m_queue);
@@ -27,14 +27,14 @@ void MsgDispatcher::Stop() {
     pending.clear();
 }
 
-void MsgDispatcher::Post(std::unique_ptr<MsgBase> msg) {
+void BoxJobQueue::Post(std::unique_ptr<BoxJob> msg) {
     if (!msg) return;
     std::lock_guard<std::mutex> guard(m_lock);
     m_queue.push_back(std::move(msg));
     m_wake.notify_all();
 }
 
-void MsgDispatcher::run() {
+void BoxJobQueue::run() {
     // The worker touches this object only under the lock, and leaves with the lock as its last act: Stop()
     // takes the lock after wait(), so the end of the worker's work visibly precedes whatever follows the stop
     // (the deletion of this object included), not only through QThread's own synchronisation.
@@ -43,7 +43,7 @@ void MsgDispatcher::run() {
         m_wake.wait(lock, [this] { return !m_queue.empty() || m_stop; });
         // Queued messages stay for Stop() to delete.
         if (m_stop) return;
-        std::unique_ptr<MsgBase> msg = std::move(m_queue.front());
+        std::unique_ptr<BoxJob> msg = std::move(m_queue.front());
         m_queue.pop_front();
         m_running = msg.get();
         lock.unlock();

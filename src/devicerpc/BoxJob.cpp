@@ -1,0 +1,5 @@
+#include "BoxJob.h"
+
+BoxJob::~BoxJob() = default;
+
+void BoxJob::Cancel() {}

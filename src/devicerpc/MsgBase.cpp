@@ -1,5 +1,0 @@
-#include "MsgBase.h"
-
-MsgBase::~MsgBase() = default;
-
-void MsgBase::Cancel() {}
