@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
-    <name>DeviceOnlineMsg</name>
+    <name>DeviceOnlineJob</name>
     <message>
         <source>连接失败</source>
         <translation>Could not connect</translation>
@@ -13,7 +13,7 @@
     </message>
 </context>
 <context>
-    <name>DeviceWriteMsg</name>
+    <name>DeviceWriteJob</name>
     <message>
         <source>网络通讯失败</source>
         <translation>Network communication failed</translation>
@@ -28,14 +28,14 @@
     </message>
 </context>
 <context>
-    <name>NetConfPageWriteMsg</name>
+    <name>NetConfPageWriteJob</name>
     <message>
         <source>保存成功</source>
         <translation>Saved</translation>
     </message>
 </context>
 <context>
-    <name>PasswdMsg</name>
+    <name>PasswdJob</name>
     <message>
         <source>取消连接</source>
         <translation>Connection cancelled</translation>

@@ -2,9 +2,9 @@
 
 #include <QLabel>
 
-#include "DeviceInfoReadMsg.h"
+#include "DeviceInfoReadJob.h"
 #include "NetPageText.h"
-#include "SpaceInfoMsg.h"
+#include "SpaceInfoJob.h"
 #include "ui_SystemInfoPage.h"
 
 using NetPageText::Utf8;
@@ -30,8 +30,8 @@ SystemInfoPage::~SystemInfoPage() = default;
 void SystemInfoPage::Activate() {
     PageHost& host = *Host();
     host.ShowBusy();
-    auto* msg = new DeviceInfoReadMsg(host.Client());
-    connect(msg, &DeviceInfoReadMsg::Complete, this, [this, &host](bool bSuc, stConfInfo info) {
+    auto* msg = new DeviceInfoReadJob(host.Client());
+    connect(msg, &DeviceInfoReadJob::Complete, this, [this, &host](bool bSuc, stConfInfo info) {
         if (bSuc) UpdateInfoUI(info.runTime, info.sysInfo, info.spaceInfo);
         host.SetStatus(bSuc ? tr("刷新成功") : tr("刷新失败"));
         host.CloseBusy();
@@ -41,8 +41,8 @@ void SystemInfoPage::Activate() {
 
 void SystemInfoPage::Refresh() {
     PageHost& host = *Host();
-    auto* msg = new SpaceInfoMsg(host.Client());
-    connect(msg, &SpaceInfoMsg::Complete, this, [this, &host](bool bSuc, stSpaceInfo info) {
+    auto* msg = new SpaceInfoJob(host.Client());
+    connect(msg, &SpaceInfoJob::Complete, this, [this, &host](bool bSuc, stSpaceInfo info) {
         if (bSuc && host.Shows(this)) UpdateSpaceInfo(info);
     });
     host.Post(msg);

@@ -2,9 +2,9 @@
 
 #include <QObject>
 
-// One request to a box, run once on the dispatcher's worker thread and deleted there right after. Signals
+// One request to a box, run once on the queue's worker thread and deleted there right after. Signals
 // emitted from Execute() reach receivers on other threads as queued calls carrying copies of their
-// arguments, so nobody touches the message once it is gone.
+// arguments, so nobody touches the job once it is gone.
 class BoxJob : public QObject {
 public:
     BoxJob() = default;
@@ -12,8 +12,8 @@ public:
 
     virtual void Execute() = 0;
 
-    // Called by the dispatcher, from another thread and at any time before or while Execute() runs, when it
-    // is being stopped. A message that waits for the user must stop waiting (the answer becomes a
+    // Called by the queue, from another thread and at any time before or while Execute() runs, when it
+    // is being stopped. A job that waits for the user must stop waiting (the answer becomes a
     // cancellation) so that the stop cannot hang. Must not block.
     virtual void Cancel();
 };

@@ -27,10 +27,10 @@ void BoxJobQueue::Stop() {
     pending.clear();
 }
 
-void BoxJobQueue::Post(std::unique_ptr<BoxJob> msg) {
-    if (!msg) return;
+void BoxJobQueue::Post(std::unique_ptr<BoxJob> job) {
+    if (!job) return;
     std::lock_guard<std::mutex> guard(m_lock);
-    m_queue.push_back(std::move(msg));
+    m_queue.push_back(std::move(job));
     m_wake.notify_all();
 }
 
@@ -41,19 +41,19 @@ void BoxJobQueue::run() {
     std::unique_lock<std::mutex> lock(m_lock);
     for (;;) {
         m_wake.wait(lock, [this] { return !m_queue.empty() || m_stop; });
-        // Queued messages stay for Stop() to delete.
+        // Queued jobs stay for Stop() to delete.
         if (m_stop) return;
-        std::unique_ptr<BoxJob> msg = std::move(m_queue.front());
+        std::unique_ptr<BoxJob> job = std::move(m_queue.front());
         m_queue.pop_front();
-        m_running = msg.get();
+        m_running = job.get();
         lock.unlock();
 
-        msg->Execute();
+        job->Execute();
 
         lock.lock();
         m_running = nullptr;
         lock.unlock();
-        msg.reset();
+        job.reset();
         lock.lock();
     }
 }

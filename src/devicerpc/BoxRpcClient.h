@@ -15,7 +15,7 @@ class DispatchClient;
 }  // namespace Lumo
 
 // The connection to one box's configuration service, with one blocking method per remote method. The
-// methods, Connect and Disconnect run on the dispatcher's worker; IsOnline may be called from any thread
+// methods, Connect and Disconnect run on the queue's worker; IsOnline may be called from any thread
 // meanwhile. Every method returns true only when the call went through and its reply was read completely;
 // a failed call leaves its output parameters untouched.
 class BoxRpcClient {

@@ -130,7 +130,7 @@ std::string VPNRpcObject::WaitForPasswd() {
         std::lock_guard<std::mutex> guard(m_lock);
         cancelled = m_cancelled;
     }
-    // Nobody is asked once the dispatcher is stopping.
+    // Nobody is asked once the queue is stopping.
     if (!cancelled) {
         emit GetPasswd(this);
         m_semaphore.acquire();

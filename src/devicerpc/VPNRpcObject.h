@@ -52,7 +52,7 @@ private:
     void ChangeServer();
     bool MakeConnection();
     void CloseConnection();
-    // The password the user gave; empty when cancelled (also by a stopping dispatcher).
+    // The password the user gave; empty when cancelled (also by a stopping queue).
     std::string WaitForPasswd();
 
     QString m_server;

@@ -1,8 +1,8 @@
 // Finding a box and connecting to it: the PC's adapters, the scan and its box list, the connection with the
 // project password prompt.
 
-#include "DeviceOnlineMsg.h"
-#include "DisconnMsg.h"
+#include "DeviceOnlineJob.h"
+#include "DisconnJob.h"
 #include "LocalConfigDialog.h"
 #include "PasswdInputDialog.h"
 #include "ScanThread.h"
@@ -83,7 +83,7 @@ void LocalConfigDialog::UpdateDeviceTable(QVector<stDeviceInfo> infos) {
 void LocalConfigDialog::ConnectDevice() {
     const QString ip = m_ui->deviceIPCombo->currentText();
     if (ip.isEmpty()) {
-        Post(new DisconnMsg(&m_client));
+        Post(new DisconnJob(&m_client));
         SetConnectPixmap(false);
         SetStatus(tr("IP地址不能为空"));
         return;
@@ -93,9 +93,9 @@ void LocalConfigDialog::ConnectDevice() {
         return;
     }
     StopTimer(kCheckTimer);
-    auto* msg = new DeviceOnlineMsg(&m_client, Lumo::Net::Address(ip.toUtf8().toStdString(), kConfigPort));
-    connect(msg, &DeviceOnlineMsg::Complete, this, &LocalConfigDialog::ConnectComplete);
-    connect(msg, &DeviceOnlineMsg::GetPasswd, this, qOverload<DeviceOnlineMsg*>(&LocalConfigDialog::GetPasswd));
+    auto* msg = new DeviceOnlineJob(&m_client, Lumo::Net::Address(ip.toUtf8().toStdString(), kConfigPort));
+    connect(msg, &DeviceOnlineJob::Complete, this, &LocalConfigDialog::ConnectComplete);
+    connect(msg, &DeviceOnlineJob::GetPasswd, this, qOverload<DeviceOnlineJob*>(&LocalConfigDialog::GetPasswd));
     ShowBusyWidget(-1, QString());
     m_ui->connectButton->setEnabled(false);
     Post(msg);
@@ -112,7 +112,7 @@ bool LocalConfigDialog::AskPasswd(std::string* passwd) {
     return accepted;
 }
 
-void LocalConfigDialog::GetPasswd(DeviceOnlineMsg* msg) {
+void LocalConfigDialog::GetPasswd(DeviceOnlineJob* msg) {
     CloseBusyWidget();
     QPointer<LocalConfigDialog> self(this);
     std::string passwd;

@@ -8,7 +8,7 @@
 
 #include "AdapterChoice.h"
 #include "BoxJobQueue.h"
-#include "DisconnMsg.h"
+#include "DisconnJob.h"
 #include "FourGPage.h"
 #include "HotspotPage.h"
 #include "NetworkPage.h"
@@ -150,7 +150,7 @@ void LocalConfigDialog::Post(BoxJob* msg) {
 void LocalConfigDialog::ExitRpc() {
     if (m_prompt) m_prompt->reject();
     if (m_client.IsOnline()) {
-        Post(new DisconnMsg(&m_client));
+        Post(new DisconnJob(&m_client));
         for (int i = 0; i < kExitPolls && m_client.IsOnline(); ++i) {
         }
     }

@@ -14,7 +14,7 @@
 #include "DeviceRecords.h"
 #include "FramelessWindow.h"
 
-class DeviceOnlineMsg;
+class DeviceOnlineJob;
 class HotspotPage;
 class BoxJob;
 class BoxJobQueue;
@@ -82,7 +82,7 @@ public slots:
     void ScanDevice();
     void UpdateDeviceTable(QVector<stDeviceInfo> infos);
     void ConnectDevice();
-    void GetPasswd(DeviceOnlineMsg* msg);
+    void GetPasswd(DeviceOnlineJob* msg);
     void GetPasswd(VPNRpcObject* obj);
     void ConnectComplete(bool bSuc, QString strIP, QString strErrMsg);
 

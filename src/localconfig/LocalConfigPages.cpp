@@ -5,12 +5,12 @@
 #include "FourGPage.h"
 #include "HotspotPage.h"
 #include "LocalConfigDialog.h"
-#include "NetConfPageReadMsg.h"
-#include "NetConfPageWriteMsg.h"
-#include "NetListMsg.h"
+#include "NetConfPageReadJob.h"
+#include "NetConfPageWriteJob.h"
+#include "NetListJob.h"
 #include "NetworkPage.h"
 #include "WifiClientPage.h"
-#include "WifiListMsg.h"
+#include "WifiListJob.h"
 #include "WifiPage.h"
 #include "ui_LocalConfigDialog.h"
 
@@ -37,8 +37,8 @@ QString LocalConfigDialog::SelectedAdapter(int* number) const {
 
 void LocalConfigDialog::GetAdapterList() {
     ShowBusyWidget(-1, QString());
-    auto* msg = new NetListMsg(&m_client);
-    connect(msg, &NetListMsg::Complete, this, &LocalConfigDialog::NetListComplete);
+    auto* msg = new NetListJob(&m_client);
+    connect(msg, &NetListJob::Complete, this, &LocalConfigDialog::NetListComplete);
     Post(msg);
 }
 
@@ -46,8 +46,8 @@ void LocalConfigDialog::GetAdapterInfo() {
     int number = -1;
     const QString name = SelectedAdapter(&number);
     if (name.isEmpty() || !m_client.IsOnline()) return;
-    auto* msg = new NetConfPageReadMsg(&m_client, name, m_wifiConfPage->SelectedSsid(), number);
-    using Read = NetConfPageReadMsg;
+    auto* msg = new NetConfPageReadJob(&m_client, name, m_wifiConfPage->SelectedSsid(), number);
+    using Read = NetConfPageReadJob;
     connect(msg, qOverload<bool>(&Read::Complete), this, &LocalConfigDialog::NetConfPageReadComplete);
     connect(msg, qOverload<bool, AdapterList>(&Read::Complete), this, &LocalConfigDialog::NetListComplete);
     connect(msg, qOverload<bool, QString, stAdapterCommonInfo>(&Read::Complete), this,
@@ -69,8 +69,8 @@ void LocalConfigDialog::GetAdapterInfo() {
 void LocalConfigDialog::GetWifiList() {
     int number = -1;
     const QString name = SelectedAdapter(&number);
-    auto* msg = new WifiListMsg(&m_client, number);
-    connect(msg, &WifiListMsg::Complete, this,
+    auto* msg = new WifiListJob(&m_client, number);
+    connect(msg, &WifiListJob::Complete, this,
             [this, name](bool bSuc, NetworkNameList list) { WifiListComplete(bSuc, name, std::move(list)); });
     ShowBusyWidget(-1, QString());
     Post(msg);
@@ -156,8 +156,8 @@ void LocalConfigDialog::SaveConf() {
     }
     int number = -1;
     SelectedAdapter(&number);
-    auto* msg = new NetConfPageWriteMsg(&m_client, adapterInfo, lteInfo, wifiInfo, hotspotInfo, number, wifiMode);
-    connect(msg, &NetConfPageWriteMsg::Complete, this, &LocalConfigDialog::SaveNetConfComplete);
+    auto* msg = new NetConfPageWriteJob(&m_client, adapterInfo, lteInfo, wifiInfo, hotspotInfo, number, wifiMode);
+    connect(msg, &NetConfPageWriteJob::Complete, this, &LocalConfigDialog::SaveNetConfComplete);
     m_netPage->EnableSave(false);
     ShowBusyWidget(-1, QString());
     SetStatus(tr("保存中....."));

@@ -3,15 +3,15 @@
 #include <QTimerEvent>
 
 #include "FourGPage.h"
-#include "HotspotInfoReadMsg.h"
+#include "HotspotInfoReadJob.h"
 #include "HotspotPage.h"
 #include "LocalConfigDialog.h"
 #include "NetworkPage.h"
 #include "SystemInfoPage.h"
 #include "WifiClientPage.h"
-#include "WifiInfoReadMsg.h"
+#include "WifiInfoReadJob.h"
 #include "WifiPage.h"
-#include "_4GInfoReadMsg.h"
+#include "_4GInfoReadJob.h"
 #include "ui_LocalConfigDialog.h"
 
 void LocalConfigDialog::CheckDeviceOnline() {
@@ -45,8 +45,8 @@ void LocalConfigDialog::SetHotspotInfoTimer(int) {
     // box switched to hotspot mode here would be written without a name.
     int number = -1;
     const QString name = SelectedAdapter(&number);
-    auto* msg = new HotspotInfoReadMsg(&m_client, number);
-    connect(msg, &HotspotInfoReadMsg::Complete, this, [this, name](bool bSuc, stWifiHotspotInfo info) {
+    auto* msg = new HotspotInfoReadJob(&m_client, number);
+    connect(msg, &HotspotInfoReadJob::Complete, this, [this, name](bool bSuc, stWifiHotspotInfo info) {
         if (ShowsNetPage(NetworkPage::kWifiPage, WifiPage::kHotspotMode)) HotspotConfReadComplete(bSuc, name, info);
     });
     Post(msg);
@@ -101,20 +101,20 @@ void LocalConfigDialog::timerEvent(QTimerEvent* event) {
         const int number = RefreshableAdapter();
         if (number < 0) return;
         if (id == m_timers[kWifiTimer]) {
-            auto* msg = new WifiInfoReadMsg(&m_client, number);
-            connect(msg, &WifiInfoReadMsg::Complete, this, &LocalConfigDialog::WifiInfoUpdateComplete);
+            auto* msg = new WifiInfoReadJob(&m_client, number);
+            connect(msg, &WifiInfoReadJob::Complete, this, &LocalConfigDialog::WifiInfoUpdateComplete);
             Post(msg);
         } else {
-            auto* msg = new HotspotInfoReadMsg(&m_client, number);
-            connect(msg, &HotspotInfoReadMsg::Complete, this, &LocalConfigDialog::HotspotInfoUpdateComplete);
+            auto* msg = new HotspotInfoReadJob(&m_client, number);
+            connect(msg, &HotspotInfoReadJob::Complete, this, &LocalConfigDialog::HotspotInfoUpdateComplete);
             Post(msg);
         }
     } else if (id == m_timers[k4GTimer]) {
         if (!m_4GPage->IsOn()) return;
         int number = -1;
         SelectedAdapter(&number);
-        auto* msg = new _4GInfoReadMsg(&m_client, number);
-        connect(msg, &_4GInfoReadMsg::Complete, this,
+        auto* msg = new _4GInfoReadJob(&m_client, number);
+        connect(msg, &_4GInfoReadJob::Complete, this,
                 qOverload<bool, st4GConnectInfo>(&LocalConfigDialog::_4GInfoReadComplete));
         Post(msg);
     } else {

@@ -5,15 +5,15 @@
 
 #include <QtTest>
 
-#include "ConnMsg.h"
+#include "ConnJob.h"
 #include "DeviceCodec.h"
-#include "DeviceInfoReadMsg.h"
-#include "DeviceOnlineMsg.h"
-#include "DisconnMsg.h"
+#include "DeviceInfoReadJob.h"
+#include "DeviceOnlineJob.h"
+#include "DisconnJob.h"
 #include "MessageTestSupport.h"
-#include "NetConfPageReadMsg.h"
-#include "NetConfPageWriteMsg.h"
-#include "NetListMsg.h"
+#include "NetConfPageReadJob.h"
+#include "NetConfPageWriteJob.h"
+#include "NetListJob.h"
 
 using MessageTest::BaseState;
 using MessageTest::Box;
@@ -23,7 +23,7 @@ namespace {
 
 const char* const kOnlineSignal = SIGNAL(Complete(bool, QString, QString));
 
-// NetConfPageReadMsg's seven forms, numbered 1 to 7 in declaration order.
+// NetConfPageReadJob's seven forms, numbered 1 to 7 in declaration order.
 const std::initializer_list<const char*> kReadForms = {
     SIGNAL(Complete(bool)),
     SIGNAL(Complete(bool, std::vector<std::pair<std::string, int>>)),
@@ -72,7 +72,7 @@ class TestCompositeMessages : public QObject {
     BoxJobQueue m_dispatcher;
 
     bool Connect(const Lumo::Net::Address& address) {
-        return Run(m_dispatcher, std::make_unique<ConnMsg>(&m_client, address), SIGNAL(Complete(bool)))
+        return Run(m_dispatcher, std::make_unique<ConnJob>(&m_client, address), SIGNAL(Complete(bool)))
             .value(0)
             .toBool();
     }
@@ -85,7 +85,7 @@ private slots:
     }
     void cleanup() {
         if (!m_dispatcher.isRunning()) m_dispatcher.Start();
-        Run(m_dispatcher, std::make_unique<DisconnMsg>(&m_client), SIGNAL(Complete()));
+        Run(m_dispatcher, std::make_unique<DisconnJob>(&m_client), SIGNAL(Complete()));
     }
 
     void deviceOnline_data() {
@@ -116,11 +116,11 @@ private slots:
                           boxPassword.isEmpty() ? QProcessEnvironment() : WithProjectPassword(boxPassword)));
         const Lumo::Net::Address address = reachable ? box.ConfigAddress() : Lumo::Net::Address("127.0.0.1", 1);
 
-        auto msg = std::make_unique<DeviceOnlineMsg>(&m_client, address);
+        auto msg = std::make_unique<DeviceOnlineJob>(&m_client, address);
         QueuedSpy done(msg.get(), kOnlineSignal);
         int asked = 0;
         // The dialog's answer: a queued call on this thread, then SetPasswd straight on the waiting message.
-        connect(msg.get(), &DeviceOnlineMsg::GetPasswd, this, [&](DeviceOnlineMsg* waiting) {
+        connect(msg.get(), &DeviceOnlineJob::GetPasswd, this, [&](DeviceOnlineJob* waiting) {
             QCOMPARE(QThread::currentThread(), thread());
             ++asked;
             waiting->SetPasswd(answer.toUtf8().toStdString(), code);
@@ -147,14 +147,14 @@ private slots:
     void hostOfAddressText() {
         QFETCH(QString, text);
         QFETCH(QString, host);
-        QCOMPARE(DeviceOnlineMsg::HostOf(text), host);
+        QCOMPARE(DeviceOnlineJob::HostOf(text), host);
     }
 
     void deviceOnlineStopDuringThePromptCancels() {
         Box box;
         QVERIFY(box.Start("127.0.0.1", BaseState(), {}, WithProjectPassword("pw")));
-        auto msg = std::make_unique<DeviceOnlineMsg>(&m_client, box.ConfigAddress());
-        QueuedSpy asked(msg.get(), SIGNAL(GetPasswd(DeviceOnlineMsg*)));
+        auto msg = std::make_unique<DeviceOnlineJob>(&m_client, box.ConfigAddress());
+        QueuedSpy asked(msg.get(), SIGNAL(GetPasswd(DeviceOnlineJob*)));
         QueuedSpy done(msg.get(), kOnlineSignal);
         m_dispatcher.Post(std::move(msg));
         QVERIFY(asked.Wait());
@@ -169,7 +169,7 @@ private slots:
         QVERIFY(box.Start("127.0.0.1"));
         QVERIFY(Connect(box.ConfigAddress()));
         const QList<QVariant> r =
-            Run(m_dispatcher, std::make_unique<DeviceInfoReadMsg>(&m_client), SIGNAL(Complete(bool, stConfInfo)));
+            Run(m_dispatcher, std::make_unique<DeviceInfoReadJob>(&m_client), SIGNAL(Complete(bool, stConfInfo)));
         QCOMPARE(r.value(0), QVariant(true));
         const auto info = r.value(1).value<stConfInfo>();
         QCOMPARE(info.runTime.strSN, std::string("TB-TEST-0001"));
@@ -198,13 +198,13 @@ private slots:
         QVERIFY(Connect(Lumo::Net::Address("127.0.0.1", server.port())));
 
         const QList<QVariant> r =
-            Run(m_dispatcher, std::make_unique<DeviceInfoReadMsg>(&m_client), SIGNAL(Complete(bool, stConfInfo)));
+            Run(m_dispatcher, std::make_unique<DeviceInfoReadJob>(&m_client), SIGNAL(Complete(bool, stConfInfo)));
         QCOMPARE(r.value(0), QVariant(false));
         const auto info = r.value(1).value<stConfInfo>();
         QCOMPARE(info.runTime.strSN, std::string("SN-1"));
         QVERIFY(info.sysInfo == stSysInfo());
         QVERIFY(info.spaceInfo == stSpaceInfo());
-        Run(m_dispatcher, std::make_unique<DisconnMsg>(&m_client), SIGNAL(Complete()));
+        Run(m_dispatcher, std::make_unique<DisconnJob>(&m_client), SIGNAL(Complete()));
         QCOMPARE(spaceCalls, 0);
     }
 
@@ -259,12 +259,12 @@ private slots:
         QVERIFY(box.Start("127.0.0.1", state));
         QVERIFY(Connect(box.ConfigAddress()));
 
-        auto msg = std::make_unique<NetConfPageReadMsg>(&m_client, adapterName, wifiName, adapter);
+        auto msg = std::make_unique<NetConfPageReadJob>(&m_client, adapterName, wifiName, adapter);
         QueuedSpy spy(msg.get(), kReadForms);
         QVERIFY(spy.IsValid());
         m_dispatcher.Post(std::move(msg));
         // A message posted after it marks the end of its signals.
-        QVERIFY(!Run(m_dispatcher, std::make_unique<NetListMsg>(&m_client),
+        QVERIFY(!Run(m_dispatcher, std::make_unique<NetListJob>(&m_client),
                      SIGNAL(Complete(bool, std::vector<std::pair<std::string, int>>)))
                      .isEmpty());
         QList<int> received;
@@ -306,7 +306,7 @@ private slots:
     }
 
     void netConfPageReadWithoutConnection() {
-        auto msg = std::make_unique<NetConfPageReadMsg>(&m_client, QString(), QString(), -1);
+        auto msg = std::make_unique<NetConfPageReadJob>(&m_client, QString(), QString(), -1);
         QueuedSpy spy(msg.get(), kReadForms);
         m_dispatcher.Post(std::move(msg));
         QVERIFY(spy.Wait());
@@ -364,7 +364,7 @@ private slots:
         hotspot.strPasswd = "0123456789";
         const QList<QVariant> r =
             Run(m_dispatcher,
-                std::make_unique<NetConfPageWriteMsg>(&m_client, adapterInfo, lte, wifi, hotspot, adapter, wifiMode),
+                std::make_unique<NetConfPageWriteJob>(&m_client, adapterInfo, lte, wifi, hotspot, adapter, wifiMode),
                 SIGNAL(Complete(bool, QString)));
         QCOMPARE(r, (QList<QVariant>{bSuc, text}));
 
@@ -389,9 +389,9 @@ private slots:
     void boxKilledDuringDeviceOnline() {
         Box box;
         QVERIFY(box.Start("127.0.0.1", BaseState(), {}, WithProjectPassword("pw")));
-        auto msg = std::make_unique<DeviceOnlineMsg>(&m_client, box.ConfigAddress());
+        auto msg = std::make_unique<DeviceOnlineJob>(&m_client, box.ConfigAddress());
         QueuedSpy done(msg.get(), kOnlineSignal);
-        connect(msg.get(), &DeviceOnlineMsg::GetPasswd, this, [&](DeviceOnlineMsg* waiting) {
+        connect(msg.get(), &DeviceOnlineJob::GetPasswd, this, [&](DeviceOnlineJob* waiting) {
             box.Sim().Kill();
             waiting->SetPasswd("pw", 1);
         });
@@ -402,7 +402,7 @@ private slots:
 
         Box next;
         QVERIFY(next.Start("127.0.0.1"));
-        QCOMPARE(Run(m_dispatcher, std::make_unique<DeviceOnlineMsg>(&m_client, next.ConfigAddress()), kOnlineSignal),
+        QCOMPARE(Run(m_dispatcher, std::make_unique<DeviceOnlineJob>(&m_client, next.ConfigAddress()), kOnlineSignal),
                  (QList<QVariant>{true, "127.0.0.1", "连接成功"}));
     }
 
@@ -412,10 +412,10 @@ private slots:
         QVERIFY(box.Start("127.0.0.1"));
         QVERIFY(Connect(box.ConfigAddress()));
         QVERIFY(box.Sim().Freeze());
-        auto msg = std::make_unique<NetConfPageReadMsg>(&m_client, QString(), QString(), -1);
+        auto msg = std::make_unique<NetConfPageReadJob>(&m_client, QString(), QString(), -1);
         QueuedSpy spy(msg.get(), kReadForms);
         m_dispatcher.Post(std::move(msg));
-        auto after = std::make_unique<NetListMsg>(&m_client);
+        auto after = std::make_unique<NetListJob>(&m_client);
         QueuedSpy next(after.get(), SIGNAL(Complete(bool, std::vector<std::pair<std::string, int>>)));
         m_dispatcher.Post(std::move(after));
         box.Sim().Signal(SIGKILL);  // not Kill(): that lets the box run again first, and it might still answer

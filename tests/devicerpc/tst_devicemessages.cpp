@@ -3,26 +3,26 @@
 
 #include <QtTest>
 
-#include "AdapterReadMsg.h"
-#include "AdapterWriteMsg.h"
-#include "ConnMsg.h"
-#include "DisconnMsg.h"
-#include "HotspotInfoReadMsg.h"
-#include "HotspotInfoWriteMsg.h"
+#include "AdapterReadJob.h"
+#include "AdapterWriteJob.h"
+#include "ConnJob.h"
+#include "DisconnJob.h"
+#include "HotspotInfoReadJob.h"
+#include "HotspotInfoWriteJob.h"
 #include "MessageTestSupport.h"
-#include "NetListMsg.h"
-#include "PasswdMsg.h"
-#include "QueryLoginMsg.h"
-#include "RunTimeInfoMsg.h"
-#include "SpaceInfoMsg.h"
-#include "SysInfoMsg.h"
-#include "WifiInfoReadMsg.h"
-#include "WifiInfoWriteMsg.h"
-#include "WifiListMsg.h"
-#include "WifiModeReadMsg.h"
-#include "WifiModeWriteMsg.h"
-#include "_4GInfoReadMsg.h"
-#include "_4GInfoWriteMsg.h"
+#include "NetListJob.h"
+#include "PasswdJob.h"
+#include "QueryLoginJob.h"
+#include "RunTimeInfoJob.h"
+#include "SpaceInfoJob.h"
+#include "SysInfoJob.h"
+#include "WifiInfoReadJob.h"
+#include "WifiInfoWriteJob.h"
+#include "WifiListJob.h"
+#include "WifiModeReadJob.h"
+#include "WifiModeWriteJob.h"
+#include "_4GInfoReadJob.h"
+#include "_4GInfoWriteJob.h"
 
 using MessageTest::Box;
 using MessageTest::Run;
@@ -65,7 +65,7 @@ class TestDeviceMessages : public QObject {
 
     bool Connect(const Lumo::Net::Address& address) {
         const QList<QVariant> r =
-            Run(m_dispatcher, std::make_unique<ConnMsg>(&m_client, address), SIGNAL(Complete(bool)));
+            Run(m_dispatcher, std::make_unique<ConnJob>(&m_client, address), SIGNAL(Complete(bool)));
         return r.value(0).toBool();
     }
 
@@ -76,7 +76,7 @@ private slots:
         m_dispatcher.Start();
     }
     void cleanup() {
-        Run(m_dispatcher, std::make_unique<DisconnMsg>(&m_client), SIGNAL(Complete()));
+        Run(m_dispatcher, std::make_unique<DisconnJob>(&m_client), SIGNAL(Complete()));
         QVERIFY(!m_client.IsOnline());
     }
 
@@ -87,7 +87,7 @@ private slots:
         QVERIFY(m_client.IsOnline());
 
         QList<QVariant> r =
-            Run(m_dispatcher, std::make_unique<RunTimeInfoMsg>(&m_client), SIGNAL(Complete(bool, stRunTimeInfo)));
+            Run(m_dispatcher, std::make_unique<RunTimeInfoJob>(&m_client), SIGNAL(Complete(bool, stRunTimeInfo)));
         QCOMPARE(r.value(0).toBool(), true);
         const auto runTime = r.value(1).value<stRunTimeInfo>();
         QCOMPARE(runTime.strAppVersion, std::string("9.1.0"));
@@ -95,51 +95,51 @@ private slots:
         QCOMPARE(runTime.strAuxText, std::string("aux"));
         QCOMPARE(runTime.strProductConf, std::string("ETH+4G+WIFI"));
 
-        r = Run(m_dispatcher, std::make_unique<SysInfoMsg>(&m_client), SIGNAL(Complete(bool, stSysInfo)));
+        r = Run(m_dispatcher, std::make_unique<SysInfoJob>(&m_client), SIGNAL(Complete(bool, stSysInfo)));
         QCOMPARE(r.value(0).toBool(), true);
         QCOMPARE(r.value(1).value<stSysInfo>().strPublishTime, std::string("2024-01-02 03:04:05"));
 
-        r = Run(m_dispatcher, std::make_unique<SpaceInfoMsg>(&m_client), SIGNAL(Complete(bool, stSpaceInfo)));
+        r = Run(m_dispatcher, std::make_unique<SpaceInfoJob>(&m_client), SIGNAL(Complete(bool, stSpaceInfo)));
         QCOMPARE(r.value(0).toBool(), true);
         const auto space = r.value(1).value<stSpaceInfo>();
         QCOMPARE(space.nDiskSize, 1000);
         QCOMPARE(space.nUsedDiskSize + space.nAvailDiskSize, 1000);
 
-        r = Run(m_dispatcher, std::make_unique<NetListMsg>(&m_client),
+        r = Run(m_dispatcher, std::make_unique<NetListJob>(&m_client),
                 SIGNAL(Complete(bool, std::vector<std::pair<std::string, int>>)));
         QCOMPARE(r.value(0).toBool(), true);
         QCOMPARE(r.value(1).value<AdapterList>(), (AdapterList{{"eth0", 0}, {"4G", 1}, {"wlan0", 2}}));
 
-        r = Run(m_dispatcher, std::make_unique<WifiListMsg>(&m_client, 2),
+        r = Run(m_dispatcher, std::make_unique<WifiListJob>(&m_client, 2),
                 SIGNAL(Complete(bool, std::vector<std::string>)));
         QCOMPARE(r.value(0).toBool(), true);
         QCOMPARE(r.value(1).value<NetworkNameList>(), (NetworkNameList{"Workshop-AP", "车间无线"}));
 
-        r = Run(m_dispatcher, std::make_unique<AdapterReadMsg>(&m_client, 0),
+        r = Run(m_dispatcher, std::make_unique<AdapterReadJob>(&m_client, 0),
                 SIGNAL(Complete(bool, stAdapterCommonInfo)));
         QCOMPARE(r.value(0).toBool(), true);
         QVERIFY(r.value(1).value<stAdapterCommonInfo>() == StaticEthernet("10.1.2.3", "255.255.255.0"));
 
-        r = Run(m_dispatcher, std::make_unique<_4GInfoReadMsg>(&m_client, 1), SIGNAL(Complete(bool, st4GConnectInfo)));
+        r = Run(m_dispatcher, std::make_unique<_4GInfoReadJob>(&m_client, 1), SIGNAL(Complete(bool, st4GConnectInfo)));
         QCOMPARE(r.value(0).toBool(), true);
         QCOMPARE(r.value(1).value<st4GConnectInfo>().strParam2, std::string("CMNET"));
 
-        r = Run(m_dispatcher, std::make_unique<WifiModeReadMsg>(&m_client, 2), SIGNAL(Complete(bool, int)));
+        r = Run(m_dispatcher, std::make_unique<WifiModeReadJob>(&m_client, 2), SIGNAL(Complete(bool, int)));
         QCOMPARE(r, (QList<QVariant>{true, 0}));
 
-        r = Run(m_dispatcher, std::make_unique<WifiInfoReadMsg>(&m_client, 2),
+        r = Run(m_dispatcher, std::make_unique<WifiInfoReadJob>(&m_client, 2),
                 SIGNAL(Complete(bool, stWifiConnectInfo)));
         QCOMPARE(r.value(0).toBool(), true);
         QCOMPARE(r.value(1).value<stWifiConnectInfo>().strSSID, std::string("Workshop-AP"));
         QCOMPARE(r.value(1).value<stWifiConnectInfo>().nState, 1);
 
-        r = Run(m_dispatcher, std::make_unique<HotspotInfoReadMsg>(&m_client, 2),
+        r = Run(m_dispatcher, std::make_unique<HotspotInfoReadJob>(&m_client, 2),
                 SIGNAL(Complete(bool, stWifiHotspotInfo)));
         QCOMPARE(r.value(0).toBool(), true);
         QCOMPARE(r.value(1).value<stWifiHotspotInfo>().strLocalIP, std::string("192.168.100.1"));
 
         // An adapter of another kind: the box answers with a record of initial values, and the read succeeds.
-        r = Run(m_dispatcher, std::make_unique<WifiModeReadMsg>(&m_client, 0), SIGNAL(Complete(bool, int)));
+        r = Run(m_dispatcher, std::make_unique<WifiModeReadJob>(&m_client, 0), SIGNAL(Complete(bool, int)));
         QCOMPARE(r, (QList<QVariant>{true, -1}));
     }
 
@@ -147,20 +147,20 @@ private slots:
         QVERIFY(!Connect(Lumo::Net::Address("127.0.0.1", 1)));
 
         QList<QVariant> r =
-            Run(m_dispatcher, std::make_unique<SpaceInfoMsg>(&m_client), SIGNAL(Complete(bool, stSpaceInfo)));
+            Run(m_dispatcher, std::make_unique<SpaceInfoJob>(&m_client), SIGNAL(Complete(bool, stSpaceInfo)));
         QCOMPARE(r.value(0), QVariant(false));
         QVERIFY(r.value(1).value<stSpaceInfo>() == stSpaceInfo());
 
-        r = Run(m_dispatcher, std::make_unique<NetListMsg>(&m_client),
+        r = Run(m_dispatcher, std::make_unique<NetListJob>(&m_client),
                 SIGNAL(Complete(bool, std::vector<std::pair<std::string, int>>)));
         QCOMPARE(r.value(0), QVariant(false));
         QVERIFY(r.value(1).value<AdapterList>().empty());
 
         // The mode starts at 0, not -1.
-        r = Run(m_dispatcher, std::make_unique<WifiModeReadMsg>(&m_client, 2), SIGNAL(Complete(bool, int)));
+        r = Run(m_dispatcher, std::make_unique<WifiModeReadJob>(&m_client, 2), SIGNAL(Complete(bool, int)));
         QCOMPARE(r, (QList<QVariant>{false, 0}));
 
-        r = Run(m_dispatcher, std::make_unique<HotspotInfoReadMsg>(&m_client, 2),
+        r = Run(m_dispatcher, std::make_unique<HotspotInfoReadJob>(&m_client, 2),
                 SIGNAL(Complete(bool, stWifiHotspotInfo)));
         QCOMPARE(r.value(0), QVariant(false));
         QVERIFY(r.value(1).value<stWifiHotspotInfo>() == stWifiHotspotInfo());
@@ -173,13 +173,13 @@ private slots:
         QTest::addColumn<Check>("check");  // the box afterwards
 
         QTest::newRow("ethernet static") << MakeMsg([](BoxRpcClient* c) {
-            return new AdapterWriteMsg(c, 0, StaticEthernet("10.1.2.77", "255.255.255.0"));
+            return new AdapterWriteJob(c, 0, StaticEthernet("10.1.2.77", "255.255.255.0"));
         }) << true << "保存成功" << Check([](BoxRpcClient& c) {
             stAdapterCommonInfo info;
             return c.GetNetworkAdapterCommonInfo(0, info) && info.strIP == "10.1.2.77";
         });
         QTest::newRow("ethernet bad mask refused") << MakeMsg([](BoxRpcClient* c) {
-            return new AdapterWriteMsg(c, 0, StaticEthernet("10.1.2.77", "255.0.255.0"));
+            return new AdapterWriteJob(c, 0, StaticEthernet("10.1.2.77", "255.0.255.0"));
         }) << false << "保存失败" << Check([](BoxRpcClient& c) {
             stAdapterCommonInfo info;
             return c.GetNetworkAdapterCommonInfo(0, info) && info.strIP == "10.1.2.3";
@@ -188,7 +188,7 @@ private slots:
             st4GConnectInfo info;
             info.nEnable = 0;
             info.strParam1 = "46001";
-            return new _4GInfoWriteMsg(c, 1, info);
+            return new _4GInfoWriteJob(c, 1, info);
         }) << true << "保存成功"
                             << Check([](BoxRpcClient& c) {
                                    st4GConnectInfo info;
@@ -197,14 +197,14 @@ private slots:
         QTest::newRow("4G record to the Ethernet adapter") << MakeMsg([](BoxRpcClient* c) {
             st4GConnectInfo info;
             info.nEnable = 1;
-            return new _4GInfoWriteMsg(c, 0, info);
+            return new _4GInfoWriteJob(c, 0, info);
         }) << false << "保存失败" << Check();
-        QTest::newRow("wifi mode hotspot") << MakeMsg([](BoxRpcClient* c) { return new WifiModeWriteMsg(c, 2, 1); })
+        QTest::newRow("wifi mode hotspot") << MakeMsg([](BoxRpcClient* c) { return new WifiModeWriteJob(c, 2, 1); })
                                            << true << "保存成功" << Check([](BoxRpcClient& c) {
                                                   int mode = -5;
                                                   return c.Get_Wifi_WorkMode(2, mode) && mode == 1;
                                               });
-        QTest::newRow("wifi mode 7 refused") << MakeMsg([](BoxRpcClient* c) { return new WifiModeWriteMsg(c, 2, 7); })
+        QTest::newRow("wifi mode 7 refused") << MakeMsg([](BoxRpcClient* c) { return new WifiModeWriteJob(c, 2, 7); })
                                              << false << "保存失败" << Check([](BoxRpcClient& c) {
                                                     int mode = -5;
                                                     return c.Get_Wifi_WorkMode(2, mode) && mode == 0;
@@ -214,7 +214,7 @@ private slots:
             info.nEnable = 1;
             info.strSSID = "车间无线";
             info.strPasswd = "12345678";
-            return new WifiInfoWriteMsg(c, 2, info);
+            return new WifiInfoWriteJob(c, 2, info);
         }) << true << "保存成功" << Check([](BoxRpcClient& c) {
             stWifiConnectInfo info;
             return c.GetWifiConnectInfo(2, info) && info.strSSID == "车间无线" && info.nState == 1;
@@ -224,7 +224,7 @@ private slots:
             info.nEnable = 1;
             info.strSSID = "Line-7";
             info.strPasswd = "0123456789";
-            return new HotspotInfoWriteMsg(c, 2, info);
+            return new HotspotInfoWriteJob(c, 2, info);
         }) << true << "保存成功" << Check([](BoxRpcClient& c) {
             stWifiHotspotInfo info;
             return c.Get_WifiHotspotInfo(2, info) && info.strSSID == "Line-7";
@@ -234,7 +234,7 @@ private slots:
             info.nEnable = 1;
             info.strSSID = "Line-7";
             info.strPasswd = "short";
-            return new HotspotInfoWriteMsg(c, 2, info);
+            return new HotspotInfoWriteJob(c, 2, info);
         }) << false << "保存失败" << Check();
     }
     void writes() {
@@ -251,7 +251,7 @@ private slots:
         if (check) QVERIFY(check(m_client));
 
         // Without a connection the same write cannot go out.
-        Run(m_dispatcher, std::make_unique<DisconnMsg>(&m_client), SIGNAL(Complete()));
+        Run(m_dispatcher, std::make_unique<DisconnJob>(&m_client), SIGNAL(Complete()));
         QCOMPARE(Run(m_dispatcher, std::unique_ptr<BoxJob>(make(&m_client)), kWriteSignal),
                  (QList<QVariant>{false, "网络通讯失败"}));
     }
@@ -272,7 +272,7 @@ private slots:
         QVERIFY(box.Start("127.0.0.1", MessageTest::BaseState(), {},
                           password.isEmpty() ? QProcessEnvironment() : WithProjectPassword(password)));
         if (connect) QVERIFY(Connect(box.ConfigAddress()));
-        QCOMPARE(Run(m_dispatcher, std::make_unique<QueryLoginMsg>(&m_client), SIGNAL(Complete(bool, bool))), expected);
+        QCOMPARE(Run(m_dispatcher, std::make_unique<QueryLoginJob>(&m_client), SIGNAL(Complete(bool, bool))), expected);
     }
 
     // A box that stops answering: the question counts as protected, and the box as gone.
@@ -281,7 +281,7 @@ private slots:
         QVERIFY(box.Start("127.0.0.1"));
         QVERIFY(Connect(box.ConfigAddress()));
         QVERIFY(box.Sim().Freeze());
-        QCOMPARE(Run(m_dispatcher, std::make_unique<QueryLoginMsg>(&m_client), SIGNAL(Complete(bool, bool))),
+        QCOMPARE(Run(m_dispatcher, std::make_unique<QueryLoginJob>(&m_client), SIGNAL(Complete(bool, bool))),
                  (QList<QVariant>{false, true}));
     }
 
@@ -308,10 +308,10 @@ private slots:
         QVERIFY(box.Start("127.0.0.1", MessageTest::BaseState(), {}, WithProjectPassword(QStringLiteral("工程-ü7"))));
         QVERIFY(Connect(box.ConfigAddress()));
 
-        auto msg = std::make_unique<PasswdMsg>(&m_client);
+        auto msg = std::make_unique<PasswdJob>(&m_client);
         QueuedSpy asked(msg.get(), SIGNAL(GetPasswd()));
         QueuedSpy done(msg.get(), SIGNAL(Complete(bool, QString)));
-        PasswdMsg* waiting = msg.get();
+        PasswdJob* waiting = msg.get();
         m_dispatcher.Post(std::move(msg));
         QVERIFY(asked.Wait());
         QCOMPARE(done.Count(), 0);  // the worker waits for the answer
@@ -323,7 +323,7 @@ private slots:
 
         // A later write marks the end of what the box logged for this exchange.
         QVERIFY(Connect(box.ConfigAddress()));
-        Run(m_dispatcher, std::make_unique<WifiModeWriteMsg>(&m_client, 2, 0), kWriteSignal);
+        Run(m_dispatcher, std::make_unique<WifiModeWriteJob>(&m_client, 2, 0), kWriteSignal);
         QVERIFY(box.WaitForLog("Set_Wifi_WorkMode(2)"));
         QCOMPARE(box.Log().contains("projectCheckPassword: " + checkLogged), !checkLogged.isEmpty());
         QCOMPARE(box.Log().contains("projectCheckPassword"), !checkLogged.isEmpty());
@@ -334,10 +334,10 @@ private slots:
         Box box;
         QVERIFY(box.Start("127.0.0.1", MessageTest::BaseState(), {}, WithProjectPassword("pw")));
         QVERIFY(Connect(box.ConfigAddress()));
-        auto msg = std::make_unique<PasswdMsg>(&m_client);
+        auto msg = std::make_unique<PasswdJob>(&m_client);
         QueuedSpy asked(msg.get(), SIGNAL(GetPasswd()));
         QueuedSpy done(msg.get(), SIGNAL(Complete(bool, QString)));
-        PasswdMsg* waiting = msg.get();
+        PasswdJob* waiting = msg.get();
         m_dispatcher.Post(std::move(msg));
         QVERIFY(asked.Wait());
         QVERIFY(box.Sim().Freeze());
@@ -353,11 +353,11 @@ private slots:
         Box box;
         QVERIFY(box.Start("127.0.0.1", MessageTest::BaseState(), {}, WithProjectPassword("pw")));
         QVERIFY(Connect(box.ConfigAddress()));
-        auto msg = std::make_unique<PasswdMsg>(&m_client);
+        auto msg = std::make_unique<PasswdJob>(&m_client);
         QueuedSpy asked(msg.get(), SIGNAL(GetPasswd()));
         QueuedSpy done(msg.get(), SIGNAL(Complete(bool, QString)));
         m_dispatcher.Post(std::move(msg));
-        m_dispatcher.Post(std::make_unique<DisconnMsg>(&m_client));  // discarded by the stop
+        m_dispatcher.Post(std::make_unique<DisconnJob>(&m_client));  // discarded by the stop
         QVERIFY(asked.Wait());
 
         m_dispatcher.Stop();

@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "DeviceWriteMsg.h"
+#include "DeviceWriteJob.h"
 #include "EnglishUi.h"
 #include "VPNRpcObject.h"
 

@@ -7,7 +7,7 @@
 #include <QtTest>
 #include <stdexcept>
 
-#include "ConnMsg.h"
+#include "ConnJob.h"
 #include "MessageTestSupport.h"
 #include "VPNRpcObject.h"
 

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "BoxJob.h"
+#include "DeviceRecords.h"
+#include "RunTimeInfoJob.h"
+#include "SpaceInfoJob.h"
+#include "SysInfoJob.h"
+
+// Reads the system page: run-time, system and storage information, in this order, stopping at the first
+// failure and reporting what was collected so far.
+class DeviceInfoReadJob : public BoxJob {
+    Q_OBJECT
+public:
+    explicit DeviceInfoReadJob(BoxRpcClient* client);
+    void Execute() override;
+
+signals:
+    void Complete(bool bSuc, stConfInfo info);
+
+protected slots:
+    void CompleteRunTimeInfo(bool bSuc, stRunTimeInfo info);
+    void CompleteSysInfo(bool bSuc, stSysInfo info);
+    void CompleteSpaceInfo(bool bSuc, stSpaceInfo info);
+
+private:
+    RunTimeInfoJob m_runTimeInfoJob;
+    SysInfoJob m_sysInfoJob;
+    SpaceInfoJob m_spaceInfoJob;
+    stConfInfo m_info;
+};

@@ -1,0 +1,8 @@
+#include "DisconnJob.h"
+
+DisconnJob::DisconnJob(BoxRpcClient* client) : m_client(client) {}
+
+void DisconnJob::Execute() {
+    if (m_client) m_client->Disconnect();
+    emit Complete();
+}

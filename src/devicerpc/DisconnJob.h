@@ -1,0 +1,18 @@
+#pragma once
+
+#include "BoxJob.h"
+#include "BoxRpcClient.h"
+
+// Drops the client's connection.
+class DisconnJob : public BoxJob {
+    Q_OBJECT
+public:
+    explicit DisconnJob(BoxRpcClient* client);
+    void Execute() override;
+
+signals:
+    void Complete();
+
+private:
+    BoxRpcClient* m_client;
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "DeviceReadJob.h"
+
+// Storage and memory sizes.
+class SpaceInfoJob : public DeviceReadJob<SpaceInfoJob, stSpaceInfo> {
+    Q_OBJECT
+public:
+    explicit SpaceInfoJob(BoxRpcClient* client) : DeviceReadJob(client, &BoxRpcClient::GetSpaceInfo) {}
+
+signals:
+    void Complete(bool bSuc, stSpaceInfo info);
+};

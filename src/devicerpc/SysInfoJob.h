@@ -1,0 +1,13 @@
+#pragma once
+
+#include "DeviceReadJob.h"
+
+// The box's operating system.
+class SysInfoJob : public DeviceReadJob<SysInfoJob, stSysInfo> {
+    Q_OBJECT
+public:
+    explicit SysInfoJob(BoxRpcClient* client) : DeviceReadJob(client, &BoxRpcClient::GetSysInfo) {}
+
+signals:
+    void Complete(bool bSuc, stSysInfo info);
+};
