@@ -76,7 +76,7 @@ write("lumo", "error_reply", b"\x01" + frame(3, 9, text("unknown method")))
 write("lumo", "ping_pong", b"\x20" + frame(4, 1, b"") + frame(5, 1, b""))
 write("lumo", "values", b"\x03" + frame(2, 2, i32(3) + text("a") + text("") + text("车间") + f64(18.5)))
 
-# --- device values (samples of tests/devicerpc/tst_devicecodec.cpp) ----------------------------------------
+# --- device values (samples of tests/boxrpc/tst_devicecodec.cpp) ----------------------------------------
 
 
 def record(fields):
@@ -102,11 +102,11 @@ samples = {
     "Lumo::utils::String": text("10.0.0.1"),
 }
 for n, (tag, value) in enumerate(samples.items()):
-    write("devicerpc", "reply_%02d" % n, text(tag) + value)
-write("devicerpc", "args_adapter",
+    write("boxrpc", "reply_%02d" % n, text(tag) + value)
+write("boxrpc", "args_adapter",
       i32(2) + text("int") + i32(0) + text("stAdapterCommonInfo") + samples["stAdapterCommonInfo"])
-write("devicerpc", "args_mode", i32(2) + text("int") + i32(2) + text("int") + i32(1))
-write("devicerpc", "args_none", i32(0))
+write("boxrpc", "args_mode", i32(2) + text("int") + i32(2) + text("int") + i32(1))
+write("boxrpc", "args_none", i32(0))
 
 # --- discovery: the first 4 bytes are the request number the reply must carry --------------------------------
 

@@ -20,7 +20,7 @@
 #include "SecretStore.h"
 #include "ShownErrors.h"
 #include "VpnDir.h"
-#include "Win32Process.h"
+#include "ChildProcess.h"
 
 #ifndef TARVO_VERSION
 #define TARVO_VERSION "unknown"
@@ -156,13 +156,13 @@ QString TunnelProgramVersion(const QString& vpnDir, int waitMs) {
     const QString runtime = Platform::PrivateRuntimeDir();
     if (runtime.isEmpty()) return QStringLiteral("unknown (no private runtime folder)");
     const QString outFile = runtime + QStringLiteral("/version.out");
-    Win32Process process;
+    ChildProcess process;
     process.SetOutputFile(outFile);
     if (!process.StartArgumentVector(program, {QStringLiteral("--version")}))
         return QStringLiteral("unknown (%1 did not start)").arg(program);
     QElapsedTimer clock;
     clock.start();
-    Win32Process::ExitStatus exit;
+    ChildProcess::ExitStatus exit;
     bool ended = false;
     while (!(ended = process.PollExit(&exit)) && clock.elapsed() < waitMs) QThread::msleep(10);
     process.Stop();

@@ -7,7 +7,7 @@
 #include "EnglishUi.h"
 #include "VPNRpcObject.h"
 
-class TestEnglishDeviceRpc : public QObject {
+class TestEnglishBoxRpc : public QObject {
     Q_OBJECT
 
 private slots:
@@ -35,5 +35,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEnglishDeviceRpc)
-#include "tst_english_devicerpc.moc"
+QTEST_GUILESS_MAIN(TestEnglishBoxRpc)
+#include "tst_english_boxrpc.moc"
