@@ -15,7 +15,7 @@ class TestBoxNetworks : public QObject {
     Q_OBJECT
 
     OpenVpnLab m_vpn;
-    UserPage::Peer m_peer;
+    UserPageTest::Peer m_peer;
     QTemporaryDir m_work;
 
 private slots:
@@ -39,8 +39,8 @@ private slots:
     }
 
     void panelShowsThePushedNetworksAndWarns() {
-        UserPage::BoxRecorder boxes;
-        UserPage::Session session(m_peer);
+        UserPageTest::BoxRecorder boxes;
+        UserPageTest::Session session(m_peer);
         QVERIFY(session.SignIn("netuser"));
         QVERIFY(session.OpenWithRows(0, 1));
         RemoteNetPanel* panel = session.page->NetPanel();
@@ -57,10 +57,10 @@ private slots:
 
         session.Select("BNET");
         QPushButton* connectBtn = session.Button("connectDeviceBtn");
-        QTRY_VERIFY_WITH_TIMEOUT(connectBtn->isEnabled(), UserPage::kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(connectBtn->isEnabled(), UserPageTest::kLong);
         connectBtn->click();
         QTRY_VERIFY2_WITH_TIMEOUT(OpenVpnLab::TunnelUp(session.link), qPrintable(m_vpn.ServerLog()), 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible(), UserPage::kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible(), UserPageTest::kLong);
 
         QStringList nets;
         for (int i = 0; i < panel->NetList()->count(); ++i) nets << panel->NetList()->item(i)->text();
@@ -72,7 +72,7 @@ private slots:
         QVERIFY2(labels.contains(QStringLiteral("127.0.0.1:%1").arg(m_vpn.Port())), qPrintable(labels.join('|')));
         QVERIFY2(labels.filter(QRegularExpression("^10\\.8\\.0\\.\\d+$")).size() == 1, qPrintable(labels.join('|')));
 
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(QStringLiteral("网络冲突")), 1, UserPage::kLong);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(QStringLiteral("网络冲突")), 1, UserPageTest::kLong);
         QCOMPARE(
             boxes.LastText(QStringLiteral("网络冲突")),
             QStringLiteral(
@@ -81,7 +81,7 @@ private slots:
             session.page->grab().save(qEnvironmentVariable("TARVO_SHOTS") + QStringLiteral("/boxnetworks.png"));
 
         // Disconnected: the panel goes, and only one warning came for the connect.
-        QTRY_VERIFY_WITH_TIMEOUT(connectBtn->isEnabled(), UserPage::kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(connectBtn->isEnabled(), UserPageTest::kLong);
         connectBtn->click();
         QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), 60000);
         QCOMPARE(boxes.Count(QStringLiteral("网络冲突")), 1);
