@@ -15,7 +15,7 @@ steps=("$@")
 # the pages that drive them and the two peers; with what they build on. Left out, to stay inside CI's time:
 # the administrator's page, the frame, the application and the tests across processes (single-threaded
 # pages over the same libraries).
-TSAN_AREAS=${TSAN_AREAS:-"platform;native;i18n;lumo;resources;widgets;tunnel;server;boxlink;forms;boxrpc;discovery;confpages;userconsole;localconfig;boxsim;mgmtserver"}
+TSAN_AREAS=${TSAN_AREAS:-"platform;diagnostics;native;i18n;lumo;resources;widgets;tunnel;server;boxlink;forms;boxrpc;discovery;confpages;userconsole;localconfig;boxsim;mgmtserver"}
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 failed=()
 . "$root/scripts/ccache.sh"
