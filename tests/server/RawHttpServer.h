@@ -8,6 +8,7 @@
 #include <QList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 class RawHttpServer : public QObject {
     Q_OBJECT
@@ -117,6 +118,14 @@ private:
                 // Never more than a little in the socket's buffer: what this process holds stays small.
                 connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { Feed(socket); });
                 connect(socket, &QTcpSocket::disconnected, this, [this] { m_bFeedClosed = true; });
+                connect(socket, &QAbstractSocket::errorOccurred, this, [this] { m_bFeedClosed = true; });
+                // Under wine a writer whose buffer is full may never hear of the peer's reset; a write
+                // attempt now and then does.
+                {
+                    auto* probe = new QTimer(socket);
+                    connect(probe, &QTimer::timeout, socket, [socket] { socket->flush(); });
+                    probe->start(250);
+                }
                 Feed(socket);
                 break;
             case Mode::Silent: {
