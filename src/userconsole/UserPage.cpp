@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QTimerEvent>
+#include <algorithm>
 #include <tuple>
 
 #include "AppSettings.h"
@@ -96,6 +97,11 @@ UserPage::UserPage(QString strUsrName, ServerClient* client, BoxLink* link, int 
     });
     connect(m_link->Watch(), &TunnelWatch::StatusChanged, this, &UserPage::UpdateTunnelStatus);
     connect(m_link, &BoxLink::TunnelErrorSignal, this, &UserPage::TunnelError);
+    connect(m_link, &BoxLink::DisconnectSignal, this, [this](bool ok, const QString& sn) {
+        if (!ok) return;
+        m_releasedSN = sn;
+        UpdateConnectButton();
+    });
     UpdateTunnelStatus();
 
     StartListening();
@@ -189,7 +195,11 @@ UserPage::Offer UserPage::OfferFor(int row) const {
     // Nothing while a connect runs: a second one would be refused.
     if (m_link->IsConnecting()) return {ConnectText(), false};
     const QString state = CellText(row, Col::ColState);
-    if (state == BoxTableModel::StateText(BoxTableModel::StateConnected)) return {DisconnectText(), true};
+    if (state == BoxTableModel::StateText(BoxTableModel::StateConnected)) {
+        // Released here: the state cell says connected until the next list reply.
+        if (CellText(row, Col::ColSN) == m_releasedSN) return {ConnectText(), true};
+        return {DisconnectText(), true};
+    }
     // Right after our connect the state cell still says online until the next list reply.
     if (!m_connectedSN.isEmpty() && CellText(row, Col::ColSN) == m_connectedSN) return {JustConnectedText(), true};
     return {ConnectText(), state == BoxTableModel::StateText(BoxTableModel::StateOnline)};
@@ -233,6 +243,11 @@ void UserPage::QueryDeviceListComplete(bool bSuc, QVector<stBoxData> data, QStri
     const FilteredTable::Kept kept = m_table->Keep();
     m_model->SetBoxes(data);
     m_table->Restore(kept);
+    // A list asked for before the release may still say connected; one that does not has caught up.
+    if (!m_releasedSN.isEmpty() && std::none_of(data.begin(), data.end(), [this](const stBoxData& box) {
+            return box.strSN == m_releasedSN && box.nState == BoxTableModel::StateConnected;
+        }))
+        m_releasedSN.clear();
     UpdateConnectButton();
     CloseBusyWidget();
 }
@@ -295,6 +310,7 @@ void UserPage::ConnectDeviceComplete(bool bSuc, stBoxData data, QString strErrMs
     CloseBusyWidget();
     if (bSuc) {
         m_connectedSN = data.strSN;
+        if (data.strSN == m_releasedSN) m_releasedSN.clear();
         m_netPanel->SetBox(data.strSN, QStringLiteral("%1:%2").arg(data.strServerIP).arg(data.nServerPort));
     } else if (data.strSN == m_connectedSN && !m_link->IsConnecting())
         m_connectedSN.clear();

@@ -109,6 +109,8 @@ private:
     bool m_listErrorOpen = false;
     // The box this page connected, until it is disconnected or its tunnel fails.
     QString m_connectedSN;
+    // The box whose release last completed, while the list may still say it is connected.
+    QString m_releasedSN;
 
     int m_refreshMs = kRefreshMs;
     BoxTableModel* m_model;

@@ -268,6 +268,38 @@ private slots:
         QCOMPARE(boxes.All().size(), 0);
     }
 
+    // "联机设备" pressed right after a disconnect, before the list reply shows the box online: the click
+    // connects the released box, it does not turn into an offer to disconnect it.
+    void connectPressedBeforeTheListReply() {
+        QVERIFY(m_peer.AddUserWithBoxes("cora", 0, {"CO1"}));
+        BoxRecorder boxes;
+        Session s(m_peer);
+        QVERIFY(s.SignIn("cora"));
+        QVERIFY(s.OpenWithRows(0, 1));
+        s.page->SetRefreshInterval(3600 * 1000);
+        s.Select("CO1");
+        QPushButton* button = s.Button("connectDeviceBtn");
+        button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(s.StateOf("CO1"), kConnected, kLong);
+        QTRY_COMPARE_WITH_TIMEOUT(button->text(), QStringLiteral("断开联机"), kLong);
+
+        QSignalSpy connected(&s.link, &BoxLink::ConnectSignal);
+        button->click();  // back with the release done; the list it asked for has not been read
+        QVERIFY(!s.link.TunnelProcess().IsRunning());
+        QCOMPARE(s.StateOf("CO1"), kConnected);
+        QCOMPARE(button->text(), QStringLiteral("联机设备"));
+        QVERIFY(button->isEnabled());
+        button->click();
+        QCOMPARE(s.Busy() ? s.Busy()->Text() : QString(), QStringLiteral("设备联机中"));
+        QVERIFY(connected.wait(kLong));
+        QCOMPARE(connected.first().at(0).toBool(), true);
+        QVERIFY(s.link.TunnelProcess().IsRunning());
+        QCOMPARE(m_peer.Status(s.Token(), "CO1").json.value("vpn").toBool(), true);
+        QTRY_COMPARE_WITH_TIMEOUT(button->text(), QStringLiteral("断开联机"), kLong);
+        QCOMPARE(s.StateOf("CO1"), kConnected);
+        QCOMPARE(boxes.All().size(), 0);
+    }
+
     // While a connect runs the button stays disabled, through list replies and selection changes; pressed
     // anyway, the second connect is refused with a message and sends nothing.
     void oneConnectAtATime() {
