@@ -214,6 +214,18 @@
         <translation>Error</translation>
     </message>
     <message>
+        <source>导出诊断信息</source>
+        <translation>Export Diagnostics</translation>
+    </message>
+    <message>
+        <source>文本文件 (*.txt)</source>
+        <translation>Text files (*.txt)</translation>
+    </message>
+    <message>
+        <source>诊断信息无法保存：%1</source>
+        <translation>The diagnostics could not be saved: %1</translation>
+    </message>
+    <message>
         <source>网络冲突</source>
         <translation>Network clash</translation>
     </message>

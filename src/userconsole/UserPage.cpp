@@ -1,6 +1,9 @@
 #include "UserPage.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QStyle>
@@ -21,6 +24,7 @@
 #include "LostSignIn.h"
 #include "PasswdModifyDlg.h"
 #include "RemoteNetPanel.h"
+#include "Report.h"
 #include "ServerClient.h"
 #include "SignalWait.h"
 #include "TunnelWatch.h"
@@ -76,7 +80,9 @@ UserPage::UserPage(QString strUsrName, ServerClient* client, BoxLink* link, int 
     KeepConnectButtonWidth();
 
     QAction* passwd = m_menu.addAction(tr("修改密码"));
+    QAction* report = m_menu.addAction(tr("导出诊断信息"));
     QAction* exit = m_menu.addAction(tr("退出"));
+    connect(report, &QAction::triggered, this, &UserPage::ExportReport);
     // As wide as the longest item needs; never narrower than the Chinese items were drawn.
     m_menu.setMinimumWidth(120);
     connect(passwd, &QAction::triggered, this, &UserPage::ChangePasswd);
@@ -473,6 +479,33 @@ void UserPage::ShowMenu() {
     const QRect label = m_ui->portraitLabel->geometry();
     const QPoint at(label.right() - m_menu.sizeHint().width(), label.bottom() + 4);
     m_menu.popup(m_ui->mainFrame->mapToGlobal(at));
+}
+
+QString UserPage::MakeReport() const {
+    const stSignInState& state = m_client->State();
+    Diagnostics::ReportInput input;
+    input.program = QStringLiteral("TarvoClient");
+    input.vpnDir = state.loginData.strVpnDir;
+    input.session << QStringLiteral("server: ") + state.loginData.strServer
+                  << QStringLiteral("user: ") + state.loginData.strUsrName
+                  << QStringLiteral("signed in: ") +
+                         (m_client->IsLogin() ? QStringLiteral("yes") : QStringLiteral("no"))
+                  << QStringLiteral("box: ") + m_link->Box().strSN;
+    input.tunnelHistory = m_link->Watch()->History();
+    input.tunnelOutput = m_link->Watch()->OutputTail();
+    input.secrets << state.loginData.strUsrPasswd << state.strToken << m_link->Box().strPasswd;
+    return Diagnostics::BuildReport(input);
+}
+
+void UserPage::ExportReport() {
+    const QString suggested =
+        QDir::home().filePath(QStringLiteral("TarvoClient-%1.txt")
+                                  .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    const QString path = QFileDialog::getSaveFileName(this, tr("导出诊断信息"), suggested, tr("文本文件 (*.txt)"));
+    if (path.isEmpty()) return;
+    QString error;
+    if (!Diagnostics::WriteReport(path, MakeReport(), &error))
+        PageModal::Message(this, tr("诊断信息无法保存：%1").arg(error), tr("导出诊断信息"), false);
 }
 
 void UserPage::Exit() {

@@ -45,6 +45,8 @@ public:
     bool IsListening() const { return m_refreshTimer != 0; }
     BusyWidget* BusyIndicator() const;
     RemoteNetPanel* NetPanel() const { return m_netPanel; }
+    // The diagnostic report as the menu saves it: this sign-in's secrets masked.
+    QString MakeReport() const;
 
 signals:
     void ExitPage(QWidget* page);
@@ -61,6 +63,7 @@ protected slots:
     void QueryDeviceListComplete(bool bSuc, QVector<stBoxData> data, QString strErrMsg);
     void ModifyUsrPasswdComplete(bool bSuc, QString strErrMsg);
     void ShowMenu();
+    void ExportReport();
     void UpdateConnectButton();
     void UpdateTunnelStatus();
     void TunnelError(stBoxData data, QString strErrMsg);

@@ -21,6 +21,7 @@
 #include "MgmtServerProcess.h"
 #include "OpenVpnLab.h"
 #include "PixmapLineEdit.h"
+#include "Report.h"
 #include "SecretStore.h"
 #include "ServerClient.h"
 #include "TestSupport.h"
@@ -78,6 +79,17 @@ QList<qint64> Children() {
     return pids;
 }
 
+// The lines of the private key's body in a tunnel configuration.
+QList<QByteArray> KeyBody(const QByteArray& config) {
+    const int begin = config.indexOf("<key>");
+    const int end = config.indexOf("</key>");
+    QList<QByteArray> lines;
+    if (begin < 0 || end < begin) return lines;
+    for (const QByteArray& line : config.mid(begin, end - begin).split('\n'))
+        if (line.size() >= 32 && !line.startsWith("-----")) lines << line.trimmed();
+    return lines;
+}
+
 // Every message the client logs, kept for the scan and passed on.
 QByteArray g_log;
 QtMessageHandler g_next = nullptr;
@@ -89,8 +101,9 @@ void KeepMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 }  // namespace
 
 // A whole session as a user has it, with the real tunnel program: sign in with the password remembered,
-// connect a box, disconnect, sign out. Afterwards the password, its hash and the session token are in no
-// file the client could have written, no log, and no command line or environment of a child.
+// connect a box, export the diagnostic report, disconnect, sign out. Afterwards the password, its hash and the
+// session token are in no file the client could have written, no log, and no command line or environment of a
+// child; the report holds no secret at all.
 class TestSecrets : public QObject {
     Q_OBJECT
 
@@ -211,6 +224,24 @@ private slots:
             QVERIFY(!ReadProc(tunnel, "environ").isEmpty());
             hits += ScanProcesses(Needles(token));
             hits += ScanFiles(Needles(token), since);
+
+            // The diagnostic report made now, with the tunnel up: it tells the session, and holds none of the
+            // session's secrets, nor the remembered password's protected form, nor the tunnel's private key. It
+            // stays in the work folder, which the scans below read again.
+            const QString report = page->MakeReport();
+            QVERIFY(Diagnostics::WriteReport(m_work.filePath(QStringLiteral("report.txt")), report));
+            QVERIFY2(report.contains(QStringLiteral("user: auditor")), qPrintable(report));
+            QVERIFY2(report.contains(QStringLiteral("隧道已建立")), qPrintable(report));
+            QVERIFY2(report.contains(QStringLiteral("usrPasswd = ***")), qPrintable(report));
+            QVERIFY2(report.contains(QStringLiteral("tunnel program: OpenVPN")), qPrintable(report));
+            QList<Needle> reportNeedles = Needles(token);
+            reportNeedles << Needle{QStringLiteral("remembered password, protected"),
+                                    Platform::OpenSettings()->value(QStringLiteral("usrPasswd")).toByteArray()};
+            for (const QByteArray& line : KeyBody(m_vpn.ClientConfig().toUtf8()))
+                reportNeedles << Needle{QStringLiteral("private key line"), line};
+            QVERIFY(reportNeedles.size() > Needles(token).size() + 2);
+            const QStringList inReport = Find(report.toUtf8(), QStringLiteral("the report"), reportNeedles);
+            QVERIFY2(inReport.isEmpty(), qPrintable(inReport.join('\n')));
 
             QTRY_VERIFY_WITH_TIMEOUT(connectBtn->isEnabled(), 30000);
             connectBtn->click();

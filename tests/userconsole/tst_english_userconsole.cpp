@@ -50,7 +50,7 @@ private slots:
         auto* menu = s.page->findChild<QMenu*>();
         QStringList items;
         for (QAction* action : menu->actions()) items << action->text();
-        QCOMPARE(items, (QStringList{"Change Password", "Sign Out"}));
+        QCOMPARE(items, (QStringList{"Change Password", "Export Diagnostics", "Sign Out"}));
         menu->popup(s.page->mapToGlobal(QPoint(10, 10)));
         QTRY_VERIFY(menu->isVisible());
         QVERIFY2(menu->width() >= menu->sizeHint().width(),

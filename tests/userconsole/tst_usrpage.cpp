@@ -494,10 +494,10 @@ private slots:
         auto* menu = s.page->findChild<QMenu*>();
         QTest::mouseClick(portrait, Qt::LeftButton);
         QTRY_VERIFY(menu->isVisible());
-        QCOMPARE(menu->width(), 120);
+        QVERIFY(menu->width() >= 120);
         const QPoint expected =
             s.page->findChild<QWidget*>(QStringLiteral("mainFrame"))
-                ->mapToGlobal(QPoint(portrait->geometry().right() - 120, portrait->geometry().bottom() + 4));
+                ->mapToGlobal(QPoint(portrait->geometry().right() - menu->width(), portrait->geometry().bottom() + 4));
         QCOMPARE(menu->pos(), expected);
         menu->hide();
 
@@ -534,7 +534,7 @@ private slots:
         QVERIFY(s.SignIn("hal"));
         s.Open(0);
         QVERIFY(s.page->IsListening());
-        s.page->findChild<QMenu*>()->actions().at(1)->trigger();
+        s.page->findChild<QMenu*>()->actions().last()->trigger();
         QCOMPARE(s.exits->size(), 1);
         QCOMPARE(s.exits->first().at(0).value<QWidget*>(), s.page.data());
         QVERIFY(!s.page->IsListening());
