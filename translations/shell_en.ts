@@ -78,4 +78,46 @@
         <translation>Error</translation>
     </message>
 </context>
+<context>
+    <name>TrayIcon</name>
+    <message>
+        <source>显示窗口</source>
+        <translation>Show Window</translation>
+    </message>
+    <message>
+        <source>断开联机</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Quit</translation>
+    </message>
+</context>
+<context>
+    <name>TrayState</name>
+    <message>
+        <source>隧道已重新连接</source>
+        <translation>Tunnel reconnected</translation>
+    </message>
+    <message>
+        <source>隧道已建立</source>
+        <translation>Tunnel connected</translation>
+    </message>
+    <message>
+        <source>隧道连接中断，正在重连</source>
+        <translation>Tunnel connection lost, reconnecting</translation>
+    </message>
+    <message>
+        <source>登录已失效，请重新登录</source>
+        <translation>Signed out by the server, please sign in again</translation>
+    </message>
+    <message>
+        <source>未登录</source>
+        <translation>Not signed in</translation>
+    </message>
+    <message>
+        <source>已登录</source>
+        <translation>Signed in</translation>
+    </message>
+</context>
 </TS>

@@ -39,14 +39,15 @@ void Draw(QImage& img, const std::function<void(QPainter&)>& fn) {
     fn(p);
 }
 
-// The logo: a rounded square in the title blue with a white box outline and a signal arc.
-QImage Logo(int size) {
+// The logo: a rounded square in the title blue with a white box outline and a signal arc. The tray draws it in
+// the colour of its state.
+QImage Logo(int size, const QColor& base = kBlue, const QColor& deep = kDeepBlue) {
     QImage img = Canvas(size, size);
-    Draw(img, [size](QPainter& p) {
+    Draw(img, [&](QPainter& p) {
         const qreal s = size;
         QLinearGradient g(0, 0, 0, s);
-        g.setColorAt(0, kBlue.lighter(115));
-        g.setColorAt(1, kDeepBlue);
+        g.setColorAt(0, base.lighter(115));
+        g.setColorAt(1, deep);
         p.setPen(Qt::NoPen);
         p.setBrush(g);
         p.drawRoundedRect(QRectF(0, 0, s, s), s * 0.2, s * 0.2);
@@ -262,5 +263,12 @@ int main(int argc, char** argv) {
     ok &= Save(Logo(48), at("tarvo_img/logo.png"));
     ok &= Save(Logo(48), at("tarvo_img/app.ico"));
     ok &= Save(Banner(), at("tarvo_img/banner.png"));
+    // The tray: signed out, signed in, tunnel connecting, tunnel up, tunnel error.
+    const QColor grey(150, 150, 150), amber(240, 160, 20), green(40, 170, 80), red(215, 55, 45);
+    ok &= Save(Logo(32, grey, grey.darker(150)), at("img/tray_signedout.png"));
+    ok &= Save(Logo(32), at("img/tray_signedin.png"));
+    ok &= Save(Logo(32, amber, amber.darker(140)), at("img/tray_connecting.png"));
+    ok &= Save(Logo(32, green, green.darker(150)), at("img/tray_up.png"));
+    ok &= Save(Logo(32, red, red.darker(150)), at("img/tray_error.png"));
     return ok ? 0 : 1;
 }

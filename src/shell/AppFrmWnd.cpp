@@ -12,6 +12,7 @@
 #include "AppLogin.h"
 #include "LocalConfigDialog.h"
 #include "ServerClient.h"
+#include "TrayIcon.h"
 #include "UserPage.h"
 #include "ui_AppFrmWnd.h"
 
@@ -34,6 +35,9 @@ AppFrmWnd::AppFrmWnd(QWidget* parent)
     m_ui->mainStack->addWidget(m_login);
 
     connect(m_login, &AppLogin::LoginSucess, this, &AppFrmWnd::ChangePage);
+
+    if (TrayIcon* tray = TrayIcon::CreateIfAvailable(this, m_client, m_link))
+        connect(tray, &TrayIcon::QuitRequested, this, &AppFrmWnd::ExitApp);
 }
 
 AppFrmWnd::~AppFrmWnd() {

@@ -130,6 +130,7 @@ void UserPage::StartListening() {
     connect(m_client, &ServerClient::ModifyUsrPasswdSignal, this, &UserPage::ModifyUsrPasswdComplete,
             Qt::UniqueConnection);
     connect(m_link, &BoxLink::ConnectSignal, this, &UserPage::ConnectDeviceComplete, Qt::UniqueConnection);
+    connect(m_link, &BoxLink::DisconnectSignal, this, &UserPage::DisconnectDeviceComplete, Qt::UniqueConnection);
     if (m_refreshTimer == 0) m_refreshTimer = startTimer(m_refreshMs, Qt::CoarseTimer);
 }
 
@@ -139,6 +140,7 @@ void UserPage::StopListening() {
     disconnect(m_client, &ServerClient::QueryBoxListSignal, this, &UserPage::QueryDeviceListComplete);
     disconnect(m_client, &ServerClient::ModifyUsrPasswdSignal, this, &UserPage::ModifyUsrPasswdComplete);
     disconnect(m_link, &BoxLink::ConnectSignal, this, &UserPage::ConnectDeviceComplete);
+    disconnect(m_link, &BoxLink::DisconnectSignal, this, &UserPage::DisconnectDeviceComplete);
 }
 
 void UserPage::SetRefreshInterval(int ms) {
@@ -323,6 +325,13 @@ void UserPage::ConnectDeviceComplete(bool bSuc, stBoxData data, QString strErrMs
     UpdateConnectButton();
     if (!ShowResult(bSuc, strErrMsg)) return;
     if (bSuc) m_client->QueryBoxList();
+}
+
+void UserPage::DisconnectDeviceComplete(bool bSuc, QString strSN, QString) {
+    // Also a disconnect from elsewhere (the tray): the row no longer offers to disconnect.
+    if (!bSuc || strSN.isEmpty() || strSN != m_connectedSN) return;
+    m_connectedSN.clear();
+    UpdateConnectButton();
 }
 
 // --- the tunnel ------------------------------------------------------------------------------------------

@@ -60,6 +60,7 @@ protected slots:
     void EditDevice();
     void DelDevice();
     void ConnectDeviceComplete(bool bSuc, stBoxData data, QString strErrMsg);
+    void DisconnectDeviceComplete(bool bSuc, QString strSN, QString strErrMsg);
     void QueryDeviceListComplete(bool bSuc, QVector<stBoxData> data, QString strErrMsg);
     void ModifyUsrPasswdComplete(bool bSuc, QString strErrMsg);
     void ShowMenu();
