@@ -1,5 +1,6 @@
 #include "FilterBar.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -7,7 +8,11 @@
 #include <QShortcut>
 
 FilterBar::FilterBar(QWidget* parent)
-    : QWidget(parent), m_edit(new QLineEdit(this)), m_count(new QLabel(this)), m_find(new QShortcut(this)) {
+    : QWidget(parent),
+      m_edit(new QLineEdit(this)),
+      m_count(new QLabel(this)),
+      m_layout(new QHBoxLayout(this)),
+      m_find(new QShortcut(this)) {
     m_edit->setObjectName(QStringLiteral("filterEdit"));
     m_edit->setPlaceholderText(tr("搜索"));
     m_edit->setClearButtonEnabled(true);
@@ -15,12 +20,11 @@ FilterBar::FilterBar(QWidget* parent)
     m_edit->installEventFilter(this);
     m_count->setObjectName(QStringLiteral("filterCount"));
 
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    layout->addWidget(m_edit);
-    layout->addWidget(m_count);
-    layout->addStretch(1);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(8);
+    m_layout->addWidget(m_edit);
+    m_layout->addWidget(m_count);
+    m_layout->addStretch(1);
 
     // The page's style sheet sets every widget's font and background; the field needs its own frame.
     setStyleSheet(
@@ -52,6 +56,13 @@ void FilterBar::SetCount(int shown, int total) {
 
 QString FilterBar::CountText() const {
     return m_count->text();
+}
+
+QCheckBox* FilterBar::AddToggle(const QString& text, const QString& objectName) {
+    auto* toggle = new QCheckBox(text, this);
+    toggle->setObjectName(objectName);
+    m_layout->insertWidget(m_layout->count() - 1, toggle);  // before the stretch
+    return toggle;
 }
 
 bool FilterBar::eventFilter(QObject* watched, QEvent* event) {

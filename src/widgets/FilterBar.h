@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QShortcut;
@@ -20,6 +22,8 @@ public:
     // "12 / 10000"
     void SetCount(int shown, int total);
     QString CountText() const;
+    // A check box after the count that narrows the list further (as "只看收藏"); the page acts on it.
+    QCheckBox* AddToggle(const QString& text, const QString& objectName);
 
 signals:
     void TextChanged(const QString& text);
@@ -30,5 +34,6 @@ protected:
 private:
     QLineEdit* m_edit;
     QLabel* m_count;
+    QHBoxLayout* m_layout;
     QShortcut* m_find;
 };

@@ -94,8 +94,20 @@ void FilteredTable::Restore(const Kept& kept) {
 }
 
 void FilteredTable::ApplyFilter(const QString& text) {
+    Refilter([&] { m_proxy->SetFilterText(text); });
+}
+
+void FilteredTable::SetPinnedKeys(const QSet<QString>& keys) {
+    Refilter([&] { m_proxy->SetPinnedKeys(keys, m_keyColumn); });
+}
+
+void FilteredTable::SetPinnedOnly(bool only) {
+    Refilter([&] { m_proxy->SetPinnedOnly(only); });
+}
+
+void FilteredTable::Refilter(const std::function<void()>& change) {
     const QString key = CurrentKey();
-    m_proxy->SetFilterText(text);
+    change();
     if (!m_view->currentIndex().isValid()) {
         if (!key.isEmpty()) m_hiddenKey = key;
         const int viewRow = m_hiddenKey.isEmpty() ? -1 : m_proxy->ProxyRow(SourceRowOf(m_hiddenKey));

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVector>
+#include <functional>
 
 class FilterBar;
 class QAbstractItemModel;
@@ -38,6 +40,11 @@ public:
     // key is gone, the row shown at the same place, else (nothing was selected) the first row.
     void Restore(const Kept& kept);
 
+    // Rows with these keys come first in every order (the proxy's pins); with SetPinnedOnly(true) they are
+    // the only rows shown, under the filter text too. The selection is kept as for the filter text.
+    void SetPinnedKeys(const QSet<QString>& keys);
+    void SetPinnedOnly(bool only);
+
 signals:
     // The selected row changed, also to none because of the filter.
     void CurrentChanged();
@@ -47,6 +54,8 @@ private:
     int SourceRowOf(const QString& key) const;
     void SelectViewRow(int viewRow);
     void ApplyFilter(const QString& text);
+    // Runs a change of what the proxy shows, keeping the selected row (or the key of the one it hides).
+    void Refilter(const std::function<void()>& change);
     void UpdateCount();
 
     QTableView* m_view;

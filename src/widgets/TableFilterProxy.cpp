@@ -93,6 +93,7 @@ void TableFilterProxy::setSourceModel(QAbstractItemModel* model) {
 void TableFilterProxy::ForgetAll() {
     m_haystacks.clear();
     m_sortTexts.clear();
+    m_pins.clear();
 }
 
 void TableFilterProxy::ForgetRows(const QModelIndex& topLeft, const QModelIndex& bottomRight) {
@@ -101,6 +102,11 @@ void TableFilterProxy::ForgetRows(const QModelIndex& topLeft, const QModelIndex&
     if (touched(m_sortTextsColumn))
         for (int row = first; row <= qMin(bottomRight.row(), m_sortTexts.size() - 1); ++row)
             m_sortTexts[row] = QString();
+    if (touched(m_pinColumn) && !m_pinnedKeys.isEmpty()) {
+        // Another key in a row may pin or unpin it: the base class would only move rows of the sort column.
+        m_pins.clear();
+        invalidate();
+    }
     if (!std::any_of(m_columns.cbegin(), m_columns.cend(), touched)) return;
     for (int row = first; row <= qMin(bottomRight.row(), m_haystacks.size() - 1); ++row) m_haystacks[row] = QString();
     // Many changed rows under a filter: the base class would hide and show them one by one, each a change
@@ -155,6 +161,50 @@ void TableFilterProxy::SetFilterText(const QString& text) {
     invalidate();
 }
 
+void TableFilterProxy::SetPinnedKeys(const QSet<QString>& keys, int keyColumn) {
+    if (keys == m_pinnedKeys && keyColumn == m_pinColumn) return;
+    const bool orderChanges = m_wantedColumn < 0 && keys.isEmpty() != m_pinnedKeys.isEmpty();
+    m_pinnedKeys = keys;
+    m_pinColumn = keyColumn;
+    m_pins.clear();
+    if (orderChanges) ApplySort();
+    invalidate();
+}
+
+void TableFilterProxy::SetPinnedOnly(bool only) {
+    if (only == m_pinnedOnly) return;
+    m_pinnedOnly = only;
+    invalidate();
+}
+
+bool TableFilterProxy::IsPinned(int sourceRow) const {
+    if (m_pinnedKeys.isEmpty()) return false;
+    const int rows = sourceModel()->rowCount();
+    if (m_pins.size() != rows) m_pins.fill(-1, rows);
+    qint8& pin = m_pins[sourceRow];
+    if (pin < 0) pin = m_pinnedKeys.contains(sourceModel()->index(sourceRow, m_pinColumn).data().toString()) ? 1 : 0;
+    return pin > 0;
+}
+
+void TableFilterProxy::sort(int column, Qt::SortOrder order) {
+    m_wantedColumn = column;
+    m_wantedOrder = order;
+    ApplySort();
+}
+
+void TableFilterProxy::ApplySort() {
+    // Without pins the model's order needs no sort at all, which keeps a long list cheap.
+    const bool wasSourceOrder = m_sourceOrder;
+    m_sourceOrder = m_wantedColumn < 0 && !m_pinnedKeys.isEmpty();
+    const int column = m_sourceOrder ? m_pinColumn : m_wantedColumn;
+    const Qt::SortOrder order = m_sourceOrder ? Qt::AscendingOrder : m_wantedOrder;
+    // The base class skips a sort by the column and order it already has, as the model's order is kept.
+    if (m_sourceOrder != wasSourceOrder && column == sortColumn() && order == sortOrder())
+        invalidate();
+    else
+        QSortFilterProxyModel::sort(column, order);
+}
+
 int TableFilterProxy::SourceRow(int proxyRow) const {
     if (proxyRow < 0 || proxyRow >= rowCount()) return -1;
     return mapToSource(index(proxyRow, 0)).row();
@@ -166,13 +216,22 @@ int TableFilterProxy::ProxyRow(int sourceRow) const {
 }
 
 bool TableFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
+    if (sourceParent.isValid()) return m_text.isEmpty() && !m_pinnedOnly;  // tables only
+    if (m_pinnedOnly && !IsPinned(sourceRow)) return false;
     if (m_text.isEmpty()) return true;
-    if (sourceParent.isValid()) return false;  // tables only
     return Haystack(sourceRow).contains(m_needle);
 }
 
 bool TableFilterProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
     if (left.parent().isValid() || left.row() >= sourceModel()->rowCount() || right.row() >= sourceModel()->rowCount())
         return NaturalCompare(left.data().toString(), right.data().toString()) < 0;
+    if (!m_pinnedKeys.isEmpty()) {
+        const bool leftPinned = IsPinned(left.row());
+        if (leftPinned != IsPinned(right.row())) {
+            // A descending sort asks with the rows swapped: the pinned row is then the "greater" one.
+            return leftPinned == (sortOrder() == Qt::AscendingOrder);
+        }
+    }
+    if (m_sourceOrder) return left.row() < right.row();
     return SortKey(left) < SortKey(right);
 }

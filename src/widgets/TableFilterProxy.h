@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QSortFilterProxyModel>
 #include <QString>
 #include <QVector>
@@ -15,6 +16,9 @@ QString NaturalSortKey(const QString& text);
 // The filter and sort in front of a page's table model. A row is shown when any of the filter columns holds
 // the filter text, ignoring case; a click on a header sorts by that column in natural order.
 //
+// Pinned rows (those whose key is in a set, as starred boxes) come first in every order: in the model's own
+// order, and above the others in both directions of a sorted column, each group then in the column's order.
+//
 // A new filter text relays the view out once instead of removing and inserting row by row: typing a letter
 // that hides every other row of a long list would otherwise tell the view thousands of separate changes.
 class TableFilterProxy : public QSortFilterProxyModel {
@@ -28,12 +32,20 @@ public:
     void SetFilterText(const QString& text);
     QString FilterText() const { return m_text; }
 
+    // The rows whose text in keyColumn is one of keys: first in every order, and with SetPinnedOnly the only
+    // rows shown.
+    void SetPinnedKeys(const QSet<QString>& keys, int keyColumn);
+    void SetPinnedOnly(bool only);
+    bool PinnedOnly() const { return m_pinnedOnly; }
+
     // The source row of a row shown, or -1.
     int SourceRow(int proxyRow) const;
     // The row that shows a source row, or -1 when it is hidden.
     int ProxyRow(int sourceRow) const;
 
     void setSourceModel(QAbstractItemModel* model) override;
+    // Column -1 is the model's own order (pinned rows still first).
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
@@ -46,6 +58,8 @@ private:
     const QString& Haystack(int sourceRow) const;
     // The natural sort key of a source cell in the sort column, kept while that column stays the sort column.
     const QString& SortKey(const QModelIndex& source) const;
+    bool IsPinned(int sourceRow) const;
+    void ApplySort();
     void ForgetRows(const QModelIndex& topLeft, const QModelIndex& bottomRight);
     void ForgetAll();
 
@@ -59,4 +73,16 @@ private:
     mutable QVector<QString> m_sortTexts;
     mutable int m_sortTextsColumn = -1;
     QVector<QMetaObject::Connection> m_sourceLinks;
+
+    QSet<QString> m_pinnedKeys;
+    int m_pinColumn = 0;
+    bool m_pinnedOnly = false;
+    // Whether each source row is pinned: 1 or 0, -1 when not looked up yet. A sort asks for every row
+    // many times.
+    mutable QVector<qint8> m_pins;
+    // The order asked for. The model's own order with pinned rows first is a sort too: by source row, on
+    // the pin column, while m_sourceOrder.
+    int m_wantedColumn = -1;
+    Qt::SortOrder m_wantedOrder = Qt::AscendingOrder;
+    bool m_sourceOrder = false;
 };

@@ -226,6 +226,89 @@ private slots:
         QCOMPARE(p.table->CurrentRow(), -1);
     }
 
+    // Pinned rows come first in every order: the model's own, and both directions of any column, each group
+    // then in the column's order.
+    void pinnedRowsFirst_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("model's order") << -1 << false << QStringList{"tb3", "ZZ9", "TB10", "TB2", "XQ1"};
+        QTest::newRow("serial up") << int(ColSN) << false << QStringList{"tb3", "ZZ9", "TB2", "TB10", "XQ1"};
+        QTest::newRow("serial down") << int(ColSN) << true << QStringList{"ZZ9", "tb3", "XQ1", "TB10", "TB2"};
+        QTest::newRow("name up") << int(ColName) << false << QStringList{"ZZ9", "tb3", "TB2", "XQ1", "TB10"};
+        QTest::newRow("name down") << int(ColName) << true << QStringList{"tb3", "ZZ9", "TB10", "XQ1", "TB2"};
+        QTest::newRow("address up") << int(ColIP) << false << QStringList{"ZZ9", "tb3", "TB2", "TB10", "XQ1"};
+        QTest::newRow("address down") << int(ColIP) << true << QStringList{"tb3", "ZZ9", "XQ1", "TB10", "TB2"};
+    }
+    void pinnedRowsFirst() {
+        QFETCH(int, column);
+        QFETCH(bool, descending);
+        QFETCH(QStringList, shown);
+        Page p;
+        p.view->sortByColumn(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        p.table->SetPinnedKeys({"tb3", "ZZ9", "gone"});
+        QCOMPARE(p.Shown(), shown);
+        // The same order when the pins come first and the sort after.
+        Page q;
+        q.table->SetPinnedKeys({"tb3", "ZZ9"});
+        q.view->sortByColumn(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        QCOMPARE(q.Shown(), shown);
+    }
+
+    // Pins follow the keys through refreshes that move rows, and without pins the model's order is back.
+    void pinsFollowKeys() {
+        Page p;
+        p.table->SetPinnedKeys({"TB2"});
+        QCOMPARE(p.Shown(), (QStringList{"TB2", "TB10", "tb3", "XQ1", "ZZ9"}));
+        QVector<Row> reversed = kRows;
+        std::reverse(reversed.begin(), reversed.end());
+        p.Refresh(reversed);
+        QCOMPARE(p.Shown(), (QStringList{"TB2", "ZZ9", "XQ1", "tb3", "TB10"}));
+        p.table->SetPinnedKeys({"XQ1", "TB10"});
+        QCOMPARE(p.Shown(), (QStringList{"XQ1", "TB10", "ZZ9", "tb3", "TB2"}));
+        p.table->SetPinnedKeys({});
+        QCOMPARE(p.Shown(), (QStringList{"ZZ9", "XQ1", "tb3", "TB2", "TB10"}));
+    }
+
+    // Only the pinned rows, under the filter text too; the selected row hidden by it comes back selected.
+    void pinnedOnlyWithFilterText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("no text") << "" << QStringList{"TB2", "tb3", "ZZ9"};
+        QTest::newRow("name") << "pump" << QStringList{"TB2"};
+        QTest::newRow("address") << "10.8.0.1" << QStringList{"tb3"};
+        QTest::newRow("only unpinned match") << "泵房" << QStringList{};
+    }
+    void pinnedOnlyWithFilterText() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, shown);
+        Page p;
+        p.table->SetPinnedKeys({"TB2", "tb3", "ZZ9"});
+        p.bar->Edit()->insert(text);
+        p.table->SetPinnedOnly(true);
+        QCOMPARE(p.Shown(), shown);
+        QCOMPARE(p.bar->CountText(), QStringLiteral("%1 / 5").arg(shown.size()));
+    }
+    void pinnedOnlyKeepsSelection() {
+        Page p;
+        p.table->SetPinnedKeys({"TB2"});
+        p.Select("XQ1");
+        p.table->SetPinnedOnly(true);
+        QCOMPARE(p.Shown(), (QStringList{"TB2"}));
+        QCOMPARE(p.table->CurrentRow(), -1);
+        p.Refresh(kRows);
+        QCOMPARE(p.table->CurrentRow(), -1);
+        p.table->SetPinnedOnly(false);
+        QCOMPARE(p.table->CurrentKey(), QStringLiteral("XQ1"));
+        // Unpinning the selected row while only pinned rows show hides it the same way.
+        p.table->SetPinnedOnly(true);
+        p.Select("TB2");
+        p.table->SetPinnedKeys({});
+        QCOMPARE(p.Shown(), QStringList{});
+        p.table->SetPinnedKeys({"TB2"});
+        QCOMPARE(p.table->CurrentKey(), QStringLiteral("TB2"));
+    }
+
     // Ctrl+F reaches the bar that is showing from anywhere in the window; Escape clears it.
     void ctrlFAndEscape() {
         QWidget window;
