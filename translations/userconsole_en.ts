@@ -35,6 +35,18 @@
         <source>备注信息</source>
         <translation>Comment</translation>
     </message>
+    <message>
+        <source>取消收藏（单击或按 %1）</source>
+        <translation>Unstar (click or press %1)</translation>
+    </message>
+    <message>
+        <source>收藏（单击或按 %1）</source>
+        <translation>Star (click or press %1)</translation>
+    </message>
+    <message>
+        <source>收藏</source>
+        <translation>Starred</translation>
+    </message>
 </context>
 <context>
     <name>RemoteNetPanel</name>
@@ -228,6 +240,10 @@
     <message>
         <source>网络冲突</source>
         <translation>Network clash</translation>
+    </message>
+    <message>
+        <source>只看收藏</source>
+        <translation>Starred only</translation>
     </message>
 </context>
 </TS>

@@ -1,6 +1,11 @@
 #include "BoxTableModel.h"
 
+#include <QKeySequence>
+#include <QPainter>
 #include <QPair>
+#include <QPixmap>
+#include <QPolygonF>
+#include <QtMath>
 
 namespace {
 
@@ -8,8 +13,9 @@ namespace {
 // Fields the table does not show do not count.
 QPair<int, int> ChangedColumns(const stBoxData& a, const stBoxData& b) {
     using Col = BoxTableModel::Column;
-    const bool changed[Col::ColumnCount] = {a.strSN != b.strSN, a.strName != b.strName, a.nState != b.nState,
-                                            a.strIP != b.strIP, a.strComment != b.strComment};
+    // The star follows the serial number.
+    const bool changed[Col::ColumnCount] = {a.strSN != b.strSN, a.strName != b.strName,       a.nState != b.nState,
+                                            a.strIP != b.strIP, a.strComment != b.strComment, a.strSN != b.strSN};
     int first = Col::ColumnCount;
     int last = -1;
     for (int column = 0; column < Col::ColumnCount; ++column) {
@@ -20,9 +26,45 @@ QPair<int, int> ChangedColumns(const stBoxData& a, const stBoxData& b) {
     return {first, last};
 }
 
+// A five-pointed star, drawn here at 16 and 32 pixels: gold and filled when starred, a grey outline otherwise.
+QIcon StarIcon(bool starred) {
+    QIcon icon;
+    for (const int size : {16, 32}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal outer = size * 0.46;
+        const qreal inner = outer * 0.42;
+        const QPointF centre(size / 2.0, size * 0.53);
+        QPolygonF star;
+        for (int i = 0; i < 10; ++i) {
+            const qreal radius = i % 2 ? inner : outer;
+            const qreal angle = -M_PI / 2 + i * M_PI / 5;
+            star << centre + QPointF(radius * qCos(angle), radius * qSin(angle));
+        }
+        QPen pen(starred ? QColor(205, 140, 0) : QColor(150, 150, 150), size / 14.0);
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(pen);
+        painter.setBrush(starred ? QBrush(QColor(255, 190, 30)) : QBrush(Qt::NoBrush));
+        painter.drawPolygon(star);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 }  // namespace
 
-BoxTableModel::BoxTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+BoxTableModel::BoxTableModel(QObject* parent)
+    : QAbstractTableModel(parent), m_starOn(StarIcon(true)), m_starOff(StarIcon(false)) {}
+
+void BoxTableModel::SetFavourites(const QSet<QString>& serials) {
+    if (serials == m_favourites) return;
+    m_favourites = serials;
+    if (!m_boxes.isEmpty())
+        emit dataChanged(index(0, ColStar), index(m_boxes.size() - 1, ColStar), {Qt::DecorationRole, Qt::ToolTipRole});
+}
 
 void BoxTableModel::SetStateIcons(const QIcon& offline, const QIcon& online, const QIcon& occupied,
                                   const QIcon& connected) {
@@ -112,13 +154,23 @@ QVariant BoxTableModel::data(const QModelIndex& index, int role) const {
             return index.column() == ColComment ? kLeft : kCenter;
         case Qt::DecorationRole:
             if (index.column() == ColState && box.nState >= 0 && box.nState < 4) return m_icons[box.nState];
+            if (index.column() == ColStar) return m_favourites.contains(box.strSN) ? m_starOn : m_starOff;
             return QVariant();
+        case Qt::ToolTipRole:
+            if (index.column() != ColStar) return QVariant();
+            return (m_favourites.contains(box.strSN) ? tr("取消收藏（单击或按 %1）") : tr("收藏（单击或按 %1）"))
+                .arg(QKeySequence(kStarKey).toString(QKeySequence::NativeText));
         default:
             return QVariant();
     }
 }
 
 QVariant BoxTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && section == ColStar) {
+        if (role == Qt::DecorationRole) return m_starOff;
+        if (role == Qt::ToolTipRole) return tr("收藏");
+        if (role == Qt::DisplayRole) return QString();
+    }
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }

@@ -1,11 +1,13 @@
 #include "UserPage.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QShortcut>
 #include <QStyle>
 #include <QTimer>
 #include <QTimerEvent>
@@ -16,17 +18,21 @@
 #include "BoxAddDlg.h"
 #include "BoxDeleteDlg.h"
 #include "BoxEditDlg.h"
+#include "BoxFavourites.h"
 #include "BoxLink.h"
 #include "BoxTableModel.h"
 #include "BusyWidget.h"
 #include "CachedSizeDelegate.h"
+#include "FilterBar.h"
 #include "FilteredTable.h"
 #include "LostSignIn.h"
 #include "PasswdModifyDlg.h"
 #include "RemoteNetPanel.h"
 #include "Report.h"
 #include "ServerClient.h"
+#include "ServerProtocol.h"
 #include "SignalWait.h"
+#include "TableFilterProxy.h"
 #include "TunnelWatch.h"
 #include "ui_UserPage.h"
 
@@ -67,6 +73,7 @@ UserPage::UserPage(QString strUsrName, ServerClient* client, BoxLink* link, int 
     table->setItemDelegate(new CachedSizeDelegate(table));
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &UserPage::UpdateConnectButton);
+    SetUpFavourites(ServerProtocol::ServerBase(client->State().loginData.strServer), strUsrName);
 
     UserPortraitLabel* portrait = m_ui->portraitLabel;
     portrait->SetText(strUsrName);
@@ -221,6 +228,31 @@ void UserPage::UpdateConnectButton() {
 }
 
 // --- table -----------------------------------------------------------------------------------------------
+
+void UserPage::SetUpFavourites(const QString& server, const QString& user) {
+    QTableView* table = m_ui->deviceTableWidget;
+    m_favourites = new BoxFavourites(server, user, this);
+    const auto show = [this] {
+        m_model->SetFavourites(m_favourites->Serials());
+        m_table->SetPinnedKeys(m_favourites->Serials());
+    };
+    show();
+    connect(m_favourites, &BoxFavourites::Changed, this, show);
+    // The star is the model's last column, shown first.
+    table->horizontalHeader()->moveSection(Col::ColStar, 0);
+    connect(table, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (index.column() == Col::ColStar)
+            m_favourites->Toggle(CellText(m_table->Proxy()->SourceRow(index.row()), Col::ColSN));
+    });
+    auto* key = new QShortcut(QKeySequence(BoxTableModel::kStarKey), table);
+    key->setContext(Qt::WindowShortcut);
+    connect(key, &QShortcut::activated, this, [this] {
+        const int row = CurrentRow();
+        if (row >= 0) m_favourites->Toggle(CellText(row, Col::ColSN));
+    });
+    QCheckBox* only = m_ui->filterBar->AddToggle(tr("只看收藏"), QStringLiteral("favouritesOnly"));
+    connect(only, &QCheckBox::toggled, m_table, &FilteredTable::SetPinnedOnly);
+}
 
 int UserPage::CurrentRow() const {
     return m_table->CurrentRow();

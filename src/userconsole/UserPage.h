@@ -9,6 +9,7 @@
 #include "PageModal.h"
 #include "ServerRecords.h"
 
+class BoxFavourites;
 class BoxLink;
 class BusyWidget;
 class BoxTableModel;
@@ -22,9 +23,9 @@ namespace Ui {
 class UserPage;
 }
 
-// The ordinary user's page: the user's boxes with their state, refreshed every 5 s; add, edit and delete
-// (each allowed by an access bit), connect to or disconnect from the selected box, change the password,
-// and the lost-sign-in prompt with its reconnect.
+// The ordinary user's page: the user's boxes with their state, refreshed every 5 s, starred boxes first;
+// add, edit and delete (each allowed by an access bit), connect to or disconnect from the selected box,
+// change the password, and the lost-sign-in prompt with its reconnect.
 class UserPage : public QWidget {
     Q_OBJECT
 public:
@@ -95,6 +96,8 @@ private:
     };
     Offer OfferFor(int row) const;
     void KeepConnectButtonWidth();
+    // The star column, its click and key, and the filter bar's "只看收藏".
+    void SetUpFavourites(const QString& server, const QString& user);
     // The model row of the selected box, or -1 when none is selected (also when the filter hides it).
     int CurrentRow() const;
     QString CellText(int row, int column) const;
@@ -119,5 +122,6 @@ private:
     int m_refreshMs = kRefreshMs;
     BoxTableModel* m_model;
     FilteredTable* m_table;
+    BoxFavourites* m_favourites = nullptr;
     RemoteNetPanel* m_netPanel;
 };

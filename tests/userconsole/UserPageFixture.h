@@ -216,6 +216,12 @@ public:
     QPushButton* Button(const char* name) const { return page->findChild<QPushButton*>(QString::fromLatin1(name)); }
     int Rows() const { return page ? Table()->model()->rowCount() : -1; }
     QString Cell(int row, int column) const { return Table()->model()->index(row, column).data().toString(); }
+    // A column's texts in the rows shown, top to bottom.
+    QStringList Column(int column) const {
+        QStringList texts;
+        for (int row = 0; row < Rows(); ++row) texts << Cell(row, column);
+        return texts;
+    }
     int RowOf(const QString& sn) const {
         for (int row = 0; row < Rows(); ++row)
             if (Cell(row, 0) == sn) return row;

@@ -1,8 +1,10 @@
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 
+#include "BoxTableModel.h"
 #include "EnglishBoxes.h"
 #include "FilterBar.h"
 #include "TunnelTestSupport.h"
@@ -35,7 +37,12 @@ private slots:
         QStringList headers;
         for (int column = 0; column < s.Table()->model()->columnCount(); ++column)
             headers << s.Table()->model()->headerData(column, Qt::Horizontal).toString();
-        QCOMPARE(headers, (QStringList{"Serial Number", "Box Name", "State", "VPN IP", "Comment"}));
+        QCOMPARE(headers, (QStringList{"Serial Number", "Box Name", "State", "VPN IP", "Comment", ""}));
+        const int star = BoxTableModel::ColStar;
+        QCOMPARE(s.Table()->model()->headerData(star, Qt::Horizontal, Qt::ToolTipRole).toString(),
+                 QStringLiteral("Starred"));
+        QCOMPARE(s.Table()->model()->index(0, star).data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("Star (click or press Ctrl+D)"));
         QCOMPARE(s.StateOf(QStringLiteral("EV1")), QStringLiteral("Online"));
         QCOMPARE(s.StateOf(QStringLiteral("OFFEV2")), QStringLiteral("Offline"));
         QCOMPARE(s.Button("addDevBtn")->text(), QStringLiteral("Add Box"));
@@ -43,6 +50,8 @@ private slots:
         auto* filter = s.page->findChild<FilterBar*>();
         QCOMPARE(filter->findChild<QLineEdit*>()->placeholderText(), QStringLiteral("Search"));
         QCOMPARE(filter->CountText(), QStringLiteral("2 of 2"));
+        QCOMPARE(filter->findChild<QCheckBox*>(QStringLiteral("favouritesOnly"))->text(),
+                 QStringLiteral("Starred only"));
         // The box names and comments in the cells are the server's data; ShownTexts leaves cells out.
         VERIFY_ENGLISH(s.page);
 

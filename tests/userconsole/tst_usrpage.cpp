@@ -1,3 +1,4 @@
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -170,7 +171,7 @@ private slots:
         QVERIFY(m_peer.RemoveBox("CA1"));
         s.Button("deviceListQueryBtn")->click();
         QVERIFY(s.WaitRows(0));
-        QCOMPARE(s.Table()->model()->columnCount(), 5);
+        QCOMPARE(s.Table()->model()->columnCount(), int(BoxTableModel::ColumnCount));
         QCOMPARE(connect->text(), QStringLiteral("联机设备"));
         QVERIFY(connect->isEnabled());  // unchanged: there is no row to judge by
 
@@ -644,6 +645,86 @@ private slots:
         QCOMPARE(s.Rows(), 3);
         QCOMPARE(s.Cell(s.Current(), 0), QStringLiteral("IV2"));
         QCOMPARE(boxes.All().size(), 3);
+    }
+
+    // A click on the star cell or Ctrl+D stars the box on its row: starred boxes come first in the server's
+    // order and in both directions of a sorted column, "只看收藏" narrows the filter text's rows, and the
+    // stars stay for this user on this server only.
+    void favouritesStarSortAndFilter() {
+        Platform::OpenSettings()->remove(QStringLiteral("favourites"));
+        QVERIFY(m_peer.AddUserWithBoxes("star", 0, {"ST1", "ST2", "YS3", "ST4"}));
+        QVERIFY(m_peer.AddUserWithBoxes("star2", 0, {}));
+        QVERIFY(m_peer.server.Associate(m_peer.admin, "star2", {"ST1", "YS3"}));
+        const int star = BoxTableModel::ColStar;
+        BoxRecorder boxes;
+        {
+            Session s(m_peer);
+            QVERIFY(s.SignIn("star"));
+            QVERIFY(s.OpenWithRows(0, 4));
+            s.page->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(s.page));
+            QTableView* table = s.Table();
+            QCOMPARE(table->horizontalHeader()->visualIndex(star), 0);
+            const QIcon unstarred = table->model()->index(0, star).data(Qt::DecorationRole).value<QIcon>();
+            QVERIFY(!unstarred.isNull());
+
+            const QRect cell = table->visualRect(table->model()->index(s.RowOf("YS3"), star));
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+            QCOMPARE(s.Column(0), (QStringList{"YS3", "ST1", "ST2", "ST4"}));
+            const QModelIndex first = table->model()->index(0, star);
+            QVERIFY(first.data(Qt::DecorationRole).value<QIcon>().cacheKey() != unstarred.cacheKey());
+            QVERIFY2(first.data(Qt::ToolTipRole).toString().contains(QLatin1String("Ctrl+D")),
+                     qPrintable(first.data(Qt::ToolTipRole).toString()));
+
+            s.Select("ST4");
+            table->setFocus();
+            QTest::keyClick(table, Qt::Key_D, Qt::ControlModifier);
+            QCOMPARE(s.Column(0), (QStringList{"YS3", "ST4", "ST1", "ST2"}));
+            QCOMPARE(s.Cell(s.Current(), 0), QStringLiteral("ST4"));  // the selection follows its box
+
+            ClickHeader(table, 1);
+            QCOMPARE(s.Column(0), (QStringList{"ST4", "YS3", "ST1", "ST2"}));
+            ClickHeader(table, 1);
+            QCOMPARE(s.Column(0), (QStringList{"YS3", "ST4", "ST2", "ST1"}));
+
+            auto* bar = s.page->findChild<FilterBar*>();
+            auto* only = bar->findChild<QCheckBox*>(QStringLiteral("favouritesOnly"));
+            QCOMPARE(only->text(), QStringLiteral("只看收藏"));
+            only->click();
+            QCOMPARE(s.Column(0), (QStringList{"YS3", "ST4"}));
+            QTest::keyClicks(bar->Edit(), "st");
+            QCOMPARE(s.Column(0), (QStringList{"ST4"}));
+            QCOMPARE(bar->CountText(), QStringLiteral("1 / 4"));
+            // Unstarred by its key while only starred boxes show: gone, and nothing else selected.
+            QTest::keyClick(table, Qt::Key_D, Qt::ControlModifier);
+            QCOMPARE(s.Rows(), 0);
+            QCOMPARE(s.Current(), -1);
+            only->click();
+            QCOMPARE(s.Column(0), (QStringList{"ST4", "ST2", "ST1"}));
+            QCOMPARE(s.Cell(s.Current(), 0), QStringLiteral("ST4"));
+            s.Select("ST2");
+            QTest::keyClick(table, Qt::Key_D, Qt::ControlModifier);
+            QCOMPARE(s.Column(0), (QStringList{"ST2", "ST4", "ST1"}));
+
+            // A refresh keeps the order.
+            QSignalSpy lists(&s.client, &ServerClient::QueryBoxListSignal);
+            s.Button("deviceListQueryBtn")->click();
+            QVERIFY(lists.wait(kLong));
+            QCOMPARE(s.Column(0), (QStringList{"ST2", "ST4", "ST1"}));
+        }
+        {
+            Session s(m_peer);
+            QVERIFY(s.SignIn("star"));
+            QVERIFY(s.OpenWithRows(0, 4));
+            QCOMPARE(s.Column(0), (QStringList{"ST2", "YS3", "ST1", "ST4"}));
+        }
+        {
+            Session s(m_peer);
+            QVERIFY(s.SignIn("star2"));
+            QVERIFY(s.OpenWithRows(0, 2));
+            QCOMPARE(s.Column(0), (QStringList{"ST1", "YS3"}));
+        }
+        QCOMPARE(boxes.All().size(), 0);
     }
 
     // 10,000 boxes through the real server: all shown in order, the selection kept across a refresh.

@@ -1,0 +1,42 @@
+#include "BoxFavourites.h"
+
+#include <QStringList>
+#include <QUrl>
+#include <algorithm>
+
+#include "AppSettings.h"
+
+namespace {
+
+QString KeyPart(const QString& text) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+}  // namespace
+
+BoxFavourites::BoxFavourites(const QString& server, const QString& user, QObject* parent)
+    : QObject(parent), m_key(SettingsKey(server, user)) {
+    for (const QString& sn : Platform::OpenSettings()->value(m_key).toStringList())
+        if (!sn.isEmpty()) m_serials.insert(sn);
+}
+
+QString BoxFavourites::SettingsKey(const QString& server, const QString& user) {
+    return QStringLiteral("favourites/%1/%2").arg(KeyPart(server), KeyPart(user));
+}
+
+void BoxFavourites::Set(const QString& sn, bool starred) {
+    if (sn.isEmpty() || starred == Contains(sn)) return;
+    if (starred)
+        m_serials.insert(sn);
+    else
+        m_serials.remove(sn);
+    const auto settings = Platform::OpenSettings();
+    if (m_serials.isEmpty()) {
+        settings->remove(m_key);
+    } else {
+        QStringList list(m_serials.cbegin(), m_serials.cend());
+        std::sort(list.begin(), list.end());
+        settings->setValue(m_key, list);
+    }
+    emit Changed();
+}
