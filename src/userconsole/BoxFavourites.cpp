@@ -21,7 +21,11 @@ BoxFavourites::BoxFavourites(const QString& server, const QString& user, QObject
 }
 
 QString BoxFavourites::SettingsKey(const QString& server, const QString& user) {
-    return QStringLiteral("favourites/%1/%2").arg(KeyPart(server), KeyPart(user));
+    // The server takes a name in any case of its ASCII letters, as does the registry on Windows.
+    QString name = user;
+    for (QChar& c : name)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + ('a' - 'A'));
+    return QStringLiteral("favourites/%1/%2").arg(KeyPart(server), KeyPart(name));
 }
 
 void BoxFavourites::Set(const QString& sn, bool starred) {

@@ -13,8 +13,8 @@ public:
     // server: the server's address as the sign-in used it (ServerProtocol::ServerBase).
     BoxFavourites(const QString& server, const QString& user, QObject* parent = nullptr);
 
-    // "favourites/<server>/<user>", both parts percent-encoded: an address holds "/" and ":", and a name
-    // any character.
+    // "favourites/<server>/<user>", both parts percent-encoded (an address holds "/" and ":", and a name any
+    // character), the name's ASCII letters in lower case.
     static QString SettingsKey(const QString& server, const QString& user);
 
     const QSet<QString>& Serials() const { return m_serials; }

@@ -25,7 +25,6 @@ private slots:
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("user");
         QTest::newRow("another user") << kServer << "demo2";
-        QTest::newRow("name differing in case") << kServer << "Demo";
         QTest::newRow("another port") << "http://127.0.0.1:18081"
                                       << "demo";
         QTest::newRow("https") << "https://127.0.0.1:18080"
@@ -49,6 +48,8 @@ private slots:
         }
         BoxFavourites again(kServer, QStringLiteral("demo"));
         QCOMPARE(again.Serials(), (QSet<QString>{"TB1001", "TB1002"}));
+        // The server signs "DEMO" in as "demo".
+        QCOMPARE(BoxFavourites(kServer, QStringLiteral("DEMO")).Serials(), again.Serials());
         BoxFavourites other(server, user);
         QVERIFY(other.Serials().isEmpty());
         other.Toggle(QStringLiteral("TB7"));
