@@ -120,8 +120,8 @@ package() {
   local qt=$1 dest="$out/TarvoClient" dll
   rm -rf "$dest"
   mkdir -p "$dest"/{platforms,styles,imageformats,iconengines} "$dest/vpn/x64" "$dest/vpn/x86"
-  cp "$out/build/src/app/TarvoClient.exe" "$dest/"
-  "$TRIPLE-strip" --strip-unneeded "$dest/TarvoClient.exe"
+  cp "$out/build/src/app/TarvoClient.exe" "$out/build/src/cli/tarvo.exe" "$dest/"
+  "$TRIPLE-strip" --strip-unneeded "$dest/TarvoClient.exe" "$dest/tarvo.exe"
   for dll in Qt5Core Qt5Gui Qt5Widgets Qt5Network Qt5Svg libssl-3-x64 libcrypto-3-x64 libstdc++-6 \
     libgcc_s_seh-1 libwinpthread-1; do
     cp "$qt/bin/$dll.dll" "$dest/"

@@ -41,6 +41,28 @@ inline bool IsAlive(qint64 pid) {
 #endif
 }
 
+#ifndef _WIN32
+// A file of /proc/PID ("cmdline", "environ", "stat"); empty when it cannot be read.
+inline QByteArray ReadProc(qint64 pid, const char* what) {
+    QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(what)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The processes whose parent is `parent`.
+inline QList<qint64> ChildrenOf(qint64 parent) {
+    QList<qint64> pids;
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool numeric = false;
+        const qint64 pid = name.toLongLong(&numeric);
+        if (!numeric) continue;
+        const QByteArray stat = ReadProc(pid, "stat");
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toLongLong() == parent) pids << pid;
+    }
+    return pids;
+}
+#endif
+
 // A peer started by a test: the kernel kills it when the test process dies, so a crashed or timed-out
 // test leaves no server holding its address and port for the tests after it.
 class PeerProcess : public QProcess {

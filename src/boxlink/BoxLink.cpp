@@ -55,6 +55,7 @@ bool BoxLink::IsConnecting() const {
 }
 
 void BoxLink::Connect(stBoxData data) {
+    m_connectFailedInTunnel = false;
     if (!m_client->CheckLogin()) return;
     // One sequence runs at a time; a second would take over the first one's replies.
     if (IsConnecting()) {
@@ -121,6 +122,7 @@ void BoxLink::ConnectComplete(bool bSuc, const stSignInState& data, const stBoxD
 }
 
 void BoxLink::FailConnect(const QString& reason) {
+    m_connectFailedInTunnel = true;
     StopTunnel();
     Release();
     emit ConnectSignal(false, m_box, reason);

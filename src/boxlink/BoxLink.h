@@ -39,6 +39,8 @@ public:
     const stBoxData& Box() const { return m_box; }
     // The sign-in's tunnel configuration file; empty before a sign-in and after a sign-out.
     const QString& ConfigFile() const { return m_confFile; }
+    // The last connect failed after the server networked the box: no tunnel ran (the box is released).
+    bool ConnectFailedInTunnel() const { return m_connectFailedInTunnel; }
 
 signals:
     void ConnectSignal(bool bSuc, stBoxData data, QString strErrMsg);
@@ -80,5 +82,6 @@ private:
     TunnelWatch m_watch{m_tunnel};
     // While a tunnel starts, a failure it reports belongs to the connect, not to a running tunnel.
     bool m_startingTunnel = false;
+    bool m_connectFailedInTunnel = false;
     QString m_startFailure;
 };

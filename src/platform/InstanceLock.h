@@ -17,6 +17,9 @@ public:
         AlreadyRunning,  // another process holds it
     };
 
+    // The lock the client and the command line share: one of them at a time signs in and runs a tunnel.
+    static QString ClientName() { return QStringLiteral("Global/TarvoClient"); }
+
     explicit InstanceLock(const QString& name);
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;

@@ -180,6 +180,8 @@ void ServerClient::OnLoginReply(QNetworkReply* reply) {
         return;
     }
     m_loginReply.clear();
+    // The server's own answer came through: a refusal; anything else never reached it or was no answer.
+    m_loginRefused = !ok && reply->error() == QNetworkReply::NoError && !text.isEmpty();
     if (!ok) {
         m_data.bLogin = false;
         emit LoginSignal(false, 0, 0, text);

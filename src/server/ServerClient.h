@@ -40,6 +40,9 @@ public:
     // A request sent beside this client (a box link's sequence) found the token unknown to the server: the
     // sign-in is lost. With bTell the pages hear it now, otherwise at the next heartbeat.
     void LoseSignIn(bool bTell);
+    // The last sign-in failed because the server answered no (not because it could not be reached, its
+    // certificate was refused or its reply was not one).
+    bool LoginRefused() const { return m_loginRefused; }
 
 signals:
     void LoginSignal(bool bSuc, int usrType, int accessFlags, QString strErrMsg);
@@ -133,6 +136,7 @@ private:
     ServerProtocol m_protocol;
     // The sign-in attempt whose reply counts; empty when none does.
     QPointer<QNetworkReply> m_loginReply;
+    bool m_loginRefused = false;
     QTimer* m_heartBeat;
     QMetaObject::Connection m_heartBeatConnection;
     int m_heartBeatMs = kHeartBeatMs;

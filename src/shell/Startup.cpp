@@ -12,7 +12,7 @@
 
 namespace Startup {
 
-QString InstanceName() { return QStringLiteral("Global/TarvoClient"); }
+QString InstanceName() { return Platform::InstanceLock::ClientName(); }
 
 QString TakeInstanceLock(Platform::InstanceLock& lock) {
     switch (lock.Acquire()) {

@@ -59,25 +59,10 @@ QStringList ScanTree(const QString& root, const QList<Needle>& needles, const QD
     return hits;
 }
 
-QByteArray ReadProc(qint64 pid, const char* what) {
-    QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(what)));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using TestSupport::ReadProc;
 
 // The processes whose parent is this one.
-QList<qint64> Children() {
-    QList<qint64> pids;
-    const QByteArray self = QByteArray::number(qint64(::getpid()));
-    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool numeric = false;
-        const qint64 pid = name.toLongLong(&numeric);
-        if (!numeric) continue;
-        const QByteArray stat = ReadProc(pid, "stat");
-        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1) == self) pids << pid;
-    }
-    return pids;
-}
+QList<qint64> Children() { return TestSupport::ChildrenOf(::getpid()); }
 
 // The lines of the private key's body in a tunnel configuration.
 QList<QByteArray> KeyBody(const QByteArray& config) {
