@@ -1,6 +1,6 @@
 ; The TarvoClient installer. Built by scripts/windows-installer.sh, which passes:
 ;   VERSION   the project's version (x.y.z)
-;   SRCDIR    the built folder (TarvoClient.exe and everything beside it)
+;   SRCDIR    the built folder (TarvoClient.exe, the command line tarvo.exe and everything beside them)
 ;   FILES     an include file naming each installed file and folder, so the uninstaller removes only those
 ;   OUTFILE   the setup program to write
 ; The client is a 64-bit program; per-user settings (HKCU\Software\TarvoClient) stay on uninstall.
