@@ -20,6 +20,7 @@
 #include <string>
 
 #include "AppFonts.h"
+#include "BoxFavourites.h"
 #include "BoxLink.h"
 #include "ErrMsgBox.h"
 #include "FilterBar.h"
@@ -181,6 +182,29 @@ void BM_FilterKeystrokeSortedByName(benchmark::State& state) {
     Keystrokes(state, 1);
 }
 
+// With every hundredth box starred (100 in all): the starred rows go first, so the server's order is a sort.
+void Star(Page& p, bool starred) {
+    auto* favourites = p.page->findChild<BoxFavourites*>();
+    for (int n = 0; n < kBoxes; n += 100) favourites->Set(QStringLiteral("TB%1").arg(100000 + n), starred);
+    Page::Settle();
+}
+
+void BM_FilterKeystrokeStarred(benchmark::State& state) {
+    Page& p = SharedPage();
+    Star(p, true);
+    Keystrokes(state, -1);
+    Star(p, false);
+}
+
+void BM_RefreshEveryRowShiftedStarred(benchmark::State& state) {
+    Page& p = SharedPage();
+    Prepare(p, 0);
+    Star(p, true);
+    int flip = 0;
+    for (auto _ : state) p.Refresh(Body((flip ^= 1) ? 2 : 0));
+    Star(p, false);
+}
+
 // The first list on an empty table (for comparison; not a refresh).
 void BM_FirstFill(benchmark::State& state) {
     for (auto _ : state) {
@@ -215,6 +239,8 @@ BENCHMARK(BM_FilteredRefreshEveryRowShifted)->Unit(benchmark::kMillisecond)->Use
 // A multiple of the ten steps, so every step counts alike.
 BENCHMARK(BM_FilterKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 BENCHMARK(BM_FilterKeystrokeSortedByName)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+BENCHMARK(BM_FilterKeystrokeStarred)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+BENCHMARK(BM_RefreshEveryRowShiftedStarred)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FirstFill)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -250,9 +276,10 @@ void Goal(const Summary& summary, const char* name, const char* what, double goa
     const auto it = summary.ms.find(name);
     if (it == summary.ms.end()) return;
     const double real = it->second.real;
-    std::printf("RESULT box list of %d, %s: %.2f ms per refresh (UI thread CPU %.2f ms), ratio to the goal %.2f "
-                "(goal < %.0f ms) %s\n",
-                kBoxes, what, real, it->second.cpu, real / goalMs, goalMs, real < goalMs ? "met" : "NOT MET");
+    std::printf(
+        "RESULT box list of %d, %s: %.2f ms per refresh (UI thread CPU %.2f ms), ratio to the goal %.2f "
+        "(goal < %.0f ms) %s\n",
+        kBoxes, what, real, it->second.cpu, real / goalMs, goalMs, real < goalMs ? "met" : "NOT MET");
 }
 
 // A keystroke is judged on the user-interface thread's CPU time, as waiting for a core on a busy machine is
@@ -262,9 +289,10 @@ void KeystrokeGoal(const Summary& summary, const char* name, const char* what) {
     const auto it = summary.ms.find(name);
     if (it == summary.ms.end()) return;
     const double cpu = it->second.cpu;
-    std::printf("RESULT filter of %d boxes, one keystroke, %s: UI thread CPU %.2f ms (wall %.2f ms), ratio to the "
-                "goal %.2f (goal < %.0f ms) %s\n",
-                kBoxes, what, cpu, it->second.real, cpu / goalMs, goalMs, cpu < goalMs ? "met" : "NOT MET");
+    std::printf(
+        "RESULT filter of %d boxes, one keystroke, %s: UI thread CPU %.2f ms (wall %.2f ms), ratio to the "
+        "goal %.2f (goal < %.0f ms) %s\n",
+        kBoxes, what, cpu, it->second.real, cpu / goalMs, goalMs, cpu < goalMs ? "met" : "NOT MET");
 }
 
 }  // namespace
@@ -289,6 +317,8 @@ int main(int argc, char** argv) {
     Goal(summary, "BM_FilteredRefreshEveryRowShifted", "filter typed in, every row shows another box", 25);
     KeystrokeGoal(summary, "BM_FilterKeystroke", "server's order");
     KeystrokeGoal(summary, "BM_FilterKeystrokeSortedByName", "sorted by name");
+    KeystrokeGoal(summary, "BM_FilterKeystrokeStarred", "server's order, 100 boxes starred");
+    Goal(summary, "BM_RefreshEveryRowShiftedStarred", "100 boxes starred, every row shows another box", 25);
     if (summary.ms.count("BM_ParseOnly"))
         std::printf("  of which parsing the reply: %.2f ms (CPU %.2f ms)\n", summary.ms.at("BM_ParseOnly").real,
                     summary.ms.at("BM_ParseOnly").cpu);
