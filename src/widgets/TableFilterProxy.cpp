@@ -179,6 +179,11 @@ void TableFilterProxy::SetPinnedOnly(bool only) {
 
 bool TableFilterProxy::IsPinned(int sourceRow) const {
     if (m_pinnedKeys.isEmpty()) return false;
+    // A sort asks for each row many times: the known answer without asking the model anything.
+    if (sourceRow < m_pins.size()) {
+        const qint8 known = m_pins.at(sourceRow);
+        if (known >= 0) return known > 0;
+    }
     const int rows = sourceModel()->rowCount();
     if (m_pins.size() != rows) m_pins.fill(-1, rows);
     qint8& pin = m_pins[sourceRow];
