@@ -15,6 +15,10 @@ namespace {
 // Fast while the interface is not up (start, or an exit the socket announced), slow once it talks.
 constexpr int kFastTickMs = 200;
 constexpr int kSlowTickMs = 1000;
+// The program waits for us before it connects, so its socket is looked for at once after the start; a program
+// that does not open it within kQuickStartMs is looked for at the fast tick.
+constexpr int kStartTickMs = 5;
+constexpr qint64 kQuickStartMs = 2000;
 // Of the program's own output only its end is read: the line that says why it stopped.
 constexpr qint64 kOutputTail = 8192;
 
@@ -84,7 +88,8 @@ void TunnelWatch::Begin(bool started, const QString& whyNot) {
         Apply(m_model.Exited({false, -1, reason.toStdString()}));
         return;
     }
-    m_tick.start(kFastTickMs);
+    m_begunAt = Now();
+    m_tick.start(m_socketPath.isEmpty() ? kFastTickMs : kStartTickMs);
     TryConnect();
 }
 
@@ -116,6 +121,7 @@ void TunnelWatch::Tick() {
         QFile::resize(m_outputFile, 0);
     }
     if (!m_socket && !m_socketPath.isEmpty()) TryConnect();
+    if (m_tick.interval() == kStartTickMs && Now() - m_begunAt > kQuickStartMs) m_tick.setInterval(kFastTickMs);
     const bool changed = m_model.Tick(Now());
     // The connected line counts the time up: redraw it on every (1 s) tick, even when no bytes moved.
     Apply(changed || m_model.Current().phase == Tunnel::Phase::Connected);

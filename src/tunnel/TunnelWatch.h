@@ -91,6 +91,7 @@ private:
     Tunnel::NetsReader m_nets;
     QElapsedTimer m_clock;
     QTimer m_tick;
+    qint64 m_begunAt = 0;
     int m_timeoutSeconds = kDefaultTimeoutSeconds;
     bool m_socketUp = false;
     Tunnel::Phase m_lastPhase = Tunnel::Phase::Stopped;
