@@ -11,7 +11,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -G Ninja
 fi
 cmake --build "$build" --parallel 2 --target bench_usrpage_refresh bench_server_replies bench_lumo_rpc \
-  bench_startup bench_usrpage_idle bench_login
+  bench_startup bench_usrpage_idle bench_login bench_tunnel_connect
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
@@ -28,6 +28,7 @@ run taskset -c 0 "$build/bench/lumo/bench_lumo_rpc"
 run "$build/bench/lumo/bench_lumo_rpc"
 run "$build/bench/shell/bench_startup"
 run "$build/bench/userconsole/bench_usrpage_idle" "$idle"
+run "$build/bench/userconsole/bench_tunnel_connect"
 
 echo
 echo "== every figure against its goal"

@@ -21,6 +21,7 @@
 #include "AppFrmWnd.h"
 #include "AppLogin.h"
 #include "AppSettings.h"
+#include "BenchHome.h"
 #include "ErrMsgBox.h"
 #include "MgmtServerProcess.h"
 #include "PixmapLineEdit.h"
@@ -47,13 +48,8 @@ bool Fail(const char* what) {
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 60;
-    // Settings and locks of this run stay in a folder of its own.
     QTemporaryDir home;
-    if (!home.isValid()) return 1;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path()));
-    qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen")).toUtf8());
+    if (!UseBenchHome(home)) return 1;
     QApplication app(argc, argv);
     TarvoResources::Init();
     InstallFontSubstitutes();
@@ -79,7 +75,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kBoxes; ++i)
         if (!server.Report("TB" + QByteArray::number(100000 + i)).Succeeded()) return Fail("box report refused"), 1;
 
-    Platform::OpenSettings()->setValue(QStringLiteral("vpnConfServer"), QStringLiteral("127.0.0.1:%1").arg(server.Port()));
+    Platform::OpenSettings()->setValue(QStringLiteral("vpnConfServer"),
+                                       QStringLiteral("127.0.0.1:%1").arg(server.Port()));
     ErrMsgBox::SetAnswerHook([](ErrMsgBox* box) {
         std::fprintf(stderr, "message: %s\n", qPrintable(box->Text()));
         box->accept();
@@ -105,10 +102,11 @@ int main(int argc, char** argv) {
     loop.exec();
     const double cpu = CpuSeconds() - cpu0, elapsed = wall.nsecsElapsed() / 1e9;
     const double percent = 100.0 * cpu / elapsed;
-    std::printf("RESULT idle on the user page with %d boxes over %.0f s: CPU %.3f s = %.3f%% of a core, "
-                "ratio to the goal %.2f (goal < 1%%) %s%s\n",
-                kBoxes, elapsed, cpu, percent, percent / 1.0, percent < 1.0 ? "met" : "NOT MET",
-                seconds < 60 ? " [shortened run: the reported figure is the 60 s one]" : "");
+    std::printf(
+        "RESULT idle on the user page with %d boxes over %.0f s: CPU %.3f s = %.3f%% of a core, "
+        "ratio to the goal %.2f (goal < 1%%) %s%s\n",
+        kBoxes, elapsed, cpu, percent, percent / 1.0, percent < 1.0 ? "met" : "NOT MET",
+        seconds < 60 ? " [shortened run: the reported figure is the 60 s one]" : "");
     QSignalSpy out(frame.Client(), &ServerClient::LogoutSignal);
     frame.Client()->Logout();
     out.wait(10000);
