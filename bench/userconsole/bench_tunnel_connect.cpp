@@ -207,7 +207,9 @@ int main(int argc, char** argv) {
     if (boxes.Count(QStringLiteral("网络冲突")) != rounds) return Fail("the clash was not found in every round");
 
     const double c = Median(on), o = Median(off), p = Median(program), w = Median(netsMs);
-    const double ratio = c / p, share = w / c;
+    // Nothing measurable: the handlers' own time, and the whole connect with the checks on against off (which
+    // also holds what they start, such as the warning).
+    const double ratio = c / p, share = w / c, added = (c - o) / o;
     std::printf("click on connect to \"隧道已建立\" painted, median of %d rounds each:\n", rounds);
     std::printf(
         "  client, panel checks on   %7.1f ms  (in the page's handlers: networks and clash check %.2f ms, "
@@ -220,8 +222,8 @@ int main(int argc, char** argv) {
         "ratio %.2f (goal <= 1.20) %s\n",
         c, p, ratio, ratio <= 1.2 ? "met" : "NOT MET");
     std::printf(
-        "RESULT the panel's networks and clash check per connect: %.2f ms = %.2f%% of the connect (checks on %.1f ms, "
-        "off %.1f ms) (goal < 1%%) %s\n",
-        w, 100 * share, c, o, share < 0.01 ? "met" : "NOT MET");
+        "RESULT the panel's networks and clash check per connect: %.2f ms = %.2f%% of the connect in its handlers, "
+        "checks on %.1f ms vs off %.1f ms = %+.0f%% (goal < 1%% and < +5%%) %s\n",
+        w, 100 * share, c, o, 100 * added, share < 0.01 && added < 0.05 ? "met" : "NOT MET");
     return 0;
 }
