@@ -5,9 +5,19 @@ Run it again after a wire format changes: python3 fuzz/make_seeds.py"""
 
 import json
 import os
+import re
 import struct
 
 here = os.path.dirname(os.path.abspath(__file__))
+
+
+def wire_names(header):
+    """The names of a table in src/wire/ (e.g. BoxMethods.h), by their C++ names."""
+    with open(os.path.join(here, os.pardir, "src", "wire", header), encoding="utf-8") as f:
+        return dict(re.findall(r'static constexpr char (\w+)\[\] = "([^"]*)";', f.read()))
+
+
+box_methods = wire_names("BoxMethods.h")
 
 
 def write(area, name, data):
@@ -69,7 +79,7 @@ def frame(kind, ident, body):
     return b"LM\x01" + bytes([kind]) + struct.pack("<II", ident, len(body)) + body
 
 
-call = frame(1, 7, text("getServerIP") + i32(2) + text("Lumo::utils::String") + text("10.0.0.1"))
+call = frame(1, 7, text(box_methods["GetServerIP"]) + i32(2) + text("Lumo::utils::String") + text("10.0.0.1"))
 reply = frame(2, 7, text("Lumo::utils::String") + text("10.0.0.1"))
 write("lumo", "call_reply", b"\x05" + call + reply)
 write("lumo", "error_reply", b"\x01" + frame(3, 9, text("unknown method")))

@@ -36,7 +36,8 @@ bool Prepare(MgmtServerProcess& server) {
     if (!server.Start()) return false;
     const QByteArray admin = server.AdminToken();
     return server.AddUser(admin, "bench", "bench-pw", 7) && server.AddBox(admin, "TB1") &&
-           server.Associate(admin, "bench", {"TB1"}) && server.Get("/user/logout", {{"token", admin}}).Succeeded();
+           server.Associate(admin, "bench", {"TB1"}) &&
+           server.Get(ServerPaths::PathLogout, {{"token", admin}}).Succeeded();
 }
 
 stLoginData LoginData(const QString& server, const QString& caFile) {

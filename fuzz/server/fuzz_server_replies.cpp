@@ -10,8 +10,10 @@
 #include "ServerProtocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const QUrl statusUrl("http://127.0.0.1/user/device/status?token=t&sn=S&password=P");
-    static const QUrl vpnUrl("http://127.0.0.1/user/device/instruct/vpn?token=t&sn=S&password=P&vpn=true");
+    static const QUrl statusUrl(QLatin1String("http://127.0.0.1") + ServerProtocol::PathDeviceStatus +
+                                QLatin1String("?token=t&sn=S&password=P"));
+    static const QUrl vpnUrl(QLatin1String("http://127.0.0.1") + ServerProtocol::PathDeviceVpn +
+                             QLatin1String("?token=t&sn=S&password=P&vpn=true"));
     // Odd sizes come in as a bare copy (parsed from the parser's own padded copy), even ones with the padding
     // behind them as a reply read from the network has (parsed in place).
     QByteArray body;

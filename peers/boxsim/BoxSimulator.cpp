@@ -9,6 +9,7 @@
 
 #include "BoxLog.h"
 #include "DeviceCodec.h"
+#include "wire/BoxMethods.h"
 
 BoxSimulator::BoxSimulator() = default;
 
@@ -157,67 +158,70 @@ void BoxSimulator::RegisterConfigService() {
     using Lumo::utils::String;
     auto& s = *m_config;
 
-    Serve<bool>(s, "projectHasPassword", [this] { return !m_projectPasswordMd5.empty(); });
-    Serve<bool, String>(s, "projectCheckPassword", [this](const String& digest) {
+    Serve<bool>(s, BoxMethods::ProjectHasPassword, [this] { return !m_projectPasswordMd5.empty(); });
+    Serve<bool, String>(s, BoxMethods::ProjectCheckPassword, [this](const String& digest) {
         const bool right = m_projectPasswordMd5.empty() || DigestMatches(m_projectPasswordMd5, digest.str());
         BoxLog("projectCheckPassword: %s", right ? "accepted" : "rejected");
         return right;
     });
-    Serve<stRunTimeInfo>(s, "GetRunTimeInfo", [this] { return m_state.RunTimeInfo(NowMs()); });
-    Serve<stSysInfo>(s, "GetSysInfo", [this] { return m_state.SysInfo(); });
-    Serve<stSpaceInfo>(s, "GetSpaceInfo", [this] { return m_state.SpaceInfo(NowMs()); });
-    Serve<AdapterList>(s, "GetNetworkAdapters", [this] { return m_state.Adapters(); });
-    Serve<NetworkNameList>(s, "GetWifiAdapters", [this] { return m_state.WifiNetworkNames(); });
+    Serve<stRunTimeInfo>(s, BoxMethods::GetRunTimeInfo, [this] { return m_state.RunTimeInfo(NowMs()); });
+    Serve<stSysInfo>(s, BoxMethods::GetSysInfo, [this] { return m_state.SysInfo(); });
+    Serve<stSpaceInfo>(s, BoxMethods::GetSpaceInfo, [this] { return m_state.SpaceInfo(NowMs()); });
+    Serve<AdapterList>(s, BoxMethods::GetNetworkAdapters, [this] { return m_state.Adapters(); });
+    Serve<NetworkNameList>(s, BoxMethods::GetWifiAdapters, [this] { return m_state.WifiNetworkNames(); });
 
-    Serve<stAdapterCommonInfo, int>(s, "GetNetworkAdapterCommonInfo",
+    Serve<stAdapterCommonInfo, int>(s, BoxMethods::GetNetworkAdapterCommonInfo,
                                     [this](int adapter) { return m_state.AdapterInfo(adapter); });
     Serve<int, int, stAdapterCommonInfo>(
-        s, "SetNetworkAdapterCommonInfo", [this](int adapter, const stAdapterCommonInfo& info) {
-            const int r = Logged("SetNetworkAdapterCommonInfo", adapter, m_state.SetAdapterInfo(adapter, info));
+        s, BoxMethods::SetNetworkAdapterCommonInfo, [this](int adapter, const stAdapterCommonInfo& info) {
+            const int r =
+                Logged(BoxMethods::SetNetworkAdapterCommonInfo, adapter, m_state.SetAdapterInfo(adapter, info));
             if (r == BoxState::kApplied) SaveLocked();
             return r;
         });
-    Serve<st4GConnectInfo, int>(s, "Get4GConnectInfo",
+    Serve<st4GConnectInfo, int>(s, BoxMethods::Get4GConnectInfo,
                                 [this](int adapter) { return m_state.LteInfo(adapter, NowMs()); });
-    Serve<int, int, st4GConnectInfo>(s, "Set4GConnectInfo", [this](int adapter, const st4GConnectInfo& info) {
-        const int r = Logged("Set4GConnectInfo", adapter, m_state.SetLteInfo(adapter, info, NowMs()));
+    Serve<int, int, st4GConnectInfo>(s, BoxMethods::Set4GConnectInfo, [this](int adapter, const st4GConnectInfo& info) {
+        const int r = Logged(BoxMethods::Set4GConnectInfo, adapter, m_state.SetLteInfo(adapter, info, NowMs()));
         if (r == BoxState::kApplied) SaveLocked();
         return r;
     });
-    Serve<int, int>(s, "Get_Wifi_WorkMode", [this](int adapter) { return m_state.WifiWorkMode(adapter); });
-    Serve<int, int, int>(s, "Set_Wifi_WorkMode", [this](int adapter, int mode) {
-        const int r = Logged("Set_Wifi_WorkMode", adapter, m_state.SetWifiWorkMode(adapter, mode, NowMs()));
+    Serve<int, int>(s, BoxMethods::GetWifiWorkMode, [this](int adapter) { return m_state.WifiWorkMode(adapter); });
+    Serve<int, int, int>(s, BoxMethods::SetWifiWorkMode, [this](int adapter, int mode) {
+        const int r = Logged(BoxMethods::SetWifiWorkMode, adapter, m_state.SetWifiWorkMode(adapter, mode, NowMs()));
         if (r == BoxState::kApplied) SaveLocked();
         return r;
     });
-    Serve<stWifiConnectInfo, int>(s, "GetWifiConnectInfo",
+    Serve<stWifiConnectInfo, int>(s, BoxMethods::GetWifiConnectInfo,
                                   [this](int adapter) { return m_state.WifiInfo(adapter, NowMs()); });
-    Serve<int, int, stWifiConnectInfo>(s, "SetWifiConnectInfo", [this](int adapter, const stWifiConnectInfo& info) {
-        const int r = Logged("SetWifiConnectInfo", adapter, m_state.SetWifiInfo(adapter, info, NowMs()));
-        if (r == BoxState::kApplied) SaveLocked();
-        return r;
-    });
-    Serve<stWifiHotspotInfo, int>(s, "Get_WifiHotspotInfo",
+    Serve<int, int, stWifiConnectInfo>(
+        s, BoxMethods::SetWifiConnectInfo, [this](int adapter, const stWifiConnectInfo& info) {
+            const int r = Logged(BoxMethods::SetWifiConnectInfo, adapter, m_state.SetWifiInfo(adapter, info, NowMs()));
+            if (r == BoxState::kApplied) SaveLocked();
+            return r;
+        });
+    Serve<stWifiHotspotInfo, int>(s, BoxMethods::GetWifiHotspotInfo,
                                   [this](int adapter) { return m_state.HotspotInfo(adapter); });
-    Serve<int, int, stWifiHotspotInfo>(s, "Set_WifiHotspotInfo", [this](int adapter, const stWifiHotspotInfo& info) {
-        const int r = Logged("Set_WifiHotspotInfo", adapter, m_state.SetHotspotInfo(adapter, info));
-        if (r == BoxState::kApplied) SaveLocked();
-        return r;
-    });
+    Serve<int, int, stWifiHotspotInfo>(
+        s, BoxMethods::SetWifiHotspotInfo, [this](int adapter, const stWifiHotspotInfo& info) {
+            const int r = Logged(BoxMethods::SetWifiHotspotInfo, adapter, m_state.SetHotspotInfo(adapter, info));
+            if (r == BoxState::kApplied) SaveLocked();
+            return r;
+        });
 }
 
 void BoxSimulator::RegisterVpnService() {
     using Lumo::utils::String;
     auto& s = *m_vpn;
 
-    Serve<String>(s, "getServerIP", [this] { return String(m_state.VpnServer()); });
-    Serve<bool>(s, "hasPassword", [this] { return !m_vpnPasswordMd5.empty(); });
-    Serve<bool, String>(s, "checkPassword", [this](const String& digest) {
+    Serve<String>(s, BoxMethods::GetServerIP, [this] { return String(m_state.VpnServer()); });
+    Serve<bool>(s, BoxMethods::HasPassword, [this] { return !m_vpnPasswordMd5.empty(); });
+    Serve<bool, String>(s, BoxMethods::CheckPassword, [this](const String& digest) {
         const bool right = m_vpnPasswordMd5.empty() || DigestMatches(m_vpnPasswordMd5, digest.str());
         BoxLog("checkPassword: %s", right ? "accepted" : "rejected");
         return right;
     });
-    Serve<int, String>(s, "changeServerIP", [this](const String& address) {
+    Serve<int, String>(s, BoxMethods::ChangeServerIP, [this](const String& address) {
         const int r = m_state.SetVpnServer(address.str());
         if (r == BoxState::kApplied) {
             BoxLog("changeServerIP: now %s", address.c_str());

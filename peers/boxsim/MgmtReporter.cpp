@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "BoxLog.h"
+#include "wire/ServerPaths.h"
 
 namespace {
 constexpr std::size_t kMaxReplyBytes = 64 * 1024;  // the reply is a small JSON object
@@ -93,11 +94,12 @@ bool MgmtReporter::Report(bool online, unsigned& intervalMs) {
     if (!m_options.key.empty()) items.emplace("key", m_options.key);
 
     std::string body;
-    const auto result = http.Get("/box/report", items, httplib::Headers{}, [&body](const char* data, size_t size) {
-        if (body.size() + size > kMaxReplyBytes) return false;
-        body.append(data, size);
-        return true;
-    });
+    const auto result =
+        http.Get(ServerPaths::PathBoxReport, items, httplib::Headers{}, [&body](const char* data, size_t size) {
+            if (body.size() + size > kMaxReplyBytes) return false;
+            body.append(data, size);
+            return true;
+        });
     if (!result || result->status != 200) return false;
     const QJsonObject reply = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
     if (!reply.value("succeed").toBool()) return false;

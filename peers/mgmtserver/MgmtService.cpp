@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 #include "MgmtRules.h"
 #include "ServerLog.h"
 #include "TextRules.h"
+#include "wire/ServerPaths.h"
 
 // Construction, the routes and the dispatch of a request to its handler. The handlers live by subject:
 // MgmtSessions, MgmtUsers, MgmtAssociations, MgmtBoxes, MgmtNetworking; start-up in MgmtStartup.
@@ -42,58 +42,46 @@ ordered_json MgmtService::Envelope(bool succeed, int error, const std::string& i
     return reply;
 }
 
-std::vector<std::pair<std::string, std::string>> MgmtService::Routes() {
-    return {
-        {"GET", "/user/login"},
-        {"GET", "/user/logout"},
-        {"GET", "/user/beats"},
-        {"GET", "/user/list"},
-        {"GET", "/user/info"},
-        {"GET", "/user/info/set"},
-        {"GET", "/user/add"},
-        {"GET", "/user/remove"},
-        {"GET", "/user/changePassword"},
-        {"GET", "/user/device/contact/list"},
-        {"POST", "/user/device/contact/set"},
-        {"GET", "/device/user/contact/list"},
-        {"POST", "/device/user/contact/set"},
-        {"GET", "/user/addDevice"},
-        {"GET", "/user/removeDevice"},
-        {"GET", "/user/setDevice"},
-        {"GET", "/user/device/list"},
-        {"GET", "/user/device/status"},
-        {"GET", "/user/device/instruct/vpn"},
-        {"GET", "/box/report"},
-        {"POST", "/box/report"},
+// Every request the server answers: its method, its path and its handler.
+const std::vector<MgmtService::Route>& MgmtService::RouteTable() {
+    using P = ServerPaths;
+    static const std::vector<Route> routes = {
+        {"GET", P::PathLogin, &MgmtService::Login},
+        {"GET", P::PathLogout, &MgmtService::Logout},
+        {"GET", P::PathBeats, &MgmtService::Beats},
+        {"GET", P::PathUsrList, &MgmtService::UserList},
+        {"GET", P::PathUsrInfo, &MgmtService::UserInfo},
+        {"GET", P::PathUsrInfoSet, &MgmtService::UserInfoSet},
+        {"GET", P::PathUsrAdd, &MgmtService::UserAdd},
+        {"GET", P::PathUsrRemove, &MgmtService::UserRemove},
+        {"GET", P::PathUsrChangePassword, &MgmtService::ChangePassword},
+        {"GET", P::PathUsrDeviceContactList, &MgmtService::UserBoxContacts},
+        {"POST", P::PathUsrDeviceContactSet, &MgmtService::SetUserBoxContacts},
+        {"GET", P::PathDeviceUsrContactList, &MgmtService::BoxUserContacts},
+        {"POST", P::PathDeviceUsrContactSet, &MgmtService::SetBoxUserContacts},
+        {"GET", P::PathAddDevice, &MgmtService::AddDevice},
+        {"GET", P::PathRemoveDevice, &MgmtService::RemoveDevice},
+        {"GET", P::PathSetDevice, &MgmtService::SetDevice},
+        {"GET", P::PathDeviceList, &MgmtService::DeviceList},
+        {"GET", P::PathDeviceStatus, &MgmtService::DeviceStatus},
+        {"GET", P::PathDeviceVpn, &MgmtService::InstructVpn},
+        {"GET", P::PathBoxReport, &MgmtService::BoxReport},
+        {"POST", P::PathBoxReport, &MgmtService::BoxReport},
     };
+    return routes;
+}
+
+std::vector<std::pair<std::string, std::string>> MgmtService::Routes() {
+    std::vector<std::pair<std::string, std::string>> routes;
+    for (const Route& route : RouteTable()) routes.emplace_back(route.method, route.path);
+    return routes;
 }
 
 MgmtService::Handler MgmtService::FindHandler(const std::string& method, const std::string& path) {
-    static const std::map<std::pair<std::string, std::string>, Handler> handlers = {
-        {{"GET", "/user/login"}, &MgmtService::Login},
-        {{"GET", "/user/logout"}, &MgmtService::Logout},
-        {{"GET", "/user/beats"}, &MgmtService::Beats},
-        {{"GET", "/user/list"}, &MgmtService::UserList},
-        {{"GET", "/user/info"}, &MgmtService::UserInfo},
-        {{"GET", "/user/info/set"}, &MgmtService::UserInfoSet},
-        {{"GET", "/user/add"}, &MgmtService::UserAdd},
-        {{"GET", "/user/remove"}, &MgmtService::UserRemove},
-        {{"GET", "/user/changePassword"}, &MgmtService::ChangePassword},
-        {{"GET", "/user/device/contact/list"}, &MgmtService::UserBoxContacts},
-        {{"POST", "/user/device/contact/set"}, &MgmtService::SetUserBoxContacts},
-        {{"GET", "/device/user/contact/list"}, &MgmtService::BoxUserContacts},
-        {{"POST", "/device/user/contact/set"}, &MgmtService::SetBoxUserContacts},
-        {{"GET", "/user/addDevice"}, &MgmtService::AddDevice},
-        {{"GET", "/user/removeDevice"}, &MgmtService::RemoveDevice},
-        {{"GET", "/user/setDevice"}, &MgmtService::SetDevice},
-        {{"GET", "/user/device/list"}, &MgmtService::DeviceList},
-        {{"GET", "/user/device/status"}, &MgmtService::DeviceStatus},
-        {{"GET", "/user/device/instruct/vpn"}, &MgmtService::InstructVpn},
-        {{"GET", "/box/report"}, &MgmtService::BoxReport},
-        {{"POST", "/box/report"}, &MgmtService::BoxReport},
-    };
-    auto it = handlers.find({method, path});
-    return it == handlers.end() ? nullptr : it->second;
+    for (const Route& route : RouteTable()) {
+        if (method == route.method && path == route.path) return route.handler;
+    }
+    return nullptr;
 }
 
 MgmtReply MgmtService::Handle(const std::string& method, const std::string& path, const QueryItems& query,
@@ -116,7 +104,7 @@ MgmtReply MgmtService::Handle(const std::string& method, const std::string& path
     }
     // Box reports come every few seconds: log only refusals and changes (see BoxReport).
     const int code = reply.body.value("error", -1);
-    if (path != "/box/report" || code != 0) {
+    if (path != ServerPaths::PathBoxReport || code != 0) {
         ServerLog::Line(method + " " + path + (call.who.empty() ? std::string() : " by " + call.who) + " -> " +
                         std::to_string(code) + " " + reply.body.value("info", std::string()));
     }

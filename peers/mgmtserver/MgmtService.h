@@ -50,6 +50,12 @@ private:
     };
     using Handler = nlohmann::ordered_json (MgmtService::*)(Call&);
 
+    struct Route {
+        const char* method;
+        const char* path;
+        Handler handler;
+    };
+    static const std::vector<Route>& RouteTable();
     static Handler FindHandler(const std::string& method, const std::string& path);
 
     // Sign-in and sessions (MgmtSessions.cpp).

@@ -10,6 +10,7 @@
 
 #include "DeviceCodec.h"
 #include "DeviceProxyCall.h"
+#include "wire/BoxMethods.h"
 
 struct BoxRpcClient::Connection {
     Lumo::Net::Address address;
@@ -92,7 +93,7 @@ bool BoxRpcClient::projectHasPassword() {
     std::lock_guard<std::mutex> call(m_callLock);
     if (!m_connection) return false;
     bool hasPassword = true;
-    if (!Invoke("projectHasPassword", hasPassword)) return true;
+    if (!Invoke(BoxMethods::ProjectHasPassword, hasPassword)) return true;
     return hasPassword;
 }
 
@@ -100,52 +101,52 @@ bool BoxRpcClient::projectCheckPassword(const std::string& password) {
     const QByteArray digest =
         QCryptographicHash::hash(QByteArray::fromStdString(password), QCryptographicHash::Md5).toHex();
     bool right = false;
-    return Call("projectCheckPassword", right, Lumo::utils::String(digest.toStdString())) && right;
+    return Call(BoxMethods::ProjectCheckPassword, right, Lumo::utils::String(digest.toStdString())) && right;
 }
 
 bool BoxRpcClient::GetRunTimeInfo(stRunTimeInfo& info) {
-    return Call("GetRunTimeInfo", info);
+    return Call(BoxMethods::GetRunTimeInfo, info);
 }
 bool BoxRpcClient::GetSysInfo(stSysInfo& info) {
-    return Call("GetSysInfo", info);
+    return Call(BoxMethods::GetSysInfo, info);
 }
 bool BoxRpcClient::GetSpaceInfo(stSpaceInfo& info) {
-    return Call("GetSpaceInfo", info);
+    return Call(BoxMethods::GetSpaceInfo, info);
 }
 bool BoxRpcClient::GetNetworkAdapters(AdapterList& adapters) {
-    return Call("GetNetworkAdapters", adapters);
+    return Call(BoxMethods::GetNetworkAdapters, adapters);
 }
 bool BoxRpcClient::GetWifiAdapters(NetworkNameList& ssids) {
-    return Call("GetWifiAdapters", ssids);
+    return Call(BoxMethods::GetWifiAdapters, ssids);
 }
 
 bool BoxRpcClient::GetNetworkAdapterCommonInfo(int adapter, stAdapterCommonInfo& info) {
-    return Call("GetNetworkAdapterCommonInfo", info, adapter);
+    return Call(BoxMethods::GetNetworkAdapterCommonInfo, info, adapter);
 }
 bool BoxRpcClient::SetNetworkAdapterCommonInfo(int adapter, const stAdapterCommonInfo& info, int& result) {
-    return Call("SetNetworkAdapterCommonInfo", result, adapter, info);
+    return Call(BoxMethods::SetNetworkAdapterCommonInfo, result, adapter, info);
 }
 bool BoxRpcClient::Get4GConnectInfo(int adapter, st4GConnectInfo& info) {
-    return Call("Get4GConnectInfo", info, adapter);
+    return Call(BoxMethods::Get4GConnectInfo, info, adapter);
 }
 bool BoxRpcClient::Set4GConnectInfo(int adapter, const st4GConnectInfo& info, int& result) {
-    return Call("Set4GConnectInfo", result, adapter, info);
+    return Call(BoxMethods::Set4GConnectInfo, result, adapter, info);
 }
 bool BoxRpcClient::Get_Wifi_WorkMode(int adapter, int& mode) {
-    return Call("Get_Wifi_WorkMode", mode, adapter);
+    return Call(BoxMethods::GetWifiWorkMode, mode, adapter);
 }
 bool BoxRpcClient::Set_Wifi_WorkMode(int adapter, int mode, int& result) {
-    return Call("Set_Wifi_WorkMode", result, adapter, mode);
+    return Call(BoxMethods::SetWifiWorkMode, result, adapter, mode);
 }
 bool BoxRpcClient::GetWifiConnectInfo(int adapter, stWifiConnectInfo& info) {
-    return Call("GetWifiConnectInfo", info, adapter);
+    return Call(BoxMethods::GetWifiConnectInfo, info, adapter);
 }
 bool BoxRpcClient::SetWifiConnectInfo(int adapter, const stWifiConnectInfo& info, int& result) {
-    return Call("SetWifiConnectInfo", result, adapter, info);
+    return Call(BoxMethods::SetWifiConnectInfo, result, adapter, info);
 }
 bool BoxRpcClient::Get_WifiHotspotInfo(int adapter, stWifiHotspotInfo& info) {
-    return Call("Get_WifiHotspotInfo", info, adapter);
+    return Call(BoxMethods::GetWifiHotspotInfo, info, adapter);
 }
 bool BoxRpcClient::Set_WifiHotspotInfo(int adapter, const stWifiHotspotInfo& info, int& result) {
-    return Call("Set_WifiHotspotInfo", result, adapter, info);
+    return Call(BoxMethods::SetWifiHotspotInfo, result, adapter, info);
 }

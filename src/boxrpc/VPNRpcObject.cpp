@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "DeviceProxyCall.h"
+#include "wire/BoxMethods.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ void VPNRpcObject::ReadServer() {
         return;
     }
     Lumo::utils::String address;
-    const bool read = DeviceProxyCall(m_connection, kLibraryDefaultTimeOut, "getServerIP", address);
+    const bool read = DeviceProxyCall(m_connection, kLibraryDefaultTimeOut, BoxMethods::GetServerIP, address);
     CloseConnection();
     // A box that did not answer is a failure, not a box without a server address.
     if (!read) {
@@ -95,7 +96,8 @@ void VPNRpcObject::ChangeServer() {
     }
 
     bool hasPassword = true;
-    if (!DeviceProxyCall(m_connection, kLibraryDefaultTimeOut, "hasPassword", hasPassword)) hasPassword = true;
+    if (!DeviceProxyCall(m_connection, kLibraryDefaultTimeOut, BoxMethods::HasPassword, hasPassword))
+        hasPassword = true;
     if (hasPassword) {
         const std::string passwd = WaitForPasswd();
         if (passwd.empty()) {
@@ -105,7 +107,7 @@ void VPNRpcObject::ChangeServer() {
         const QByteArray digest =
             QCryptographicHash::hash(QByteArray::fromStdString(passwd), QCryptographicHash::Md5).toHex();
         bool right = false;
-        if (!DeviceProxyCall(m_connection, kLibraryDefaultTimeOut, "checkPassword", right,
+        if (!DeviceProxyCall(m_connection, kLibraryDefaultTimeOut, BoxMethods::CheckPassword, right,
                              Lumo::utils::String(digest.toStdString())) ||
             !right) {
             emit Complete(false, tr("密码错误，连接失败"));
@@ -114,7 +116,7 @@ void VPNRpcObject::ChangeServer() {
     }
 
     int result = -1;
-    if (!DeviceProxyCall(m_connection, kLibraryDefaultTimeOut, "changeServerIP", result,
+    if (!DeviceProxyCall(m_connection, kLibraryDefaultTimeOut, BoxMethods::ChangeServerIP, result,
                          Lumo::utils::String(m_server.toUtf8().toStdString())))
         result = -1;
     CloseConnection();

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "ServerRecords.h"
+#include "wire/ServerPaths.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -24,7 +25,7 @@ class QUrl;
 //
 // The parts live apart: sending and TLS in ServerTransport.cpp, the requests in ServerRequests.cpp, the
 // replies in ServerReplies.cpp and the result texts of every reply code in ReplyTexts.cpp.
-class ServerProtocol {
+class ServerProtocol : public ServerPaths {
 public:
     // Largest reply body accepted, in bytes. Requests sent through Get/Post abort a reply that grows past
     // it, and every parser refuses a larger body. A list of 10,000 boxes is about 1.5 MB.
@@ -34,26 +35,8 @@ public:
     // A request that moves no byte for this long is aborted and ends as a failed reply.
     static constexpr int kRequestTimeoutMs = 30000;
 
-    // Request paths; the reply routers look replies up by the same strings.
-    static constexpr char PathLogin[] = "/user/login";
-    static constexpr char PathLogout[] = "/user/logout";
-    static constexpr char PathUsrList[] = "/user/list";
-    static constexpr char PathUsrInfo[] = "/user/info";
-    static constexpr char PathUsrInfoSet[] = "/user/info/set";
-    static constexpr char PathUsrAdd[] = "/user/add";
-    static constexpr char PathUsrRemove[] = "/user/remove";
-    static constexpr char PathUsrChangePassword[] = "/user/changePassword";
-    static constexpr char PathUsrDeviceContactList[] = "/user/device/contact/list";
-    static constexpr char PathUsrDeviceContactSet[] = "/user/device/contact/set";
-    static constexpr char PathDeviceUsrContactList[] = "/device/user/contact/list";
-    static constexpr char PathDeviceUsrContactSet[] = "/device/user/contact/set";
-    static constexpr char PathAddDevice[] = "/user/addDevice";
-    static constexpr char PathRemoveDevice[] = "/user/removeDevice";
-    static constexpr char PathSetDevice[] = "/user/setDevice";
-    static constexpr char PathDeviceList[] = "/user/device/list";
-    static constexpr char PathDeviceStatus[] = "/user/device/status";
-    static constexpr char PathDeviceVpn[] = "/user/device/instruct/vpn";
-    static constexpr char PathBeats[] = "/user/beats";
+    // The request paths are ServerPaths' (ServerProtocol::PathLogin, ...), shared with the test server; the
+    // reply routers look replies up by the same strings.
 
     ServerProtocol() = default;
     virtual ~ServerProtocol();

@@ -18,6 +18,7 @@
 #include "DeviceCodec.h"
 #include "TcpForwarder.h"
 #include "boxsim/BoxSimProcess.h"
+#include "wire/BoxMethods.h"
 
 using Lumo::Net::Address;
 using Lumo::utils::IBuffer;
@@ -354,26 +355,27 @@ private slots:
             stSpaceInfo info = Sentinel();
             return !c.GetSpaceInfo(info) && info == Sentinel();
         };
-        QTest::newRow("space: good") << "GetSpaceInfo" << Reply().tag("stSpaceInfo").i32(1).i32(2).i32(3).i32(4).bytes
+        QTest::newRow("space: good") << BoxMethods::GetSpaceInfo
+                                     << Reply().tag("stSpaceInfo").i32(1).i32(2).i32(3).i32(4).bytes
                                      << Check([](BoxRpcClient& c) {
                                             stSpaceInfo info;
                                             return c.GetSpaceInfo(info) && info == stSpaceInfo{1, 2, 3, 4};
                                         });
         QTest::newRow("space: tagged int")
-            << "GetSpaceInfo" << Reply().tag("int").i32(4).bytes << Check([](BoxRpcClient& c) {
+            << BoxMethods::GetSpaceInfo << Reply().tag("int").i32(4).bytes << Check([](BoxRpcClient& c) {
                    stSpaceInfo info;
                    return !c.GetSpaceInfo(info) && info == stSpaceInfo();
                });
         QTest::newRow("space: breaks off after third int")
-            << "GetSpaceInfo" << Reply().tag("stSpaceInfo").i32(1).i32(2).i32(3).bytes << spaceFails;
+            << BoxMethods::GetSpaceInfo << Reply().tag("stSpaceInfo").i32(1).i32(2).i32(3).bytes << spaceFails;
         QTest::newRow("space: tag with trailing byte")
-            << "GetSpaceInfo" << Reply().text(QByteArray("stSpaceInfo") + '\0').i32(1).i32(2).i32(3).i32(4).bytes
-            << spaceFails;
-        QTest::newRow("space: garbage") << "GetSpaceInfo" << QByteArray("\xff\xff\xff\x7f garbage garbage", 20)
-                                        << spaceFails;
-        QTest::newRow("space: refused") << "GetSpaceInfo" << QByteArray() << spaceFails;
+            << BoxMethods::GetSpaceInfo
+            << Reply().text(QByteArray("stSpaceInfo") + '\0').i32(1).i32(2).i32(3).i32(4).bytes << spaceFails;
+        QTest::newRow("space: garbage") << BoxMethods::GetSpaceInfo
+                                        << QByteArray("\xff\xff\xff\x7f garbage garbage", 20) << spaceFails;
+        QTest::newRow("space: refused") << BoxMethods::GetSpaceInfo << QByteArray() << spaceFails;
         QTest::newRow("runtime: fifth text cut")
-            << "GetRunTimeInfo"
+            << BoxMethods::GetRunTimeInfo
             << Reply().tag("stRunTimeInfo").text("1").text("SN").text("ip").text("aux").i32(100).bytes + "abc"
             << Check([](BoxRpcClient& c) {
                    stRunTimeInfo info;
@@ -381,39 +383,40 @@ private slots:
                    return !c.GetRunTimeInfo(info) && info.strSN == "kept" && info.strAppVersion.empty();
                });
         QTest::newRow("adapters: count of two billion")
-            << "GetNetworkAdapters"
+            << BoxMethods::GetNetworkAdapters
             << Reply().tag("std::vector<std::pair<std::string, int>>").i32(2000000000).text("eth0").i32(0).bytes
             << Check([](BoxRpcClient& c) {
                    AdapterList list{{"kept", 9}};
                    return !c.GetNetworkAdapters(list) && list == AdapterList{{"kept", 9}};
                });
         QTest::newRow("adapters: tag without the blank")
-            << "GetNetworkAdapters" << Reply().tag("std::vector<std::pair<std::string,int>>").i32(0).bytes
+            << BoxMethods::GetNetworkAdapters << Reply().tag("std::vector<std::pair<std::string,int>>").i32(0).bytes
             << Check([](BoxRpcClient& c) {
                    AdapterList list{{"kept", 9}};
                    return !c.GetNetworkAdapters(list) && list.size() == 1;
                });
-        QTest::newRow("names: count 0") << "GetWifiAdapters" << Reply().tag("std::vector<std::string>").i32(0).bytes
+        QTest::newRow("names: count 0") << BoxMethods::GetWifiAdapters
+                                        << Reply().tag("std::vector<std::string>").i32(0).bytes
                                         << Check([](BoxRpcClient& c) {
                                                NetworkNameList list{"old"};
                                                return c.GetWifiAdapters(list) && list.empty();
                                            });
-        QTest::newRow("set: result 5") << "SetWifiConnectInfo" << Reply().tag("int").i32(5).bytes
+        QTest::newRow("set: result 5") << BoxMethods::SetWifiConnectInfo << Reply().tag("int").i32(5).bytes
                                        << Check([](BoxRpcClient& c) {
                                               int result = 0;
                                               return c.SetWifiConnectInfo(2, stWifiConnectInfo(), result) &&
                                                      result == 5;
                                           });
         QTest::newRow("set: bool for int")
-            << "Set_Wifi_WorkMode" << Reply().tag("bool").bytes + '\1' << Check([](BoxRpcClient& c) {
+            << BoxMethods::SetWifiWorkMode << Reply().tag("bool").bytes + '\1' << Check([](BoxRpcClient& c) {
                    int result = 42;
                    return !c.Set_Wifi_WorkMode(2, 1, result) && result == 42;
                });
-        QTest::newRow("hasPassword: false") << "projectHasPassword" << Reply().tag("bool").bytes + '\0'
+        QTest::newRow("hasPassword: false") << BoxMethods::ProjectHasPassword << Reply().tag("bool").bytes + '\0'
                                             << Check([](BoxRpcClient& c) { return !c.projectHasPassword(); });
-        QTest::newRow("hasPassword: cut") << "projectHasPassword" << Reply().tag("bool").bytes
+        QTest::newRow("hasPassword: cut") << BoxMethods::ProjectHasPassword << Reply().tag("bool").bytes
                                           << Check([](BoxRpcClient& c) { return c.projectHasPassword(); });
-        QTest::newRow("checkPassword: refused") << "projectCheckPassword" << QByteArray()
+        QTest::newRow("checkPassword: refused") << BoxMethods::ProjectCheckPassword << QByteArray()
                                                 << Check([](BoxRpcClient& c) { return !c.projectCheckPassword("x"); });
     }
     void badReplies() {
@@ -434,13 +437,13 @@ private slots:
     // The box receives the lower-case MD5 of the password's UTF-8 bytes, and the adapter as an "int".
     void argumentsOnTheWire() {
         auto digest = std::make_shared<std::string>();
-        m_scripted.registerMethod("projectCheckPassword", [digest](IBuffer& args, IBuffer& result) {
+        m_scripted.registerMethod(BoxMethods::ProjectCheckPassword, [digest](IBuffer& args, IBuffer& result) {
             Lumo::utils::String received;
             if (!DeviceCodec::ReadArgs(&args, received)) return false;
             *digest = received.str();
             return DeviceCodec::WriteTagged(&result, true);
         });
-        m_scripted.registerMethod("Get_Wifi_WorkMode", [](IBuffer& args, IBuffer& result) {
+        m_scripted.registerMethod(BoxMethods::GetWifiWorkMode, [](IBuffer& args, IBuffer& result) {
             int adapter = -1;
             return DeviceCodec::ReadArgs(&args, adapter) && adapter == 2 && DeviceCodec::WriteTagged(&result, 1);
         });
@@ -454,8 +457,8 @@ private slots:
         int mode = -1;
         QVERIFY(client.Get_Wifi_WorkMode(2, mode));
         QCOMPARE(mode, 1);
-        m_scripted.unregisterMethod("projectCheckPassword");
-        m_scripted.unregisterMethod("Get_Wifi_WorkMode");
+        m_scripted.unregisterMethod(BoxMethods::ProjectCheckPassword);
+        m_scripted.unregisterMethod(BoxMethods::GetWifiWorkMode);
     }
 
     // A box that stops answering in the middle of a call: the call gives up after its time-out.
@@ -478,7 +481,7 @@ private slots:
             std::shared_ptr<Gate> gate;
             ~OpenOnExit() { gate->Open(); }
         } openOnExit{gate};
-        m_scripted.registerMethod("GetSysInfo", [gate](IBuffer&, IBuffer& result) {
+        m_scripted.registerMethod(BoxMethods::GetSysInfo, [gate](IBuffer&, IBuffer& result) {
             std::unique_lock<std::mutex> guard(gate->lock);
             gate->wake.wait_for(guard, std::chrono::seconds(30), [&] { return gate->open; });
             return DeviceCodec::WriteTagged(&result, stSysInfo{"late", "", "", ""});
@@ -493,7 +496,7 @@ private slots:
         QVERIFY(!client.GetSysInfo(info));
         QVERIFY2(timer.elapsed() < 8000, "the call outlived its time-out by far");
         QCOMPARE(info.strSysType, std::string("kept"));
-        m_scripted.unregisterMethod("GetSysInfo");
+        m_scripted.unregisterMethod(BoxMethods::GetSysInfo);
     }
 
     // A box method slower than the keep-alive limit (the box runs one method at a time): the call waits

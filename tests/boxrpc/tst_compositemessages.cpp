@@ -14,6 +14,7 @@
 #include "NetConfPageReadJob.h"
 #include "NetConfPageWriteJob.h"
 #include "NetListJob.h"
+#include "wire/BoxMethods.h"
 
 using MessageTest::BaseState;
 using MessageTest::Box;
@@ -181,15 +182,16 @@ private slots:
     // collected so far are reported with the failure, storage stays at its initial values.
     void deviceInfoReadStopsAtTheFirstFailure() {
         Lumo::RPC::DispatchServer server;
-        server.registerMethod("GetRunTimeInfo", [](Lumo::utils::IBuffer&, Lumo::utils::IBuffer& result) {
+        server.registerMethod(BoxMethods::GetRunTimeInfo, [](Lumo::utils::IBuffer&, Lumo::utils::IBuffer& result) {
             stRunTimeInfo info;
             info.strSN = "SN-1";
             info.strAppVersion = "1.0";
             return DeviceCodec::WriteTagged(&result, info);
         });
-        server.registerMethod("GetSysInfo", [](Lumo::utils::IBuffer&, Lumo::utils::IBuffer&) { return false; });
+        server.registerMethod(BoxMethods::GetSysInfo,
+                              [](Lumo::utils::IBuffer&, Lumo::utils::IBuffer&) { return false; });
         int spaceCalls = 0;
-        server.registerMethod("GetSpaceInfo", [&](Lumo::utils::IBuffer&, Lumo::utils::IBuffer& result) {
+        server.registerMethod(BoxMethods::GetSpaceInfo, [&](Lumo::utils::IBuffer&, Lumo::utils::IBuffer& result) {
             ++spaceCalls;
             return DeviceCodec::WriteTagged(&result, stSpaceInfo{1, 2, 3, 4});
         });

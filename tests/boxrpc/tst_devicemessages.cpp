@@ -23,6 +23,7 @@
 #include "WifiModeWriteJob.h"
 #include "_4GInfoReadJob.h"
 #include "_4GInfoWriteJob.h"
+#include "wire/BoxMethods.h"
 
 using MessageTest::Box;
 using MessageTest::Run;
@@ -326,7 +327,7 @@ private slots:
         Run(m_dispatcher, std::make_unique<WifiModeWriteJob>(&m_client, 2, 0), kWriteSignal);
         QVERIFY(box.WaitForLog("Set_Wifi_WorkMode(2)"));
         QCOMPARE(box.Log().contains("projectCheckPassword: " + checkLogged), !checkLogged.isEmpty());
-        QCOMPARE(box.Log().contains("projectCheckPassword"), !checkLogged.isEmpty());
+        QCOMPARE(box.Log().contains(BoxMethods::ProjectCheckPassword), !checkLogged.isEmpty());
     }
 
     // The box goes silent while the user types: the check fails and the text says why.

@@ -16,6 +16,8 @@
 
 #include "BoxSimProcess.h"
 #include "DeviceCodec.h"
+#include "wire/BoxMethods.h"
+#include "wire/ServerPaths.h"
 
 #ifdef TARVO_MGMT_EXE
 #include <httplib.h>
@@ -143,22 +145,27 @@ private slots:
         BoxSimProcess sim;
         QVERIFY(sim.Start("127.0.0.1", {"--vpn-password", password, "--state", dir.filePath("box.json")}));
 
-        QCOMPARE(VpnCall<Lumo::utils::String>(sim, "getServerIP").value_or("?").str(), std::string("10.8.0.1"));
-        QCOMPARE(VpnCall<bool>(sim, "hasPassword"), std::optional<bool>(true));
-        QCOMPARE(VpnCall<bool>(sim, "checkPassword", Md5("wrong")), std::optional<bool>(false));
-        QCOMPARE(VpnCall<bool>(sim, "checkPassword", Md5(password)), std::optional<bool>(true));
-        QCOMPARE(VpnCall<int>(sim, "changeServerIP", Lumo::utils::String("10.20.30.40")), std::optional<int>(0));
-        QCOMPARE(VpnCall<Lumo::utils::String>(sim, "getServerIP").value_or("?").str(), std::string("10.20.30.40"));
-        const std::optional<int> refused = VpnCall<int>(sim, "changeServerIP", Lumo::utils::String("10.20.30.400"));
+        QCOMPARE(VpnCall<Lumo::utils::String>(sim, BoxMethods::GetServerIP).value_or("?").str(),
+                 std::string("10.8.0.1"));
+        QCOMPARE(VpnCall<bool>(sim, BoxMethods::HasPassword), std::optional<bool>(true));
+        QCOMPARE(VpnCall<bool>(sim, BoxMethods::CheckPassword, Md5("wrong")), std::optional<bool>(false));
+        QCOMPARE(VpnCall<bool>(sim, BoxMethods::CheckPassword, Md5(password)), std::optional<bool>(true));
+        QCOMPARE(VpnCall<int>(sim, BoxMethods::ChangeServerIP, Lumo::utils::String("10.20.30.40")),
+                 std::optional<int>(0));
+        QCOMPARE(VpnCall<Lumo::utils::String>(sim, BoxMethods::GetServerIP).value_or("?").str(),
+                 std::string("10.20.30.40"));
+        const std::optional<int> refused =
+            VpnCall<int>(sim, BoxMethods::ChangeServerIP, Lumo::utils::String("10.20.30.400"));
         QVERIFY(refused && *refused != 0);
         // Arguments of the wrong type fail the call instead of being guessed at.
-        QVERIFY(!VpnCall<int>(sim, "changeServerIP", 5));
-        QVERIFY(!VpnCall<bool>(sim, "checkPassword"));
+        QVERIFY(!VpnCall<int>(sim, BoxMethods::ChangeServerIP, 5));
+        QVERIFY(!VpnCall<bool>(sim, BoxMethods::CheckPassword));
 
         QVERIFY(sim.Terminate());
         QVERIFY(sim.Start("127.0.0.1", {"--state", dir.filePath("box.json")}));
-        QCOMPARE(VpnCall<Lumo::utils::String>(sim, "getServerIP").value_or("?").str(), std::string("10.20.30.40"));
-        QCOMPARE(VpnCall<bool>(sim, "hasPassword"), std::optional<bool>(false));  // the option is not stored
+        QCOMPARE(VpnCall<Lumo::utils::String>(sim, BoxMethods::GetServerIP).value_or("?").str(),
+                 std::string("10.20.30.40"));
+        QCOMPARE(VpnCall<bool>(sim, BoxMethods::HasPassword), std::optional<bool>(false));  // the option is not stored
     }
 
     void passwordsFromEnvironmentAndNeverLogged() {
@@ -167,11 +174,11 @@ private slots:
         env.insert("TARVO_BOX_PROJECT_PASSWORD", project);
         BoxSimProcess sim;
         QVERIFY(sim.Start("127.0.0.1", {"--vpn-password", vpn}, env));
-        QCOMPARE(VpnCall<bool>(sim, "checkPassword", Md5(vpn)), std::optional<bool>(true));
-        QCOMPARE(VpnCall<bool>(sim, "checkPassword", Md5(project)), std::optional<bool>(false));
+        QCOMPARE(VpnCall<bool>(sim, BoxMethods::CheckPassword, Md5(vpn)), std::optional<bool>(true));
+        QCOMPARE(VpnCall<bool>(sim, BoxMethods::CheckPassword, Md5(project)), std::optional<bool>(false));
         QVERIFY(sim.Terminate());
         const QByteArray log = sim.Process().readAllStandardError();
-        QVERIFY(log.contains("checkPassword"));
+        QVERIFY(log.contains(BoxMethods::CheckPassword));
         for (const QString& secret : {project, vpn}) {
             QVERIFY(!log.contains(secret.toUtf8()));
             const QByteArray digest = QByteArray::fromStdString(Md5(secret).str());
@@ -205,7 +212,7 @@ private slots:
         httplib::Client http("127.0.0.1", port);
         const QByteArray hash = QCryptographicHash::hash("admin-pass-1", QCryptographicHash::Md5).toHex().toUpper();
         auto login = http.Get(
-            "/user/login",
+            ServerPaths::PathLogin,
             httplib::Params{{"user", "admin"}, {"domain", ""}, {"password", hash.toStdString()}, {"ver", "2.0.1"}},
             httplib::Headers{});
         QVERIFY(login && login->status == 200);
@@ -213,7 +220,8 @@ private slots:
             QJsonDocument::fromJson(QByteArray::fromStdString(login->body)).object().value("token").toString();
         QVERIFY(!token.isEmpty());
         auto boxState = [&]() -> QJsonObject {
-            auto r = http.Get("/user/device/list", httplib::Params{{"token", token.toStdString()}}, httplib::Headers{});
+            auto r = http.Get(ServerPaths::PathDeviceList, httplib::Params{{"token", token.toStdString()}},
+                              httplib::Headers{});
             if (!r) return {};
             const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(r->body));
             for (const QJsonValue& v : doc.object().value("devices").toArray()) {

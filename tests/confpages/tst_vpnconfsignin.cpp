@@ -24,7 +24,7 @@ private slots:
         QVERIFY(m_server.Start());
         const QByteArray admin = m_server.AdminToken();
         QVERIFY(m_server.AddUser(admin, "bob", "bob-pw", 1));
-        QVERIFY(m_server.Get("/user/logout", {{"token", admin}}).Succeeded());
+        QVERIFY(m_server.Get(ServerPaths::PathLogout, {{"token", admin}}).Succeeded());
     }
     void cleanup() { ErrMsgBox::SetAnswerHook(nullptr); }
 

@@ -153,7 +153,7 @@ private slots:
         QVERIFY(m_server.AddBox(admin, "BAUDIT"));
         QVERIFY(m_server.Associate(admin, "auditor", {"BAUDIT"}));
         QVERIFY(m_server.Report("BAUDIT").Succeeded());
-        QVERIFY(m_server.Get("/user/logout", {{"token", admin}}).Succeeded());
+        QVERIFY(m_server.Get(ServerPaths::PathLogout, {{"token", admin}}).Succeeded());
 
         QVERIFY(QDir::setCurrent(m_work.path()));
         const QString dir = Platform::GetVpnDir();

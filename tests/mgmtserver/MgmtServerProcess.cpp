@@ -194,29 +194,29 @@ HttpReply MgmtServerProcess::Send(const QByteArray& verb, const QByteArray& path
 }
 
 QByteArray MgmtServerProcess::Login(const QByteArray& user, const QByteArray& password) {
-    const HttpReply reply =
-        Get("/user/login", {{"user", user}, {"domain", ""}, {"password", Md5Upper(password)}, {"ver", "2.0.1"}});
+    const HttpReply reply = Get(ServerPaths::PathLogin,
+                                {{"user", user}, {"domain", ""}, {"password", Md5Upper(password)}, {"ver", "2.0.1"}});
     return reply.Succeeded() ? reply.json.value("token").toString().toUtf8() : QByteArray();
 }
 
 bool MgmtServerProcess::AccountFree(const QByteArray& user, const QByteArray& password) {
     const QByteArray token = Login(user, password);
-    return !token.isEmpty() && Get("/user/logout", {{"token", token}}).Succeeded();
+    return !token.isEmpty() && Get(ServerPaths::PathLogout, {{"token", token}}).Succeeded();
 }
 
 bool MgmtServerProcess::AddUser(const QByteArray& adminToken, const QByteArray& user, const QByteArray& password,
                                 int permission) {
-    const HttpReply reply = Get("/user/add", {{"token", adminToken},
-                                              {"user", user},
-                                              {"password", Md5Upper(password)},
-                                              {"remark", ""},
-                                              {"permission", QByteArray::number(permission)}});
+    const HttpReply reply = Get(ServerPaths::PathUsrAdd, {{"token", adminToken},
+                                                          {"user", user},
+                                                          {"password", Md5Upper(password)},
+                                                          {"remark", ""},
+                                                          {"permission", QByteArray::number(permission)}});
     return reply.Succeeded() && reply.Code() == 0;
 }
 
 bool MgmtServerProcess::AddBox(const QByteArray& token, const QByteArray& sn, const QByteArray& alias) {
     const HttpReply reply =
-        Get("/user/addDevice",
+        Get(ServerPaths::PathAddDevice,
             {{"token", token}, {"sn", sn}, {"alias", alias}, {"password", Md5Upper("")}, {"remark", ""}});
     return reply.Succeeded() && reply.Code() == 0;
 }
@@ -226,10 +226,10 @@ bool MgmtServerProcess::Associate(const QByteArray& adminToken, const QByteArray
     for (int i = 0; i < sns.size(); ++i)
         body += (i ? "," : "") + QByteArray("{\"sn\":\"") + sns[i] + "\",\"contact\":true}";
     body += "]}";
-    const HttpReply reply = Post("/user/device/contact/set", {{"token", adminToken}, {"user", user}}, body);
+    const HttpReply reply = Post(ServerPaths::PathUsrDeviceContactSet, {{"token", adminToken}, {"user", user}}, body);
     return reply.Succeeded() && reply.Code() == 0;
 }
 
 HttpReply MgmtServerProcess::Report(const QByteArray& sn, const Items& more) {
-    return Get("/box/report", Items{{"sn", sn}} + more);
+    return Get(ServerPaths::PathBoxReport, Items{{"sn", sn}} + more);
 }

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
+#include "wire/ServerPaths.h"
 
 // Query items as raw bytes, so tests can send any byte sequence; percent-encoded on the way out.
 using Items = QList<QPair<QByteArray, QByteArray>>;

@@ -38,8 +38,8 @@ void TestMgmtBadInput::initTestCase() {
 
 void TestMgmtBadInput::cleanupTestCase() {
     // Whatever came before, the server still answers, the accounts are intact, and it stops cleanly.
-    QCOMPARE(m_server.Get("/user/beats", {{"token", m_admin}}).Code(), 0);
-    const HttpReply users = m_server.Get("/user/list", {{"token", m_admin}});
+    QCOMPARE(m_server.Get(ServerPaths::PathBeats, {{"token", m_admin}}).Code(), 0);
+    const HttpReply users = m_server.Get(ServerPaths::PathUsrList, {{"token", m_admin}});
     QCOMPARE(users.json.value("userlist").toArray().size(), 1);
     QCOMPARE(m_server.Stop(), 0);
 }
@@ -63,13 +63,13 @@ void TestMgmtBadInput::textItemsKeptVerbatim() {
     const QString expected = QString::fromUtf8(text);
 
     // As a user name and remark.
-    HttpReply reply = m_server.Get("/user/add", {{"token", m_admin},
-                                                 {"user", text},
-                                                 {"password", MgmtServerProcess::Md5Upper("pw123456")},
-                                                 {"remark", text},
-                                                 {"permission", "1"}});
+    HttpReply reply = m_server.Get(ServerPaths::PathUsrAdd, {{"token", m_admin},
+                                                             {"user", text},
+                                                             {"password", MgmtServerProcess::Md5Upper("pw123456")},
+                                                             {"remark", text},
+                                                             {"permission", "1"}});
     QCOMPARE(reply.Code(), 0);
-    reply = m_server.Get("/user/info", {{"token", m_admin}, {"user", text}});
+    reply = m_server.Get(ServerPaths::PathUsrInfo, {{"token", m_admin}, {"user", text}});
     QCOMPARE(reply.Code(), 0);
     QCOMPARE(reply.json.value("user").toString(), expected);
     QCOMPARE(reply.json.value("remark").toString(), expected);
@@ -77,10 +77,10 @@ void TestMgmtBadInput::textItemsKeptVerbatim() {
     QVERIFY(!token.isEmpty());
 
     // As a box name and remark, added by that user.
-    reply = m_server.Get("/user/addDevice",
+    reply = m_server.Get(ServerPaths::PathAddDevice,
                          {{"token", token}, {"sn", "T1"}, {"alias", text}, {"password", ""}, {"remark", text}});
     QCOMPARE(reply.Code(), 0);
-    reply = m_server.Get("/user/device/list", {{"token", token}});
+    reply = m_server.Get(ServerPaths::PathDeviceList, {{"token", token}});
     QCOMPARE(reply.json.value("devices").toArray().size(), 1);
     const QJsonObject box = reply.json.value("devices").toArray().first().toObject();
     QCOMPARE(box.value("alias").toString(), expected);
@@ -89,8 +89,8 @@ void TestMgmtBadInput::textItemsKeptVerbatim() {
     // In a JSON body.
     QJsonObject item{{"user", expected}, {"contact", true}};
     const QByteArray body = QJsonDocument(QJsonObject{{"users", QJsonArray{item}}}).toJson(QJsonDocument::Compact);
-    QCOMPARE(m_server.Post("/device/user/contact/set", {{"token", m_admin}, {"sn", "B1"}}, body).Code(), 0);
-    reply = m_server.Get("/user/device/contact/list", {{"token", m_admin}, {"user", text}});
+    QCOMPARE(m_server.Post(ServerPaths::PathDeviceUsrContactSet, {{"token", m_admin}, {"sn", "B1"}}, body).Code(), 0);
+    reply = m_server.Get(ServerPaths::PathUsrDeviceContactList, {{"token", m_admin}, {"user", text}});
     bool found = false;
     for (const QJsonValue& entry : reply.json.value("devices").toArray()) {
         if (entry.toObject().value("sn").toString() == "B1") found = entry.toObject().value("contact").toBool();
@@ -98,9 +98,9 @@ void TestMgmtBadInput::textItemsKeptVerbatim() {
     QVERIFY(found);
 
     // Removing it removes that one account and nothing else.
-    QCOMPARE(m_server.Get("/user/removeDevice", {{"token", m_admin}, {"sn", "T1"}}).Code(), 0);
-    QCOMPARE(m_server.Get("/user/remove", {{"token", m_admin}, {"user", text}}).Code(), 0);
-    reply = m_server.Get("/user/list", {{"token", m_admin}});
+    QCOMPARE(m_server.Get(ServerPaths::PathRemoveDevice, {{"token", m_admin}, {"sn", "T1"}}).Code(), 0);
+    QCOMPARE(m_server.Get(ServerPaths::PathUsrRemove, {{"token", m_admin}, {"user", text}}).Code(), 0);
+    reply = m_server.Get(ServerPaths::PathUsrList, {{"token", m_admin}});
     QCOMPARE(reply.json.value("userlist").toArray().size(), 1);
     QCOMPARE(reply.json.value("userlist").toArray().first().toObject().value("user").toString(), QString("alice"));
 }
@@ -111,52 +111,59 @@ void TestMgmtBadInput::malformedItems_data() {
     QTest::addColumn<int>("code");
     const QByteArray hash = MgmtServerProcess::Md5Upper("pw123456");
     const QByteArray invalidUtf8("bad\xC3\x28name");
-    QTest::newRow("invalid UTF-8 user") << "/user/add"
+    QTest::newRow("invalid UTF-8 user") << ServerPaths::PathUsrAdd
                                         << Items{{"user", invalidUtf8}, {"password", hash}, {"permission", "0"}} << 100;
     QTest::newRow("overlong UTF-8 slash")
-        << "/user/add" << Items{{"user", "a\xC0\xAF"}, {"password", hash}, {"permission", "0"}} << 100;
-    QTest::newRow("encoded surrogate") << "/user/add"
+        << ServerPaths::PathUsrAdd << Items{{"user", "a\xC0\xAF"}, {"password", hash}, {"permission", "0"}} << 100;
+    QTest::newRow("encoded surrogate") << ServerPaths::PathUsrAdd
                                        << Items{{"user", "a\xED\xA0\x80"}, {"password", hash}, {"permission", "0"}}
                                        << 100;
-    QTest::newRow("NUL in user") << "/user/add" << Items{{"user", QByteArray("nu\0ll", 5)}, {"password", hash}} << 100;
-    QTest::newRow("user of 33") << "/user/add" << Items{{"user", QByteArray(33, 'u')}, {"password", hash}} << 100;
-    QTest::newRow("user of 33 chinese") << "/user/add"
+    QTest::newRow("NUL in user") << ServerPaths::PathUsrAdd
+                                 << Items{{"user", QByteArray("nu\0ll", 5)}, {"password", hash}} << 100;
+    QTest::newRow("user of 33") << ServerPaths::PathUsrAdd << Items{{"user", QByteArray(33, 'u')}, {"password", hash}}
+                                << 100;
+    QTest::newRow("user of 33 chinese") << ServerPaths::PathUsrAdd
                                         << Items{{"user", QString(33, QChar(0x7528)).toUtf8()}, {"password", hash}}
                                         << 100;
-    QTest::newRow("empty user") << "/user/add" << Items{{"user", ""}, {"password", hash}} << 100;
-    QTest::newRow("clear password") << "/user/add" << Items{{"user", "bob"}, {"password", "pw123456"}} << 100;
-    QTest::newRow("missing password") << "/user/add" << Items{{"user", "bob"}} << 100;
-    QTest::newRow("remark of 251") << "/user/add"
+    QTest::newRow("empty user") << ServerPaths::PathUsrAdd << Items{{"user", ""}, {"password", hash}} << 100;
+    QTest::newRow("clear password") << ServerPaths::PathUsrAdd << Items{{"user", "bob"}, {"password", "pw123456"}}
+                                    << 100;
+    QTest::newRow("missing password") << ServerPaths::PathUsrAdd << Items{{"user", "bob"}} << 100;
+    QTest::newRow("remark of 251") << ServerPaths::PathUsrAdd
                                    << Items{{"user", "bob"}, {"password", hash}, {"remark", QByteArray(251, 'r')}}
                                    << 100;
-    QTest::newRow("permission text") << "/user/add"
+    QTest::newRow("permission text") << ServerPaths::PathUsrAdd
                                      << Items{{"user", "bob"}, {"password", hash}, {"permission", "7 OR 1=1"}} << 100;
-    QTest::newRow("permission too big") << "/user/add"
+    QTest::newRow("permission too big") << ServerPaths::PathUsrAdd
                                         << Items{{"user", "bob"}, {"password", hash}, {"permission", "99999999999"}}
                                         << 100;
-    QTest::newRow("permission empty") << "/user/info/set" << Items{{"user", "alice"}, {"permission", ""}} << 100;
-    QTest::newRow("info without user") << "/user/info" << Items{} << 100;
-    QTest::newRow("sql in info user") << "/user/info" << Items{{"user", "' OR 1=1 --"}} << 3;
-    QTest::newRow("remove sql user") << "/user/remove" << Items{{"user", "alice' OR '1'='1"}} << 3;
-    QTest::newRow("sn with sql") << "/user/addDevice" << Items{{"sn", "B2' OR 1=1"}, {"alias", "x"}} << 100;
-    QTest::newRow("sn non-ASCII") << "/user/addDevice" << Items{{"sn", "序列1"}, {"alias", "x"}} << 100;
-    QTest::newRow("sn of 65") << "/user/addDevice" << Items{{"sn", QByteArray(65, 'S')}, {"alias", "x"}} << 100;
-    QTest::newRow("no alias") << "/user/addDevice" << Items{{"sn", "B2"}} << 100;
-    QTest::newRow("alias of 33") << "/user/addDevice" << Items{{"sn", "B2"}, {"alias", QByteArray(33, 'a')}} << 100;
-    QTest::newRow("status sql sn") << "/user/device/status" << Items{{"sn", "B1' --"}, {"password", hash}} << 3;
-    QTest::newRow("status no password") << "/user/device/status" << Items{{"sn", "B1"}} << 100;
-    QTest::newRow("switch vpn=yes") << "/user/device/instruct/vpn"
+    QTest::newRow("permission empty") << ServerPaths::PathUsrInfoSet << Items{{"user", "alice"}, {"permission", ""}}
+                                      << 100;
+    QTest::newRow("info without user") << ServerPaths::PathUsrInfo << Items{} << 100;
+    QTest::newRow("sql in info user") << ServerPaths::PathUsrInfo << Items{{"user", "' OR 1=1 --"}} << 3;
+    QTest::newRow("remove sql user") << ServerPaths::PathUsrRemove << Items{{"user", "alice' OR '1'='1"}} << 3;
+    QTest::newRow("sn with sql") << ServerPaths::PathAddDevice << Items{{"sn", "B2' OR 1=1"}, {"alias", "x"}} << 100;
+    QTest::newRow("sn non-ASCII") << ServerPaths::PathAddDevice << Items{{"sn", "序列1"}, {"alias", "x"}} << 100;
+    QTest::newRow("sn of 65") << ServerPaths::PathAddDevice << Items{{"sn", QByteArray(65, 'S')}, {"alias", "x"}}
+                              << 100;
+    QTest::newRow("no alias") << ServerPaths::PathAddDevice << Items{{"sn", "B2"}} << 100;
+    QTest::newRow("alias of 33") << ServerPaths::PathAddDevice << Items{{"sn", "B2"}, {"alias", QByteArray(33, 'a')}}
+                                 << 100;
+    QTest::newRow("status sql sn") << ServerPaths::PathDeviceStatus << Items{{"sn", "B1' --"}, {"password", hash}} << 3;
+    QTest::newRow("status no password") << ServerPaths::PathDeviceStatus << Items{{"sn", "B1"}} << 100;
+    QTest::newRow("switch vpn=yes") << ServerPaths::PathDeviceVpn
                                     << Items{{"sn", "B1"}, {"password", hash}, {"vpn", "yes"}} << 100;
-    QTest::newRow("switch vpn=TRUE") << "/user/device/instruct/vpn"
+    QTest::newRow("switch vpn=TRUE") << ServerPaths::PathDeviceVpn
                                      << Items{{"sn", "B1"}, {"password", hash}, {"vpn", "TRUE"}} << 100;
-    QTest::newRow("switch without sn") << "/user/device/instruct/vpn" << Items{{"password", hash}, {"vpn", "true"}}
+    QTest::newRow("switch without sn") << ServerPaths::PathDeviceVpn << Items{{"password", hash}, {"vpn", "true"}}
                                        << 100;
     QTest::newRow("change password, huge old")
-        << "/user/changePassword"
+        << ServerPaths::PathUsrChangePassword
         << Items{{"user", "alice"}, {"oldPassword", QByteArray(5000, 'A')}, {"newPassword", hash}} << 100;
     QTest::newRow("setDevice sql serverIP")
-        << "/user/setDevice" << Items{{"sn", "B1"}, {"serverIP", "1.2.3.4' --"}} << 4;
-    QTest::newRow("contact list sql user") << "/user/device/contact/list" << Items{{"user", "x' OR ''='"}} << 3;
+        << ServerPaths::PathSetDevice << Items{{"sn", "B1"}, {"serverIP", "1.2.3.4' --"}} << 4;
+    QTest::newRow("contact list sql user")
+        << ServerPaths::PathUsrDeviceContactList << Items{{"user", "x' OR ''='"}} << 3;
 }
 
 void TestMgmtBadInput::malformedItems() {
@@ -168,8 +175,8 @@ void TestMgmtBadInput::malformedItems() {
     QVERIFY(!reply.Succeeded());
     QCOMPARE(reply.Code(), code);
     // Nothing was added or removed.
-    QCOMPARE(m_server.Get("/user/list", {{"token", m_admin}}).json.value("userlist").toArray().size(), 1);
-    QCOMPARE(m_server.Get("/user/device/list", {{"token", m_admin}}).json.value("devices").toArray().size(), 1);
+    QCOMPARE(m_server.Get(ServerPaths::PathUsrList, {{"token", m_admin}}).json.value("userlist").toArray().size(), 1);
+    QCOMPARE(m_server.Get(ServerPaths::PathDeviceList, {{"token", m_admin}}).json.value("devices").toArray().size(), 1);
 }
 
 void TestMgmtBadInput::oversizedAndOddRequests_data() {
@@ -249,7 +256,7 @@ void TestMgmtBadInput::garbageOnTheSocket() {
         socket.waitForBytesWritten(5000);
         socket.abort();
     }
-    QCOMPARE(m_server.Get("/user/beats", {{"token", m_admin}}).Code(), 0);
+    QCOMPARE(m_server.Get(ServerPaths::PathBeats, {{"token", m_admin}}).Code(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestMgmtBadInput)

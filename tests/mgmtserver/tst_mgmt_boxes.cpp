@@ -59,13 +59,13 @@ void TestMgmtBoxes::cleanup() {
 }
 
 int TestMgmtBoxes::StateFor(const QByteArray& token, const QString& sn) {
-    const HttpReply list = m_server->Get("/user/device/list", {{"token", token}});
+    const HttpReply list = m_server->Get(ServerPaths::PathDeviceList, {{"token", token}});
     const QJsonObject box = BoxIn(list, sn);
     return box.isEmpty() ? -1 : box.value("state").toInt(-1);
 }
 
 HttpReply TestMgmtBoxes::Switch(const QByteArray& token, const QByteArray& sn, bool on, const QByteArray& hash) {
-    return m_server->Get("/user/device/instruct/vpn",
+    return m_server->Get(ServerPaths::PathDeviceVpn,
                          {{"token", token}, {"sn", sn}, {"password", hash}, {"vpn", on ? "true" : "false"}});
 }
 
@@ -87,29 +87,29 @@ void TestMgmtBoxes::accessBitsGateBoxChanges() {
     const QByteArray alice = m_server->Login("alice", "alicepass1");
 
     const int add = m_server
-                        ->Get("/user/addDevice", {{"token", alice},
-                                                  {"sn", "NEW1"},
-                                                  {"alias", "n"},
-                                                  {"password", MgmtServerProcess::Md5Upper("")},
-                                                  {"remark", ""}})
+                        ->Get(ServerPaths::PathAddDevice, {{"token", alice},
+                                                           {"sn", "NEW1"},
+                                                           {"alias", "n"},
+                                                           {"password", MgmtServerProcess::Md5Upper("")},
+                                                           {"remark", ""}})
                         .Code();
     QCOMPARE(add, (bits & 1) ? 0 : 2);
     auto edit = [&](const QByteArray& sn) {
         return m_server
-            ->Get("/user/setDevice",
+            ->Get(ServerPaths::PathSetDevice,
                   {{"token", alice}, {"sn", sn}, {"alias", "renamed"}, {"remark", "r"}, {"serverIP", "10.1.1.1"}})
             .Code();
     };
     QCOMPARE(edit("MINE"), (bits & 4) ? 0 : 2);
     QCOMPARE(edit("OTHERS"), 2);  // not associated: never, whatever the bits
     auto remove = [&](const QByteArray& sn) {
-        return m_server->Get("/user/removeDevice", {{"token", alice}, {"sn", sn}}).Code();
+        return m_server->Get(ServerPaths::PathRemoveDevice, {{"token", alice}, {"sn", sn}}).Code();
     };
     QCOMPARE(remove("OTHERS"), 2);
     QCOMPARE(remove("MINE"), (bits & 2) ? 0 : 2);
 
     // The administrator's list shows exactly what happened.
-    const HttpReply all = m_server->Get("/user/device/list", {{"token", m_admin}});
+    const HttpReply all = m_server->Get(ServerPaths::PathDeviceList, {{"token", m_admin}});
     QCOMPARE(BoxIn(all, "NEW1").isEmpty(), !(bits & 1));
     QCOMPARE(BoxIn(all, "MINE").isEmpty(), bool(bits & 2));
     if (!(bits & 2)) QCOMPARE(BoxIn(all, "MINE").value("alias").toString(), QString((bits & 4) ? "renamed" : "box"));
@@ -123,16 +123,16 @@ void TestMgmtBoxes::addDeviceConflicts() {
     const QByteArray bob = m_server->Login("bob", "bobpass12");
     auto add = [&](const QByteArray& token, const QByteArray& sn) {
         return m_server
-            ->Get("/user/addDevice", {{"token", token},
-                                      {"sn", sn},
-                                      {"alias", "设备" + sn},
-                                      {"password", MgmtServerProcess::Md5Upper("")},
-                                      {"remark", "备注"}})
+            ->Get(ServerPaths::PathAddDevice, {{"token", token},
+                                               {"sn", sn},
+                                               {"alias", "设备" + sn},
+                                               {"password", MgmtServerProcess::Md5Upper("")},
+                                               {"remark", "备注"}})
             .Code();
     };
     // A box a user adds is his: it shows in his list with its fields.
     QCOMPARE(add(alice, "A100"), 0);
-    const HttpReply list = m_server->Get("/user/device/list", {{"token", alice}});
+    const HttpReply list = m_server->Get(ServerPaths::PathDeviceList, {{"token", alice}});
     QCOMPARE(list.Code(), 0);
     const QJsonObject box = BoxIn(list, "A100");
     QCOMPARE(box.value("alias").toString(), QString("设备A100"));
@@ -146,7 +146,7 @@ void TestMgmtBoxes::addDeviceConflicts() {
     QCOMPARE(add(alice, "A100"), 3);    // again, by its owner
     QCOMPARE(add(m_admin, "A100"), 3);  // the administrator reaches every box
     QCOMPARE(add(bob, "A100"), 4);      // someone else's
-    QVERIFY(BoxIn(m_server->Get("/user/device/list", {{"token", bob}}), "A100").isEmpty());
+    QVERIFY(BoxIn(m_server->Get(ServerPaths::PathDeviceList, {{"token", bob}}), "A100").isEmpty());
     QCOMPARE(add(m_admin, "X9"), 0);
     QCOMPARE(add(bob, "X9"), 4);
 }
@@ -170,15 +170,15 @@ void TestMgmtBoxes::editDevice() {
     QFETCH(QString, listed);
     QVERIFY(m_server->AddBox(m_admin, "B1", "old"));
     const HttpReply reply = m_server->Get(
-        "/user/setDevice",
+        ServerPaths::PathSetDevice,
         {{"token", m_admin}, {"sn", "B1"}, {"alias", "new name"}, {"remark", "new remark"}, {"serverIP", serverIp}});
     QCOMPARE(reply.Code(), code);
     QCOMPARE(reply.Succeeded(), code == 0);
-    const QJsonObject box = BoxIn(m_server->Get("/user/device/list", {{"token", m_admin}}), "B1");
+    const QJsonObject box = BoxIn(m_server->Get(ServerPaths::PathDeviceList, {{"token", m_admin}}), "B1");
     QCOMPARE(box.value("serverIP").toString(), listed);
     QCOMPARE(box.value("alias").toString(), QString(code == 0 ? "new name" : "old"));
     QCOMPARE(m_server
-                 ->Get("/user/setDevice",
+                 ->Get(ServerPaths::PathSetDevice,
                        {{"token", m_admin}, {"sn", "NOPE"}, {"alias", "x"}, {"remark", ""}, {"serverIP", "1.2.3.4"}})
                  .Code(),
              3);
@@ -188,12 +188,12 @@ void TestMgmtBoxes::removeDevice() {
     QVERIFY(m_server->AddUser(m_admin, "alice", "alicepass1"));
     QVERIFY(m_server->AddBox(m_admin, "B1"));
     QVERIFY(m_server->Associate(m_admin, "alice", {"B1"}));
-    QCOMPARE(m_server->Get("/user/removeDevice", {{"token", m_admin}, {"sn", "B1"}}).Code(), 0);
-    QCOMPARE(m_server->Get("/user/removeDevice", {{"token", m_admin}, {"sn", "B1"}}).Code(), 3);
-    QVERIFY(m_server->Get("/user/device/list", {{"token", m_admin}}).json.value("devices").toArray().isEmpty());
+    QCOMPARE(m_server->Get(ServerPaths::PathRemoveDevice, {{"token", m_admin}, {"sn", "B1"}}).Code(), 0);
+    QCOMPARE(m_server->Get(ServerPaths::PathRemoveDevice, {{"token", m_admin}, {"sn", "B1"}}).Code(), 3);
+    QVERIFY(m_server->Get(ServerPaths::PathDeviceList, {{"token", m_admin}}).json.value("devices").toArray().isEmpty());
     // Added again, it comes without the old associations.
     QVERIFY(m_server->AddBox(m_admin, "B1"));
-    const HttpReply users = m_server->Get("/device/user/contact/list", {{"token", m_admin}, {"sn", "B1"}});
+    const HttpReply users = m_server->Get(ServerPaths::PathDeviceUsrContactList, {{"token", m_admin}, {"sn", "B1"}});
     QCOMPARE(users.json.value("users").toArray().size(), 1);
     QCOMPARE(users.json.value("users").toArray().first().toObject().value("contact").toBool(true), false);
 }
@@ -217,7 +217,7 @@ void TestMgmtBoxes::statesAndNetworking() {
 
     // Online after its report.
     QCOMPARE(m_server->Report("B1", {{"ip", "10.8.0.5"}}).Code(), 0);
-    const QJsonObject online = BoxIn(m_server->Get("/user/device/list", {{"token", alice}}), "B1");
+    const QJsonObject online = BoxIn(m_server->Get(ServerPaths::PathDeviceList, {{"token", alice}}), "B1");
     QCOMPARE(online.value("state").toInt(), 1);
     QCOMPARE(online.value("online").toBool(), true);
     QCOMPARE(online.value("vpn").toBool(true), false);
@@ -234,22 +234,25 @@ void TestMgmtBoxes::statesAndNetworking() {
     QCOMPARE(StateFor(alice, "B1"), 3);
     QCOMPARE(StateFor(bob, "B1"), 2);
     QCOMPARE(StateFor(m_admin, "B1"), 2);
-    QVERIFY(BoxIn(m_server->Get("/user/device/list", {{"token", bob}}), "B1").value("vpn").toBool());
+    QVERIFY(BoxIn(m_server->Get(ServerPaths::PathDeviceList, {{"token", bob}}), "B1").value("vpn").toBool());
 
     const HttpReply status =
-        m_server->Get("/user/device/status", {{"token", alice}, {"sn", "B1"}, {"password", kDefaultBoxHash}});
+        m_server->Get(ServerPaths::PathDeviceStatus, {{"token", alice}, {"sn", "B1"}, {"password", kDefaultBoxHash}});
     QCOMPARE(status.Code(), 0);
     QCOMPARE(status.json.value("ip").toString(), QString("10.8.0.5"));
     QCOMPARE(status.json.value("serverIP").toString(), QString("10.9.8.7"));
     QCOMPARE(status.json.value("serverPort").toInt(), 1194);
     QCOMPARE(status.json.value("vpn").toBool(), true);
     QCOMPARE(status.json.value("bind").toString(), QString("alice"));
-    QCOMPARE(m_server->Get("/user/device/status", {{"token", bob}, {"sn", "B1"}, {"password", "00"}}).Code(), 2);
+    QCOMPARE(m_server->Get(ServerPaths::PathDeviceStatus, {{"token", bob}, {"sn", "B1"}, {"password", "00"}}).Code(),
+             2);
     QCOMPARE(
-        m_server->Get("/user/device/status", {{"token", carol}, {"sn", "B1"}, {"password", kDefaultBoxHash}}).Code(),
+        m_server->Get(ServerPaths::PathDeviceStatus, {{"token", carol}, {"sn", "B1"}, {"password", kDefaultBoxHash}})
+            .Code(),
         2);
     QCOMPARE(
-        m_server->Get("/user/device/status", {{"token", bob}, {"sn", "NOPE"}, {"password", kDefaultBoxHash}}).Code(),
+        m_server->Get(ServerPaths::PathDeviceStatus, {{"token", bob}, {"sn", "NOPE"}, {"password", kDefaultBoxHash}})
+            .Code(),
         3);
 
     // Bob can neither take it nor switch it off.
@@ -298,22 +301,23 @@ void TestMgmtBoxes::networkingEnds() {
         QCOMPARE(m_server->Report("B1", {{"online", "false"}}).Code(), 0);
         expected = 0;
     } else if (how == "logout") {
-        QCOMPARE(m_server->Get("/user/logout", {{"token", alice}}).Code(), 0);
+        QCOMPARE(m_server->Get(ServerPaths::PathLogout, {{"token", alice}}).Code(), 0);
     } else if (how == "unassociate") {
         QCOMPARE(m_server
-                     ->Post("/device/user/contact/set", {{"token", m_admin}, {"sn", "B1"}},
+                     ->Post(ServerPaths::PathDeviceUsrContactSet, {{"token", m_admin}, {"sn", "B1"}},
                             R"({"users":[{"user":"alice","contact":false}]})")
                      .Code(),
                  0);
     } else if (how == "remove user") {
-        QCOMPARE(m_server->Get("/user/remove", {{"token", m_admin}, {"user", "alice"}}).Code(), 0);
+        QCOMPARE(m_server->Get(ServerPaths::PathUsrRemove, {{"token", m_admin}, {"user", "alice"}}).Code(), 0);
     } else if (how == "remove box") {
-        QCOMPARE(m_server->Get("/user/removeDevice", {{"token", m_admin}, {"sn", "B1"}}).Code(), 0);
+        QCOMPARE(m_server->Get(ServerPaths::PathRemoveDevice, {{"token", m_admin}, {"sn", "B1"}}).Code(), 0);
         QVERIFY(m_server->AddBox(m_admin, "B1"));
         QVERIFY(m_server->Associate(m_admin, "bob", {"B1"}));
     }
     QCOMPARE(StateFor(bob, "B1"), expected);
-    QCOMPARE(BoxIn(m_server->Get("/user/device/list", {{"token", bob}}), "B1").value("vpn").toBool(true), false);
+    QCOMPARE(BoxIn(m_server->Get(ServerPaths::PathDeviceList, {{"token", bob}}), "B1").value("vpn").toBool(true),
+             false);
     if (expected == 1) QCOMPARE(Switch(bob, "B1", true).Code(), 0);
 }
 
@@ -323,10 +327,12 @@ void TestMgmtBoxes::boxPasswordComesFromItsReport() {
     QCOMPARE(m_server->Report("B1", {{"password", own.toLower()}}).Code(), 0);
     QCOMPARE(Switch(m_admin, "B1", true).Code(), 2);  // the default no longer opens it
     QCOMPARE(
-        m_server->Get("/user/device/status", {{"token", m_admin}, {"sn", "B1"}, {"password", kDefaultBoxHash}}).Code(),
+        m_server->Get(ServerPaths::PathDeviceStatus, {{"token", m_admin}, {"sn", "B1"}, {"password", kDefaultBoxHash}})
+            .Code(),
         2);
     QCOMPARE(Switch(m_admin, "B1", true, own).Code(), 0);
-    QCOMPARE(m_server->Get("/user/device/status", {{"token", m_admin}, {"sn", "B1"}, {"password", own}}).Code(), 0);
+    QCOMPARE(m_server->Get(ServerPaths::PathDeviceStatus, {{"token", m_admin}, {"sn", "B1"}, {"password", own}}).Code(),
+             0);
 
     // A server started with another default box password uses it for boxes that report none.
     MgmtServerProcess other;
@@ -335,15 +341,15 @@ void TestMgmtBoxes::boxPasswordComesFromItsReport() {
     QVERIFY(other.AddBox(admin, "B2"));
     QCOMPARE(other.Report("B2").Code(), 0);
     QCOMPARE(other
-                 .Get("/user/device/instruct/vpn",
+                 .Get(ServerPaths::PathDeviceVpn,
                       {{"token", admin}, {"sn", "B2"}, {"password", kDefaultBoxHash}, {"vpn", "true"}})
                  .Code(),
              2);
     QCOMPARE(other
-                 .Get("/user/device/instruct/vpn", {{"token", admin},
-                                                    {"sn", "B2"},
-                                                    {"password", MgmtServerProcess::Md5Upper("other-default")},
-                                                    {"vpn", "true"}})
+                 .Get(ServerPaths::PathDeviceVpn, {{"token", admin},
+                                                   {"sn", "B2"},
+                                                   {"password", MgmtServerProcess::Md5Upper("other-default")},
+                                                   {"vpn", "true"}})
                  .Code(),
              0);
 }
@@ -360,11 +366,11 @@ void TestMgmtBoxes::boxTimesOutWhenReportsStop() {
     QVERIFY(server.AddBox(admin, "B1"));
     QCOMPARE(server.Report("B1").json.value("registered").toBool(), true);
     auto state = [&] {
-        return BoxIn(server.Get("/user/device/list", {{"token", admin}}), "B1").value("state").toInt(-1);
+        return BoxIn(server.Get(ServerPaths::PathDeviceList, {{"token", admin}}), "B1").value("state").toInt(-1);
     };
     QCOMPARE(state(), 1);
     QCOMPARE(server
-                 .Get("/user/device/instruct/vpn",
+                 .Get(ServerPaths::PathDeviceVpn,
                       {{"token", admin}, {"sn", "B1"}, {"password", kDefaultBoxHash}, {"vpn", "true"}})
                  .Code(),
              0);
@@ -404,11 +410,11 @@ void TestMgmtBoxes::boxReports() {
     const QByteArray admin = server.AdminToken();
     QVERIFY(server.AddBox(admin, "B1"));
 
-    const HttpReply reply = server.Get("/box/report", items);
+    const HttpReply reply = server.Get(ServerPaths::PathBoxReport, items);
     QVERIFY2(reply.HasEnvelope(), reply.body.constData());
     QCOMPARE(reply.Code(), code);
     QCOMPARE(reply.Succeeded(), code == 0);
-    const QJsonObject box = BoxIn(server.Get("/user/device/list", {{"token", admin}}), "B1");
+    const QJsonObject box = BoxIn(server.Get(ServerPaths::PathDeviceList, {{"token", admin}}), "B1");
     QCOMPARE(box.value("online").toBool(), code == 0);
 }
 

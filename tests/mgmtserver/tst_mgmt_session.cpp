@@ -36,10 +36,11 @@ void TestMgmtSession::loginReplyCarriesVpnConfiguration() {
     file.close();
     QVERIFY(server.Start({"--vpn-config", configPath}));
 
-    const HttpReply reply = server.Get("/user/login", {{"user", "admin"},
-                                                       {"domain", ""},
-                                                       {"password", MgmtServerProcess::Md5Upper("AdminPass2024")},
-                                                       {"ver", "2.0.1"}});
+    const HttpReply reply =
+        server.Get(ServerPaths::PathLogin, {{"user", "admin"},
+                                            {"domain", ""},
+                                            {"password", MgmtServerProcess::Md5Upper("AdminPass2024")},
+                                            {"ver", "2.0.1"}});
     QVERIFY2(reply.HasEnvelope(), reply.body.constData());
     QCOMPARE(reply.Code(), 0);
     QVERIFY(reply.Succeeded());
@@ -51,9 +52,11 @@ void TestMgmtSession::loginReplyCarriesVpnConfiguration() {
     QVERIFY(reply.json.value("ver").isString());
 
     // The password hash is accepted in either letter case.
-    QVERIFY(!server.Get("/user/logout", {{"token", reply.json.value("token").toString().toUtf8()}}).json.isEmpty());
-    const HttpReply lower = server.Get(
-        "/user/login", {{"user", "admin"}, {"password", MgmtServerProcess::Md5Upper("AdminPass2024").toLower()}});
+    QVERIFY(!server.Get(ServerPaths::PathLogout, {{"token", reply.json.value("token").toString().toUtf8()}})
+                 .json.isEmpty());
+    const HttpReply lower =
+        server.Get(ServerPaths::PathLogin,
+                   {{"user", "admin"}, {"password", MgmtServerProcess::Md5Upper("AdminPass2024").toLower()}});
     QCOMPARE(lower.Code(), 0);
 }
 
@@ -76,7 +79,7 @@ void TestMgmtSession::loginRefused() {
     QFETCH(int, code);
     MgmtServerProcess server;
     QVERIFY(server.Start());
-    const HttpReply reply = server.Get("/user/login", items);
+    const HttpReply reply = server.Get(ServerPaths::PathLogin, items);
     QVERIFY2(reply.HasEnvelope(), reply.body.constData());
     QVERIFY(!reply.Succeeded());
     QCOMPARE(reply.Code(), code);
@@ -88,22 +91,22 @@ void TestMgmtSession::oneSignInPerUserUntilLogout() {
     QVERIFY(server.Start());
     const QByteArray token = server.AdminToken();
     QVERIFY(!token.isEmpty());
-    QCOMPARE(server.Get("/user/beats", {{"token", token}}).Code(), 0);
+    QCOMPARE(server.Get(ServerPaths::PathBeats, {{"token", token}}).Code(), 0);
 
     const HttpReply second =
-        server.Get("/user/login",
+        server.Get(ServerPaths::PathLogin,
                    {{"user", "admin"}, {"password", MgmtServerProcess::Md5Upper(MgmtServerProcess::kAdminPassword)}});
     QCOMPARE(second.Code(), 2);
     QVERIFY(!second.Succeeded());
 
-    const HttpReply logout = server.Get("/user/logout", {{"token", token}});
+    const HttpReply logout = server.Get(ServerPaths::PathLogout, {{"token", token}});
     QVERIFY(logout.Succeeded());
     QCOMPARE(logout.Code(), 0);
     // The token is gone: signing out again and every request report the lost sign-in.
-    QCOMPARE(server.Get("/user/logout", {{"token", token}}).Code(), 1);
-    QCOMPARE(server.Get("/user/beats", {{"token", token}}).Code(), 1);
-    QCOMPARE(server.Get("/user/device/list", {{"token", token}}).Code(), 1);
-    QCOMPARE(server.Get("/user/beats").Code(), 1);
+    QCOMPARE(server.Get(ServerPaths::PathLogout, {{"token", token}}).Code(), 1);
+    QCOMPARE(server.Get(ServerPaths::PathBeats, {{"token", token}}).Code(), 1);
+    QCOMPARE(server.Get(ServerPaths::PathDeviceList, {{"token", token}}).Code(), 1);
+    QCOMPARE(server.Get(ServerPaths::PathBeats).Code(), 1);
 
     const QByteArray again = server.AdminToken();
     QVERIFY(!again.isEmpty());
@@ -121,7 +124,7 @@ void TestMgmtSession::sessionsExpireWithoutHeartbeats() {
     QVERIFY(!alice.isEmpty() && !bob.isEmpty());
 
     auto isOnline = [&](const QString& name) {
-        const HttpReply list = server.Get("/user/list", {{"token", admin}});
+        const HttpReply list = server.Get(ServerPaths::PathUsrList, {{"token", admin}});
         for (const QJsonValue& user : list.json.value("userlist").toArray()) {
             if (user.toObject().value("user").toString() == name) return user.toObject().value("online").toBool();
         }
@@ -136,7 +139,7 @@ void TestMgmtSession::sessionsExpireWithoutHeartbeats() {
     elapsed.start();
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
-            aliceAlive = aliceAlive && server.Get("/user/beats", {{"token", alice}}).Code() == 0;
+            aliceAlive = aliceAlive && server.Get(ServerPaths::PathBeats, {{"token", alice}}).Code() == 0;
             return !isOnline("bob");
         }(),
         30000);
@@ -144,10 +147,10 @@ void TestMgmtSession::sessionsExpireWithoutHeartbeats() {
     QVERIFY(elapsed.elapsed() >= 1500);  // not before its time (with a margin for timer granularity)
     QVERIFY(isOnline("alice"));
 
-    const HttpReply beat = server.Get("/user/beats", {{"token", bob}});
+    const HttpReply beat = server.Get(ServerPaths::PathBeats, {{"token", bob}});
     QVERIFY(!beat.Succeeded());
     QCOMPARE(beat.Code(), 1);
-    QCOMPARE(server.Get("/user/device/list", {{"token", bob}}).Code(), 1);
+    QCOMPARE(server.Get(ServerPaths::PathDeviceList, {{"token", bob}}).Code(), 1);
     // An expired sign-in does not block signing in again.
     QVERIFY(!server.Login("bob", "bobpass123").isEmpty());
 }
@@ -192,17 +195,17 @@ void TestMgmtSession::changePassword() {
     QVERIFY(!token.isEmpty());
 
     const HttpReply reply =
-        server.Get("/user/changePassword", {{"token", token},
-                                            {"user", target},
-                                            {"oldPassword", MgmtServerProcess::Md5Upper(oldPassword)},
-                                            {"newPassword", newHash}});
+        server.Get(ServerPaths::PathUsrChangePassword, {{"token", token},
+                                                        {"user", target},
+                                                        {"oldPassword", MgmtServerProcess::Md5Upper(oldPassword)},
+                                                        {"newPassword", newHash}});
     QVERIFY2(reply.HasEnvelope(), reply.body.constData());
     QCOMPARE(reply.Code(), code);
     QCOMPARE(reply.Succeeded(), code == 0);
 
     if (target == "nobody") return;
     // Sign the caller out so that the target (perhaps the caller) may sign in.
-    QCOMPARE(server.Get("/user/logout", {{"token", token}}).Code(), 0);
+    QCOMPARE(server.Get(ServerPaths::PathLogout, {{"token", token}}).Code(), 0);
     const QByteArray original = target == "admin" ? MgmtServerProcess::kAdminPassword : target + "pass1";
     const bool changed = code == 0;
     const QByteArray withNew = server.Login(target, "newpass123");
@@ -304,7 +307,7 @@ void TestMgmtSession::listensOnlyOnTheGivenAddress() {
     other.connectToHost(QHostAddress("127.0.0.2"), server.Port());
     QVERIFY(!other.waitForConnected(5000));
     QCOMPARE(other.error(), QAbstractSocket::ConnectionRefusedError);
-    QCOMPARE(server.Get("/user/beats").Code(), 1);  // while 127.0.0.1 answers
+    QCOMPARE(server.Get(ServerPaths::PathBeats).Code(), 1);  // while 127.0.0.1 answers
 }
 
 QTEST_GUILESS_MAIN(TestMgmtSession)

@@ -69,7 +69,7 @@ protected:
 
     // The server ends the client's sign-in behind its back.
     void ForgetSignIn(const ServerClient& client) {
-        QVERIFY(m_server.Get("/user/logout", {{"token", client.State().strToken.toUtf8()}}).Succeeded());
+        QVERIFY(m_server.Get(ServerPaths::PathLogout, {{"token", client.State().strToken.toUtf8()}}).Succeeded());
     }
 
     void StartServer() {
@@ -90,6 +90,6 @@ protected:
         QVERIFY(m_server.Report("TB1").Succeeded());  // online, with the default box password
         QVERIFY(m_server.Report("TB2").Succeeded());
         // The server allows one sign-in per account at a time: the tests sign in as admin themselves.
-        QVERIFY(m_server.Get("/user/logout", {{"token", m_admin}}).Succeeded());
+        QVERIFY(m_server.Get(ServerPaths::PathLogout, {{"token", m_admin}}).Succeeded());
     }
 };

@@ -60,7 +60,8 @@ class TestHttps : public QObject {
         if (cert != QLatin1String("good") && !cert.isEmpty()) return true;
         const QByteArray admin = server.AdminToken();
         return !admin.isEmpty() && server.AddUser(admin, "alice", "alice-pw", 7) && server.AddBox(admin, "TB1") &&
-               server.Associate(admin, "alice", {"TB1"}) && server.Get("/user/logout", {{"token", admin}}).Succeeded();
+               server.Associate(admin, "alice", {"TB1"}) &&
+               server.Get(ServerPaths::PathLogout, {{"token", admin}}).Succeeded();
     }
 
     static QByteArray ReadLog(const QString& path) {
@@ -247,13 +248,13 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, text);
         const QString path = file == QLatin1String(".") ? m_dir.path() : Path(file);
-        const int before = ReadLog(Path(QStringLiteral("good.log"))).count("/user/login");
+        const int before = ReadLog(Path(QStringLiteral("good.log"))).count(ServerPaths::PathLogin);
         ServerClient client;
         const QList<QVariant> args = SignIn(client, LoginData(m_server.Address(), path));
         QCOMPARE(args.size(), 4);
         QCOMPARE(args.at(0).toBool(), false);
         QCOMPARE(args.at(3).toString(), text + path);
-        QCOMPARE(ReadLog(Path(QStringLiteral("good.log"))).count("/user/login"), before);
+        QCOMPARE(ReadLog(Path(QStringLiteral("good.log"))).count(ServerPaths::PathLogin), before);
     }
 
     // An https setting for a server that speaks plain HTTP fails in the handshake with its own text.

@@ -28,54 +28,54 @@ Outcome Parse(const QString& endpoint, const QByteArray& body) {
     Outcome out;
     out.bDropLine = true;  // every parser must set it
     out.text = QStringLiteral("untouched");
-    if (endpoint == "/user/login") {
+    if (endpoint == ServerPaths::PathLogin) {
         stLoginResult result;
         out.bSuc = protocol.ParseLogin(body, result, out.text, out.bDropLine);
         out.nRecords = result.strToken.isEmpty() ? 0 : 1;
-    } else if (endpoint == "/user/logout") {
+    } else if (endpoint == ServerPaths::PathLogout) {
         out.bSuc = protocol.ParseLogout(body, out.text, out.bDropLine);
-    } else if (endpoint == "/user/beats") {
+    } else if (endpoint == ServerPaths::PathBeats) {
         out.bSuc = protocol.ParseHeartBeats(body, out.text, out.bDropLine);
-    } else if (endpoint == "/user/list") {
+    } else if (endpoint == ServerPaths::PathUsrList) {
         QVector<stUsrInfoData> usrs{stUsrInfoData()};
         out.bSuc = protocol.ParseQueryAllUsrs(body, usrs, out.text, out.bDropLine);
         out.nRecords = usrs.size();
-    } else if (endpoint == "/user/info") {
+    } else if (endpoint == ServerPaths::PathUsrInfo) {
         stUsrInfoData usr;
         usr.strUsrName = "stale";
         out.bSuc = protocol.ParseQuerySingleUsr(body, usr, out.text, out.bDropLine);
         out.nRecords = usr.strUsrName.isEmpty() ? 0 : 1;
-    } else if (endpoint == "/user/add") {
+    } else if (endpoint == ServerPaths::PathUsrAdd) {
         out.bSuc = protocol.ParseRegisterUsr(body, out.text, out.bDropLine);
-    } else if (endpoint == "/user/remove") {
+    } else if (endpoint == ServerPaths::PathUsrRemove) {
         out.bSuc = protocol.ParseDropUsr(body, out.text, out.bDropLine);
-    } else if (endpoint == "/user/changePassword") {
+    } else if (endpoint == ServerPaths::PathUsrChangePassword) {
         out.bSuc = protocol.ParseModifyUsrPasswd(body, out.text, out.bDropLine);
-    } else if (endpoint == "/user/info/set") {
+    } else if (endpoint == ServerPaths::PathUsrInfoSet) {
         out.bSuc = protocol.ParseModifyUsrComment(body, out.text, out.bDropLine);
-    } else if (endpoint == "/user/device/contact/list") {
+    } else if (endpoint == ServerPaths::PathUsrDeviceContactList) {
         QVector<stBoxAssocData> data{stBoxAssocData()};
         out.bSuc = protocol.ParseQueryUsrDeviceAssocInfo(body, data, out.text, out.bDropLine);
         out.nRecords = data.size();
-    } else if (endpoint == "/user/device/contact/set") {
+    } else if (endpoint == ServerPaths::PathUsrDeviceContactSet) {
         out.bSuc = protocol.ParseSetUsrDeviceAssocInfo(body, out.text, out.bDropLine);
-    } else if (endpoint == "/device/user/contact/list") {
+    } else if (endpoint == ServerPaths::PathDeviceUsrContactList) {
         QVector<stUsrAssocData> data{stUsrAssocData()};
         out.bSuc = protocol.ParseQueryDeviceAssocUsrInfo(body, data, out.text, out.bDropLine);
         out.nRecords = data.size();
-    } else if (endpoint == "/device/user/contact/set") {
+    } else if (endpoint == ServerPaths::PathDeviceUsrContactSet) {
         out.bSuc = protocol.ParseSetDeviceAssocUsrInfo(body, out.text, out.bDropLine);
-    } else if (endpoint == "/user/addDevice") {
+    } else if (endpoint == ServerPaths::PathAddDevice) {
         out.bSuc = protocol.ParseAddDevice(body, out.text, out.bDropLine);
-    } else if (endpoint == "/user/removeDevice") {
+    } else if (endpoint == ServerPaths::PathRemoveDevice) {
         out.bSuc = protocol.ParseRemoveDevice(body, out.text, out.bDropLine);
-    } else if (endpoint == "/user/setDevice") {
+    } else if (endpoint == ServerPaths::PathSetDevice) {
         out.bSuc = protocol.ParseModifyDevice(body, out.text, out.bDropLine);
-    } else if (endpoint == "/user/device/list") {
+    } else if (endpoint == ServerPaths::PathDeviceList) {
         QVector<stBoxData> boxes{stBoxData()};
         out.bSuc = protocol.ParseQueryBoxList(body, boxes, out.text, out.bDropLine);
         out.nRecords = boxes.size();
-    } else if (endpoint == "/user/device/status") {
+    } else if (endpoint == ServerPaths::PathDeviceStatus) {
         stBoxData box;
         box.strIP = "stale";
         out.bSuc = protocol.ParseQueryBoxInfo(body, kStatusUrl, box, out.text, out.bDropLine);
@@ -107,20 +107,20 @@ struct Endpoint {
 // The result texts, transcribed for the tests.
 const std::vector<Endpoint>& GenericEndpoints() {
     static const std::vector<Endpoint> endpoints{
-        {"/user/add",
+        {ServerPaths::PathUsrAdd,
          "新增用户失败，未知错误",
          {{0, "新增用户成功"},
           {1, "新增用户失败，连接超时"},
           {2, "新增用户失败，用户无权限"},
           {3, "新增用户失败，用户名已被使用"},
           {4, "新增用户失败，用户数量过多"}}},
-        {"/user/remove",
+        {ServerPaths::PathUsrRemove,
          "删除用户失败，未知错误",
          {{0, "删除用户成功"},
           {1, "删除用户失败，连接超时"},
           {2, "删除用户失败，用户无权限"},
           {3, "删除用户失败，用户名已已被删除", true}}},
-        {"/user/changePassword",
+        {ServerPaths::PathUsrChangePassword,
          "修改用户密码失败，未知错误",
          {{0, "修改用户密码成功"},
           {1, "修改用户密码失败，连接超时"},
@@ -128,71 +128,71 @@ const std::vector<Endpoint>& GenericEndpoints() {
           {3, "修改用户密码失败，用户名不存在"},
           {4, "修改用户密码失败，旧密码错误"},
           {5, "修改用户密码失败，新密码无效"}}},
-        {"/user/info/set",
+        {ServerPaths::PathUsrInfoSet,
          "修改用户备注信息失败，未知错误",
          {{0, "修改用户备注信息成功"},
           {1, "修改用户备注信息失败，连接超时"},
           {2, "修改用户备注信息失败，用户无权限"},
           {3, "修改用户备注信息失败，用户名不存在"}}},
-        {"/user/list",
+        {ServerPaths::PathUsrList,
          "拉取用户列表信息失败，未知错误",
          {{0, "拉取用户列表信息成功"},
           {1, "拉取用户列表信息失败，连接超时"},
           {2, "拉取用户列表信息失败，用户不是管理员"}}},
-        {"/user/info",
+        {ServerPaths::PathUsrInfo,
          "拉取用户信息失败，未知错误",
          {{0, "拉取用户信息成功"},
           {1, "拉取用户信息失败，连接超时"},
           {2, "拉取用户信息失败，用户无权限"},
           {3, "拉取用户信息失败，用户名不存在"}}},
-        {"/user/device/contact/list",
+        {ServerPaths::PathUsrDeviceContactList,
          "拉取用户关联的设备列表失败，未知错误",
          {{0, "拉取用户关联的设备列表成功"},
           {1, "拉取用户关联的设备列表失败，连接超时"},
           {2, "拉取用户关联的设备列表失败，用户无权限"},
           {3, "拉取用户关联的设备列表失败，用户不存在"}}},
-        {"/user/device/contact/set",
+        {ServerPaths::PathUsrDeviceContactSet,
          "设置用户关联的设备列表失败，未知错误",
          {{0, "设置用户关联的设备列表成功"},
           {1, "设置用户关联的设备列表失败，连接超时"},
           {2, "设置用户关联的设备列表失败，用户无权限"},
           {3, "设置用户关联的设备列表失败，用户不存在"}}},
-        {"/device/user/contact/list",
+        {ServerPaths::PathDeviceUsrContactList,
          "拉取设备关联的用户列表失败，未知错误",
          {{0, "拉取设备关联的用户列表成功"},
           {1, "拉取设备关联的用户列表失败，连接超时"},
           {2, "拉取设备关联的用户列表失败，用户无权限"},
           {3, "拉取设备关联的用户列表失败，设备不存在"}}},
-        {"/device/user/contact/set",
+        {ServerPaths::PathDeviceUsrContactSet,
          "拉取设备关联的用户列表相关信息失败，未知错误",
          {{0, "拉取设备关联的用户列表相关信息成功"},
           {1, "拉取设备关联的用户列表相关信息失败，连接超时"},
           {2, "拉取设备关联的用户列表相关信息失败，用户无权限"},
           {3, "拉取设备关联的用户列表相关信息失败，设备不存在"}}},
-        {"/user/addDevice",
+        {ServerPaths::PathAddDevice,
          "添加设备失败，未知错误",
          {{0, "添加设备成功"},
           {1, "添加设备失败，连接超时"},
           {2, "添加设备失败，用户无权限"},
           {3, "添加设备失败，不能重复添加"},
           {4, "添加设备失败，该设备已经被其他域添加"}}},
-        {"/user/removeDevice",
+        {ServerPaths::PathRemoveDevice,
          "删除设备失败，未知错误",
          {{0, "删除设备成功"},
           {1, "删除设备失败，连接超时"},
           {2, "删除设备失败，用户无权限"},
           {3, "删除设备失败，设备不存在", true}}},
-        {"/user/setDevice",
+        {ServerPaths::PathSetDevice,
          "修改设备失败，未知错误",
          {{0, "修改设备成功"},
           {1, "修改设备失败，连接超时"},
           {2, "修改设备失败，用户无权限"},
           {3, "修改设备失败，设备不存在", true},
           {4, "修改设备失败，服务器IP地址无效"}}},
-        {"/user/device/list",
+        {ServerPaths::PathDeviceList,
          "拉取设备列表状态相关信息失败，未知错误",
          {{0, "拉取设备列表状态相关信息成功"}, {1, "拉取设备列表状态相关信息失败，连接超时"}}},
-        {"/user/device/status",
+        {ServerPaths::PathDeviceStatus,
          "拉取设备状态信息失败，未知错误",
          {{0, "拉取设备状态信息成功"},
           {1, "拉取设备状态信息失败，连接超时"},
@@ -220,9 +220,9 @@ const std::vector<Endpoint>& GenericEndpoints() {
 
 // Every endpoint with the text a broken body must end in.
 QVector<QPair<QString, QString>> AllDefaults() {
-    QVector<QPair<QString, QString>> all{{"/user/login", QString::fromUtf8("登录失败，未知错误")},
-                                         {"/user/logout", QString::fromUtf8("注销失败，未知错误")},
-                                         {"/user/beats", QString()}};
+    QVector<QPair<QString, QString>> all{{ServerPaths::PathLogin, QString::fromUtf8("登录失败，未知错误")},
+                                         {ServerPaths::PathLogout, QString::fromUtf8("注销失败，未知错误")},
+                                         {ServerPaths::PathBeats, QString()}};
     for (const Endpoint& endpoint : GenericEndpoints()) {
         all.append({endpoint.szPath, QString::fromUtf8(endpoint.szDefault)});
     }
@@ -295,14 +295,14 @@ void TestProtocolReplies::resultCodes_data() {
     row("vpn on", "false", 7, false, QString::fromUtf8("设备组网失败，未知错误"), false);
     row("vpn off", "false", 6, false, QString::fromUtf8("设备解除组网失败，未知错误"), false);
 
-    const QString login = "/user/login";
+    const QString login = ServerPaths::PathLogin;
     row(login, "true", 0, true, QString::fromUtf8("登录成功"), false);
     row(login, "false", 1, false, QString::fromUtf8("登录失败，用户名或密码无效"), false);
     row(login, "false", 2, false, QString::fromUtf8("登录失败，用户已登录"), false);
     row(login, "false", 11, false, QString::fromUtf8("登录失败，用户名密码过长"), false);
     row(login, "false", 3, false, QString::fromUtf8("登录失败，未知错误"), false);
 
-    const QString logout = "/user/logout";
+    const QString logout = ServerPaths::PathLogout;
     const QString loggedOut = QString::fromUtf8("注销成功");
     const QString logoutFailed = QString::fromUtf8("注销失败，未知错误");
     row(logout, "true", 0, true, loggedOut, false);
@@ -311,7 +311,7 @@ void TestProtocolReplies::resultCodes_data() {
     row(logout, "false", 0, false, logoutFailed, false);
     row(logout, "false", 2, false, logoutFailed, false);
 
-    const QString beats = "/user/beats";
+    const QString beats = ServerPaths::PathBeats;
     row(beats, "true", 0, true, QString(), false);
     row(beats, "true", 1, false, QString::fromUtf8("连接超时"), true);
     row(beats, "false", 1, false, QString::fromUtf8("连接超时"), true);
@@ -339,15 +339,20 @@ void TestProtocolReplies::envelopeKeys_data() {
     QTest::addColumn<QString>("text");
 
     const QString removeFailed = QString::fromUtf8("删除用户失败，未知错误");
-    QTest::newRow("no succeed") << "/user/remove" << QByteArray(R"({"info":"","error":3})") << false << removeFailed;
-    QTest::newRow("no info") << "/user/remove" << QByteArray(R"({"succeed":true,"error":0})") << false << removeFailed;
-    QTest::newRow("no error") << "/user/remove" << QByteArray(R"({"succeed":true,"info":""})") << false << removeFailed;
-    QTest::newRow("info null is present") << "/user/remove" << QByteArray(R"({"succeed":true,"info":null,"error":0})")
-                                          << true << QString::fromUtf8("删除用户成功");
-    QTest::newRow("no succeed, beats") << "/user/beats" << QByteArray(R"({"info":"","error":0})") << false << QString();
+    QTest::newRow("no succeed") << ServerPaths::PathUsrRemove << QByteArray(R"({"info":"","error":3})") << false
+                                << removeFailed;
+    QTest::newRow("no info") << ServerPaths::PathUsrRemove << QByteArray(R"({"succeed":true,"error":0})") << false
+                             << removeFailed;
+    QTest::newRow("no error") << ServerPaths::PathUsrRemove << QByteArray(R"({"succeed":true,"info":""})") << false
+                              << removeFailed;
+    QTest::newRow("info null is present")
+        << ServerPaths::PathUsrRemove << QByteArray(R"({"succeed":true,"info":null,"error":0})") << true
+        << QString::fromUtf8("删除用户成功");
+    QTest::newRow("no succeed, beats") << ServerPaths::PathBeats << QByteArray(R"({"info":"","error":0})") << false
+                                       << QString();
 
     // The box-users association update takes any one of the three keys.
-    const QString set = "/device/user/contact/set";
+    const QString set = ServerPaths::PathDeviceUsrContactSet;
     QTest::newRow("set: error only") << set << QByteArray(R"({"error":2})") << false
                                      << QString::fromUtf8("拉取设备关联的用户列表相关信息失败，用户无权限");
     QTest::newRow("set: succeed only") << set << QByteArray(R"({"succeed":true})") << true
