@@ -16,10 +16,21 @@ const CodeText* FindCode(const ReplyRule& rule, int nCode) {
     return nullptr;
 }
 
-QString Text(const char* szText) {
+QString Text(const char* szText, const char* szPrefix) {
     // A reply without a default text (the heartbeat) has none in any language.
     if (!*szText) return QString::fromUtf8(szText);
-    return QCoreApplication::translate("ServerProtocol", szText);
+    QString text = QCoreApplication::translate("ServerProtocol", szText);
+    if (szPrefix) text.replace(QLatin1String("%1"), Text(szPrefix));
+    return text;
+}
+
+QString ResultText(const ReplyRule& rule, int nCode, const char* szPrefix) {
+    const CodeText* entry = FindCode(rule, nCode);
+    return Text(entry ? entry->szText : rule.szDefault, szPrefix);
+}
+
+QString DefaultText(const ReplyRule& rule, const char* szPrefix) {
+    return Text(rule.szDefault, szPrefix);
 }
 
 // clang-format off

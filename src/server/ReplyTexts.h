@@ -24,8 +24,14 @@ struct ReplyRule {
 // The entry for nCode, or nullptr when the table has none.
 const CodeText* FindCode(const ReplyRule& rule, int nCode);
 
-// The text of a table entry as the user sees it, in the interface language.
-QString Text(const char* szText);
+// The text of a table entry as the user sees it, in the interface language; "%1" in it becomes szPrefix's
+// text when one is given (the direction of the networking switch).
+QString Text(const char* szText, const char* szPrefix = nullptr);
+// The text the user sees for result code nCode of a reply: its entry's, or the rule's default when the table
+// has none. Tests take the texts they expect from here.
+QString ResultText(const ReplyRule& rule, int nCode, const char* szPrefix = nullptr);
+// The rule's default text: a reply that did not come, did not read, or has a code the table lacks.
+QString DefaultText(const ReplyRule& rule, const char* szPrefix = nullptr);
 
 extern const ReplyRule kLoginRule;
 extern const ReplyRule kLogoutRule;

@@ -65,13 +65,7 @@ public:
     }
 
 private:
-    QString Text(const char* szText) const {
-        QString text = ReplyTexts::Text(szText);
-        if (m_szPrefix) {
-            text.replace(QLatin1String("%1"), ReplyTexts::Text(m_szPrefix));
-        }
-        return text;
-    }
+    QString Text(const char* szText) const { return ReplyTexts::Text(szText, m_szPrefix); }
 
     const ReplyRule& m_rule;
     QString& m_strErrMsg;

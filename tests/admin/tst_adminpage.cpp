@@ -13,10 +13,13 @@
 #include "FilterBar.h"
 #include "ListTableModel.h"
 #include "PasswdModifyDlg.h"
+#include "ReplyTexts.h"
 #include "UserAssociateDlg.h"
 #include "UserDeleteDlg.h"
 #include "UserInfoDlg.h"
 #include "WidgetTestMain.h"
+
+using ReplyTexts::ResultText;
 
 using namespace AdminPageTest;
 
@@ -138,7 +141,7 @@ void TestAdminPage::usersAddEditDelete() {
     QCOMPARE(infoSpy.first().at(1).value<stUsrInfoData>().nAccessFlags, 6);
     const QByteArray bobToken = m_server.Login("bob", "NewPass99");
     QVERIFY(!bobToken.isEmpty());
-    m_server.Get("/user/logout", {{"token", bobToken}});
+    m_server.Get(ServerPaths::PathLogout, {{"token", bobToken}});
     QCOMPARE(boxes.Count(), 2);
 
     // Delete, with the name shown in the question.
@@ -226,7 +229,7 @@ void TestAdminPage::refreshShowsOutsideChanges() {
     s.ShowList(1);
     QVERIFY(m_server.AddBox(token, "DV01", "dave's"));
     QVERIFY(s.WaitCell(s.Boxes(), "DV01", 1, QStringLiteral("dave's")));
-    m_server.Get("/user/logout", {{"token", token}});
+    m_server.Get(ServerPaths::PathLogout, {{"token", token}});
     QCOMPARE(boxes.Count(), 0);
 }
 
@@ -456,9 +459,9 @@ void TestAdminPage::associationsBothWays() {
         const QByteArray token = m_server.Login(user, "Passw0rd1");
         QStringList sns;
         for (const QJsonValue& box :
-             m_server.Get("/user/device/list", {{"token", token}}).json.value("devices").toArray())
+             m_server.Get(ServerPaths::PathDeviceList, {{"token", token}}).json.value("devices").toArray())
             sns << box.toObject().value("sn").toString();
-        m_server.Get("/user/logout", {{"token", token}});
+        m_server.Get(ServerPaths::PathLogout, {{"token", token}});
         sns.sort();
         return sns.join(' ');
     };
@@ -497,7 +500,7 @@ void TestAdminPage::nextSessionChangesWhatTheFirstMade() {
 
         Session refused(m_server);
         QVERIFY(!refused.SignIn());
-        QCOMPARE(refused.signInText, QStringLiteral("登录失败，用户已登录"));
+        QCOMPARE(refused.signInText, ResultText(ReplyTexts::kLoginRule, 2));
         QMetaObject::invokeMethod(first.page, "Exit");
         QCOMPARE(first.exits->size(), 1);
     }

@@ -17,11 +17,15 @@
 #include "DelayingProxy.h"
 #include "PasswdModifyDlg.h"
 #include "PixmapLineEdit.h"
+#include "ReplyTexts.h"
 #include "StallRelay.h"
 #include "UserAssociateDlg.h"
 #include "UserDeleteDlg.h"
 #include "UserInfoDlg.h"
 #include "WidgetTestMain.h"
+
+using ReplyTexts::DefaultText;
+using ReplyTexts::ResultText;
 
 using namespace AdminPageTest;
 
@@ -51,11 +55,11 @@ struct GoneStep {
 const GoneStep kGoneSteps[] = {
     {"add user", 0, "usrAddBtn",
      [] { AnswerDialog<UserInfoDlg>([](UserInfoDlg* d) { FillUser(d, "max", "Passw0rd1", ""); }); },
-     "新增用户失败，未知错误"},
+     ReplyTexts::kUsrAddRule.szDefault},
     {"delete user", 0, "usrDelBtn", [] { AnswerDialog<UserDeleteDlg>([](UserDeleteDlg* d) { Click(d, "okBtn"); }); },
-     "删除用户失败，未知错误"},
+     ReplyTexts::kUsrRemoveRule.szDefault},
     {"edit user", 0, "usrEditBtn", [] {}, "获取用户信息失败"},
-    {"boxes of user", 0, "deviceAssociateBtn", [] {}, "拉取用户关联的设备列表失败，未知错误"},
+    {"boxes of user", 0, "deviceAssociateBtn", [] {}, ReplyTexts::kUsrDeviceListRule.szDefault},
     {"add box", 1, "deviceAddBtn",
      [] {
          AnswerDialog<BoxAddDlg>([](BoxAddDlg* d) {
@@ -64,12 +68,12 @@ const GoneStep kGoneSteps[] = {
              Click(d, "okButton");
          });
      },
-     "添加设备失败，未知错误"},
+     ReplyTexts::kAddDeviceRule.szDefault},
     {"delete box", 1, "deviceDelBtn", [] { AnswerDialog<BoxDeleteDlg>([](BoxDeleteDlg* d) { Click(d, "okButton"); }); },
-     "删除设备失败，未知错误"},
+     ReplyTexts::kRemoveDeviceRule.szDefault},
     {"edit box", 1, "deviceEditBtn", [] { AnswerDialog<BoxEditDlg>([](BoxEditDlg* d) { Click(d, "okButton"); }); },
-     "修改设备失败，未知错误"},
-    {"users of box", 1, "deviceAssociateBtn_2", [] {}, "拉取设备关联的用户列表失败，未知错误"},
+     ReplyTexts::kSetDeviceRule.szDefault},
+    {"users of box", 1, "deviceAssociateBtn_2", [] {}, ReplyTexts::kDeviceUsrListRule.szDefault},
     // The server's text comes from the completion; nothing else happens.
     {"own password", 0, nullptr,
      [] {
@@ -80,7 +84,7 @@ const GoneStep kGoneSteps[] = {
              Click(d, "okButton");
          });
      },
-     "修改用户密码失败，未知错误"},
+     ReplyTexts::kUsrPasswdRule.szDefault},
 };
 
 }  // namespace
@@ -106,10 +110,10 @@ class TestAdminPageFaults : public QObject {
         return true;
     }
     HttpReply Remove(Session& s, const QByteArray& user) {
-        return m_server->Get("/user/remove", {{"token", s.Token()}, {"user", user}});
+        return m_server->Get(ServerPaths::PathUsrRemove, {{"token", s.Token()}, {"user", user}});
     }
     HttpReply RemoveBox(Session& s, const QByteArray& sn) {
-        return m_server->Get("/user/removeDevice", {{"token", s.Token()}, {"sn", sn}});
+        return m_server->Get(ServerPaths::PathRemoveDevice, {{"token", s.Token()}, {"sn", sn}});
     }
     // The page still works: a user added at the server shows after a press of the refresh button.
     bool StillUsable(Session& s, const QByteArray& user) {
@@ -156,20 +160,22 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("texts");
         QTest::newRow("name taken meanwhile") << 0 << QStringList{"eve"} << false << "usrAddBtn"
-                                              << "Eve" << QStringList{"新增用户失败，用户名已被使用"};
+                                              << "Eve" << QStringList{ResultText(ReplyTexts::kUsrAddRule, 3)};
         QTest::newRow("under the server's limit") << 2 << QStringList{"eve"} << false << "usrAddBtn"
                                                   << "fay" << QStringList();
         QTest::newRow("over the server's limit") << 2 << QStringList{"eve", "fay"} << false << "usrAddBtn"
-                                                 << "gus" << QStringList{"新增用户失败，用户数量过多"};
+                                                 << "gus" << QStringList{ResultText(ReplyTexts::kUsrAddRule, 4)};
         QTest::newRow("deleted while its edit dialog is open")
             << 0 << QStringList{"eve"} << false << "usrEditBtn"
-            << "eve" << QStringList{"修改用户备注信息失败，用户名不存在", "修改用户密码失败，用户名不存在"};
+            << "eve"
+            << QStringList{ResultText(ReplyTexts::kUsrInfoSetRule, 3), ResultText(ReplyTexts::kUsrPasswdRule, 3)};
         QTest::newRow("stale row edited") << 0 << QStringList{"eve"} << true << "usrEditBtn"
                                           << "" << QStringList{"获取用户信息失败"};
         QTest::newRow("stale row's boxes") << 0 << QStringList{"eve"} << true << "deviceAssociateBtn"
-                                           << "" << QStringList{"拉取用户关联的设备列表失败，用户不存在"};
-        QTest::newRow("own password with a wrong old one") << 0 << QStringList() << false << ""
-                                                           << "" << QStringList{"修改用户密码失败，旧密码错误"};
+                                           << "" << QStringList{ResultText(ReplyTexts::kUsrDeviceListRule, 3)};
+        QTest::newRow("own password with a wrong old one")
+            << 0 << QStringList() << false << ""
+            << "" << QStringList{ResultText(ReplyTexts::kUsrPasswdRule, 4)};
     }
     void userOperationRefused() {
         QFETCH(int, maxUsers);
@@ -278,11 +284,12 @@ private slots:
         s.Press("deviceAssociateBtn");
         QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), 1, kLong);
         QVERIFY(refreshed);
-        QCOMPARE(boxes.LastText(), QStringLiteral("设置用户关联的设备列表失败，用户不存在"));
+        QCOMPARE(boxes.LastText(), ResultText(ReplyTexts::kUsrDeviceSetRule, 3));
         QCOMPARE(boxes.LastTitle(), kError);
         QVERIFY(!s.Busy() || !s.Busy()->isVisible());
         QCOMPARE(Session::Cell(users, Session::Current(users), 0), QStringLiteral("gil"));
-        const HttpReply gil = m_server->Get("/user/device/contact/list", {{"token", s.Token()}, {"user", "gil"}});
+        const HttpReply gil =
+            m_server->Get(ServerPaths::PathUsrDeviceContactList, {{"token", s.Token()}, {"user", "gil"}});
         QCOMPARE(gil.json.value("devices").toArray().first().toObject().value("contact").toBool(true), false);
         QVERIFY(StillUsable(s, "ida"));
         QCOMPARE(boxes.Count(), 1);
@@ -296,13 +303,13 @@ private slots:
         QTest::addColumn<bool>("staleRow");
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("text");
-        QTest::newRow("serial taken meanwhile") << false << false << "deviceAddBtn"
-                                                << "添加设备失败，不能重复添加";
+        QTest::newRow("serial taken meanwhile")
+            << false << false << "deviceAddBtn" << ResultText(ReplyTexts::kAddDeviceRule, 3);
         // An address the dialog lets through and the server does not take.
-        QTest::newRow("server address refused") << true << false << "deviceEditBtn"
-                                                << "修改设备失败，服务器IP地址无效";
-        QTest::newRow("stale row's users") << true << true << "deviceAssociateBtn_2"
-                                           << "拉取设备关联的用户列表失败，设备不存在";
+        QTest::newRow("server address refused")
+            << true << false << "deviceEditBtn" << ResultText(ReplyTexts::kSetDeviceRule, 4);
+        QTest::newRow("stale row's users")
+            << true << true << "deviceAssociateBtn_2" << ResultText(ReplyTexts::kDeviceUsrListRule, 3);
     }
     void boxOperationRefused() {
         QFETCH(bool, listed);
@@ -375,9 +382,10 @@ private slots:
         QVERIFY(listed);
         QVERIFY(refreshed);
         QCOMPARE(boxes.LastTitle(), kError);
-        QCOMPARE(boxes.LastText(), QStringLiteral("拉取设备关联的用户列表相关信息失败，设备不存在"));
+        QCOMPARE(boxes.LastText(), ResultText(ReplyTexts::kDeviceUsrSetRule, 3));
         QCOMPARE(Session::Cell(table, Session::Current(table), 0), QStringLiteral("JB04"));
-        const HttpReply jb04 = m_server->Get("/device/user/contact/list", {{"token", s.Token()}, {"sn", "JB04"}});
+        const HttpReply jb04 =
+            m_server->Get(ServerPaths::PathDeviceUsrContactList, {{"token", s.Token()}, {"sn", "JB04"}});
         QCOMPARE(jb04.json.value("users").toArray().first().toObject().value("contact").toBool(true), false);
         QVERIFY(StillUsable(s, "kim"));
         QCOMPARE(boxes.Count(), 1);
@@ -512,7 +520,7 @@ private slots:
         Session s(*m_server);
         QVERIFY(Open(s));
         const QByteArray oldToken = s.Token();
-        QVERIFY(m_server->Get("/user/logout", {{"token", oldToken}}).Succeeded());
+        QVERIFY(m_server->Get(ServerPaths::PathLogout, {{"token", oldToken}}).Succeeded());
         s.page->SetRefreshInterval(300);
         QTRY_VERIFY_WITH_TIMEOUT(boxes.Count(kOffline) == 1 && s.client.IsLogin() && s.page->IsListening(), kLong);
         QCOMPARE(boxes.LastText(kOffline), QStringLiteral("是否重新连接?"));
@@ -524,7 +532,7 @@ private slots:
 
         // Lost again, and this time declined.
         boxes.Reject(kOffline);
-        QVERIFY(m_server->Get("/user/logout", {{"token", s.Token()}}).Succeeded());
+        QVERIFY(m_server->Get(ServerPaths::PathLogout, {{"token", s.Token()}}).Succeeded());
         QTRY_COMPARE_WITH_TIMEOUT(s.exits->size(), 1, kLong);
         QCOMPARE(boxes.Count(kOffline), 2);
         QVERIFY(!s.page->IsListening());
@@ -543,7 +551,7 @@ private slots:
         const QByteArray oldToken = s.Token();
         bool reconnected = false;
         AnswerDialog<BoxAssociateDlg>([&](BoxAssociateDlg* d) {
-            m_server->Get("/user/logout", {{"token", oldToken}});
+            m_server->Get(ServerPaths::PathLogout, {{"token", oldToken}});
             s.page->SetRefreshInterval(200);
             reconnected = QTest::qWaitFor([&] { return s.client.IsLogin() && s.Token() != oldToken; }, kLong);
             SetBound(Child<QTableWidget>(d, "boxTableWidget"), 2, "TB01", true);
@@ -553,7 +561,8 @@ private slots:
         QVERIFY(reconnected);
         QCOMPARE(boxes.Count(kOffline), 1);
         QCOMPARE(boxes.Count(kError), 0);
-        const HttpReply bound = m_server->Get("/user/device/contact/list", {{"token", s.Token()}, {"user", "tom"}});
+        const HttpReply bound =
+            m_server->Get(ServerPaths::PathUsrDeviceContactList, {{"token", s.Token()}, {"user", "tom"}});
         QCOMPARE(bound.json.value("devices").toArray().first().toObject().value("contact").toBool(), true);
         QVERIFY(s.page->IsListening());
     }
@@ -598,7 +607,8 @@ private slots:
         CancelAnswers();
         QCOMPARE(dialogs, 1);
         for (const QByteArray user : {"ann", "ben"}) {
-            const HttpReply bound = m_server->Get("/user/device/contact/list", {{"token", s.Token()}, {"user", user}});
+            const HttpReply bound =
+                m_server->Get(ServerPaths::PathUsrDeviceContactList, {{"token", s.Token()}, {"user", user}});
             QCOMPARE(bound.json.value("devices").toArray().first().toObject().value("contact").toBool(), false);
         }
         QCOMPARE(boxes.Count(), 0);
@@ -623,7 +633,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(s.exits->size(), 1, kLong);
         QCOMPARE(boxes.Count(kOffline), 1);
         QCOMPARE(boxes.Count(kLoginFailed), 2);
-        QCOMPARE(boxes.LastText(kLoginFailed), QStringLiteral("登录失败，用户已登录"));
+        QCOMPARE(boxes.LastText(kLoginFailed), ResultText(ReplyTexts::kLoginRule, 2));
         QVERIFY(!s.page->IsListening());
 
         // The other session was not disturbed.
@@ -651,7 +661,8 @@ private slots:
         QPointer<AdminPage> page = qobject_cast<AdminPage*>(stack->currentWidget());
         QVERIFY(page);
 
-        QVERIFY(m_server->Get("/user/logout", {{"token", frame.Client()->State().strToken.toUtf8()}}).Succeeded());
+        QVERIFY(
+            m_server->Get(ServerPaths::PathLogout, {{"token", frame.Client()->State().strToken.toUtf8()}}).Succeeded());
         page->SetRefreshInterval(200);
         QTRY_COMPARE_WITH_TIMEOUT(stack->currentIndex(), 0, kLong);
         QTRY_VERIFY_WITH_TIMEOUT(!page, kLong);

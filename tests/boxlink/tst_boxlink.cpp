@@ -9,10 +9,14 @@
 #include "AppSettings.h"
 #include "BoxLink.h"
 #include "DelayingProxy.h"
+#include "ReplyTexts.h"
 #include "RuntimeDir.h"
 #include "SignInFixture.h"
 #include "Tunnel.h"
 #include "VpnDir.h"
+
+using ReplyTexts::DefaultText;
+using ReplyTexts::ResultText;
 
 // Connecting a box through the real management server on loopback, with the stand-in tunnel program.
 class TestBoxLink : public SignInFixture {
@@ -75,7 +79,8 @@ private slots:
             QCOMPARE(done.first(), (QList<QVariant>{false, QStringLiteral("TB1"), QStringLiteral("拉取设备列表失败")}));
         } else {
             QCOMPARE(done.first().value(0), QVariant(false));
-            QCOMPARE(done.first().value(2).toString(), QStringLiteral("设备组网失败，未知错误"));
+            QCOMPARE(done.first().value(2).toString(),
+                     DefaultText(ReplyTexts::kDeviceVpnRule, ReplyTexts::kVpnOnFailed));
         }
         QVERIFY(!link.TunnelProcess().IsRunning());
         QVERIFY(client.IsLogin());
@@ -235,7 +240,7 @@ private slots:
         QVERIFY(client.IsLogin());
         const QByteArray token = client.State().strToken.toUtf8();
         const HttpReply status =
-            m_server.Get("/user/device/status",
+            m_server.Get(ServerPaths::PathDeviceStatus,
                          {{"token", token},
                           {"sn", "TB1"},
                           {"password", MgmtServerProcess::Md5Upper(Platform::DefaultBoxPassword().toUtf8())}});
@@ -327,7 +332,7 @@ private slots:
         const QByteArray token = client.State().strToken.toUtf8();
         const QByteArray password = MgmtServerProcess::Md5Upper(Platform::DefaultBoxPassword().toUtf8());
         for (const auto& [sn, vpn] : {std::pair<QByteArray, bool>{"TB1", true}, {"TB3", false}})
-            QCOMPARE(server.Get("/user/device/status", {{"token", token}, {"sn", sn}, {"password", password}})
+            QCOMPARE(server.Get(ServerPaths::PathDeviceStatus, {{"token", token}, {"sn", sn}, {"password", password}})
                          .json.value("vpn")
                          .toBool(),
                      vpn);
@@ -350,7 +355,7 @@ private slots:
         const QByteArray password = MgmtServerProcess::Md5Upper(Platform::DefaultBoxPassword().toUtf8());
         const QByteArray erin = server.Login("erin", "erin-pw");
         QVERIFY(server
-                    .Get("/user/device/instruct/vpn",
+                    .Get(ServerPaths::PathDeviceVpn,
                          {{"token", erin}, {"sn", "TB1"}, {"password", password}, {"vpn", "true"}})
                     .Succeeded());
 
@@ -473,18 +478,16 @@ private slots:
         QTest::newRow("empty serial number") << ""
                                              << ""
                                              << "连接的设备SN无效";
-        QTest::newRow("box not associated") << "TB2"
-                                            << ""
-                                            << "设备组网失败，用户无权限";
+        QTest::newRow("box not associated")
+            << "TB2"
+            << "" << ResultText(ReplyTexts::kDeviceVpnRule, 2, ReplyTexts::kVpnOnFailed);
         QTest::newRow("box missing") << "NOPE"
-                                     << ""
-                                     << "设备组网失败，设备不存在";
+                                     << "" << ResultText(ReplyTexts::kDeviceVpnRule, 3, ReplyTexts::kVpnOnFailed);
         QTest::newRow("box offline") << "TB3"
-                                     << ""
-                                     << "设备组网失败，设备不在线";
-        QTest::newRow("wrong box password") << "TB1"
-                                            << "wrong"
-                                            << "设备组网失败，用户无权限";
+                                     << "" << ResultText(ReplyTexts::kDeviceVpnRule, 5, ReplyTexts::kVpnOnFailed);
+        QTest::newRow("wrong box password")
+            << "TB1"
+            << "wrong" << ResultText(ReplyTexts::kDeviceVpnRule, 2, ReplyTexts::kVpnOnFailed);
     }
     void connectFailures() {
         QFETCH(QString, sn);

@@ -11,7 +11,10 @@
 
 #include "MgmtServerProcess.h"
 #include "ProtocolCalls.h"
+#include "ReplyTexts.h"
 #include "ServerProtocol.h"
+
+using ReplyTexts::ResultText;
 
 namespace {
 
@@ -89,7 +92,7 @@ void TestProtocolMgmtServer::signIn() {
     QString text;
     bool bDropLine = true;
     QVERIFY(!m_protocol.ParseLogin(refused.get(), result, text, bDropLine));
-    QCOMPARE(text, QString::fromUtf8("登录失败，用户名或密码无效"));
+    QCOMPARE(text, ResultText(ReplyTexts::kLoginRule, 1));
     QVERIFY(!bDropLine);
 
     m_adminToken = SignIn("admin", MgmtServerProcess::kAdminPassword, &result);
@@ -101,7 +104,7 @@ void TestProtocolMgmtServer::signIn() {
     data.strUsrPasswd = MgmtServerProcess::kAdminPassword;
     Reply again = Wait(m_protocol.Login(&m_manager, data));
     QVERIFY(!m_protocol.ParseLogin(again.get(), result, text, bDropLine));
-    QCOMPARE(text, QString::fromUtf8("登录失败，用户已登录"));
+    QCOMPARE(text, ResultText(ReplyTexts::kLoginRule, 2));
 }
 
 void TestProtocolMgmtServer::usrAccounts() {
@@ -116,15 +119,15 @@ void TestProtocolMgmtServer::usrAccounts() {
     usr.nAccessFlags = AccessAddBox | AccessModifyBox;
     Reply added = Wait(m_protocol.RegisterUsr(&m_manager, m_address, m_adminToken, usr));
     QVERIFY(m_protocol.ParseRegisterUsr(added.get(), text, bDropLine));
-    QCOMPARE(text, QString::fromUtf8("新增用户成功"));
+    QCOMPARE(text, ResultText(ReplyTexts::kUsrAddRule, 0));
     Reply twice = Wait(m_protocol.RegisterUsr(&m_manager, m_address, m_adminToken, usr));
     QVERIFY(!m_protocol.ParseRegisterUsr(twice.get(), text, bDropLine));
-    QCOMPARE(text, QString::fromUtf8("新增用户失败，用户名已被使用"));
+    QCOMPARE(text, ResultText(ReplyTexts::kUsrAddRule, 3));
 
     Reply list = Wait(m_protocol.QueryAllUsrs(&m_manager, m_address, m_adminToken));
     QVector<stUsrInfoData> usrs;
     QVERIFY(m_protocol.ParseQueryAllUsrs(list.get(), usrs, text, bDropLine));
-    QCOMPARE(text, QString::fromUtf8("拉取用户列表信息成功"));
+    QCOMPARE(text, ResultText(ReplyTexts::kUsrListRule, 0));
     auto found = std::find_if(usrs.begin(), usrs.end(), [](const stUsrInfoData& u) { return u.strUsrName == kUsr; });
     QVERIFY(found != usrs.end());
     QCOMPARE(found->strComment, usr.strComment);
@@ -145,7 +148,7 @@ void TestProtocolMgmtServer::usrAccounts() {
 
     Reply missing = Wait(m_protocol.QuerySingleUsr(&m_manager, m_address, m_adminToken, "nobody"));
     QVERIFY(!m_protocol.ParseQuerySingleUsr(missing.get(), one, text, bDropLine));
-    QCOMPARE(text, QString::fromUtf8("拉取用户信息失败，用户名不存在"));
+    QCOMPARE(text, ResultText(ReplyTexts::kUsrInfoRule, 3));
 
     // Removing a user twice: the second time counts as done.
     stUsrInfoData temp;
@@ -155,10 +158,10 @@ void TestProtocolMgmtServer::usrAccounts() {
     QVERIFY(m_protocol.ParseRegisterUsr(tempAdded.get(), text, bDropLine));
     Reply dropped = Wait(m_protocol.DropUsr(&m_manager, m_address, m_adminToken, "temp"));
     QVERIFY(m_protocol.ParseDropUsr(dropped.get(), text, bDropLine));
-    QCOMPARE(text, QString::fromUtf8("删除用户成功"));
+    QCOMPARE(text, ResultText(ReplyTexts::kUsrRemoveRule, 0));
     Reply droppedAgain = Wait(m_protocol.DropUsr(&m_manager, m_address, m_adminToken, "temp"));
     QVERIFY(m_protocol.ParseDropUsr(droppedAgain.get(), text, bDropLine));
-    QCOMPARE(text, QString::fromUtf8("删除用户失败，用户名已已被删除"));
+    QCOMPARE(text, ResultText(ReplyTexts::kUsrRemoveRule, 3));
     QVERIFY(!bDropLine);
 }
 
@@ -175,12 +178,12 @@ void TestProtocolMgmtServer::boxesAndAssociations() {
     QVERIFY(m_protocol.ParseAddDevice(added.get(), text, bDropLine));
     Reply twice = Wait(m_protocol.AddDevice(&m_manager, m_address, m_adminToken, box));
     QVERIFY(!m_protocol.ParseAddDevice(twice.get(), text, bDropLine));
-    QCOMPARE(text, QString::fromUtf8("添加设备失败，不能重复添加"));
+    QCOMPARE(text, ResultText(ReplyTexts::kAddDeviceRule, 3));
 
     box.strServerIP = "not-an-address";
     Reply badIp = Wait(m_protocol.ModifyDevice(&m_manager, m_address, m_adminToken, box));
     QVERIFY(!m_protocol.ParseModifyDevice(badIp.get(), text, bDropLine));
-    QCOMPARE(text, QString::fromUtf8("修改设备失败，服务器IP地址无效"));
+    QCOMPARE(text, ResultText(ReplyTexts::kSetDeviceRule, 4));
 
     Reply list = Wait(m_protocol.QueryBoxList(&m_manager, m_address, m_adminToken));
     QVector<stBoxData> boxes;
@@ -197,7 +200,7 @@ void TestProtocolMgmtServer::boxesAndAssociations() {
     contact.bContact = true;
     Reply set = Wait(m_protocol.SetUsrDeviceAssocInfo(&m_manager, m_address, m_adminToken, kUsr, {contact}));
     QVERIFY(m_protocol.ParseSetUsrDeviceAssocInfo(set.get(), text, bDropLine));
-    QCOMPARE(text, QString::fromUtf8("设置用户关联的设备列表成功"));
+    QCOMPARE(text, ResultText(ReplyTexts::kUsrDeviceSetRule, 0));
     Reply usrBoxes = Wait(m_protocol.QueryUsrDeviceAssocInfo(&m_manager, m_address, m_adminToken, kUsr));
     QVector<stBoxAssocData> assoc;
     QVERIFY(m_protocol.ParseQueryUsrDeviceAssocInfo(usrBoxes.get(), assoc, text, bDropLine));
@@ -220,7 +223,7 @@ void TestProtocolMgmtServer::boxesAndAssociations() {
     ghost.strSN = "NOSUCHBOX";
     Reply removed = Wait(m_protocol.RemoveDevice(&m_manager, m_address, m_adminToken, ghost));
     QVERIFY(m_protocol.ParseRemoveDevice(removed.get(), text, bDropLine));  // already gone counts as done
-    QCOMPARE(text, QString::fromUtf8("删除设备失败，设备不存在"));
+    QCOMPARE(text, ResultText(ReplyTexts::kRemoveDeviceRule, 3));
 }
 
 void TestProtocolMgmtServer::userNetworksABox() {
@@ -237,7 +240,7 @@ void TestProtocolMgmtServer::userNetworksABox() {
     self.strUsrPasswd = "not the password";
     Reply badOld = Wait(m_protocol.ModifyUsrPasswd(&m_manager, m_address, m_usrToken, self, "new-pass-2"));
     QVERIFY(!m_protocol.ParseModifyUsrPasswd(badOld.get(), text, bDropLine));
-    QCOMPARE(text, QString::fromUtf8("修改用户密码失败，旧密码错误"));
+    QCOMPARE(text, ResultText(ReplyTexts::kUsrPasswdRule, 4));
 
     Reply list = Wait(m_protocol.QueryBoxList(&m_manager, m_address, m_usrToken));
     QVector<stBoxData> boxes;
@@ -252,7 +255,7 @@ void TestProtocolMgmtServer::userNetworksABox() {
     Reply on = Wait(m_protocol.SetBoxVpn(&m_manager, m_address, m_usrToken, "TB1001", boxPasswd, true));
     stBoxData networked;
     QVERIFY(m_protocol.ParseSetBoxVpn(on.get(), networked, text, bDropLine));
-    QCOMPARE(text, QString::fromUtf8("设置组网成功"));
+    QCOMPARE(text, ResultText(ReplyTexts::kDeviceVpnRule, 0));
     QCOMPARE(networked.strSN, QStringLiteral("TB1001"));
     QCOMPARE(networked.strServerIP, QStringLiteral("10.9.0.1"));
     QCOMPARE(networked.nServerPort, 1195);
@@ -272,7 +275,7 @@ void TestProtocolMgmtServer::userNetworksABox() {
     query.strPasswd = "wrong";
     Reply refused = Wait(m_protocol.QueryBoxInfo(&m_manager, m_address, m_usrToken, query));
     QVERIFY(!m_protocol.ParseQueryBoxInfo(refused.get(), info, text, bDropLine));
-    QCOMPARE(text, QString::fromUtf8("拉取设备状态信息失败，用户无权限"));
+    QCOMPARE(text, ResultText(ReplyTexts::kDeviceStatusRule, 2));
     QCOMPARE(info.strSN, QStringLiteral("TB1001"));
 
     Reply off = Wait(m_protocol.SetBoxVpn(&m_manager, m_address, m_usrToken, "TB1001", boxPasswd, false));
@@ -281,7 +284,7 @@ void TestProtocolMgmtServer::userNetworksABox() {
     QVERIFY(m_server->Report("TB1001", {{"online", "false"}}).Succeeded());
     Reply offline = Wait(m_protocol.SetBoxVpn(&m_manager, m_address, m_usrToken, "TB1001", boxPasswd, true));
     QVERIFY(!m_protocol.ParseSetBoxVpn(offline.get(), networked, text, bDropLine));
-    QCOMPARE(text, QString::fromUtf8("设备组网失败，设备不在线"));
+    QCOMPARE(text, ResultText(ReplyTexts::kDeviceVpnRule, 5, ReplyTexts::kVpnOnFailed));
     QVERIFY(!bDropLine);
 }
 
@@ -305,13 +308,13 @@ void TestProtocolMgmtServer::signOutDropsTheToken() {
 
     Reply lateBeat = Wait(m_protocol.SendHeartBeats(&m_manager, m_address, m_usrToken));
     QVERIFY(!m_protocol.ParseHeartBeats(lateBeat.get(), text, bDropLine));
-    QCOMPARE(text, QString::fromUtf8("连接超时"));
+    QCOMPARE(text, ResultText(ReplyTexts::kBeatsRule, 1));
     QVERIFY(bDropLine);
 
     Reply list = Wait(m_protocol.QueryBoxList(&m_manager, m_address, m_usrToken));
     QVector<stBoxData> boxes;
     m_protocol.ParseQueryBoxList(list.get(), boxes, text, bDropLine);
-    QCOMPARE(text, QString::fromUtf8("拉取设备列表状态相关信息失败，连接超时"));
+    QCOMPARE(text, ResultText(ReplyTexts::kDeviceListRule, 1));
     QVERIFY(bDropLine);
     QVERIFY(boxes.isEmpty());
 }

@@ -9,8 +9,12 @@
 #include <functional>
 
 #include "RawHttpServer.h"
+#include "ReplyTexts.h"
 #include "ServerClient.h"
 #include "ServerProtocol.h"
+
+using ReplyTexts::DefaultText;
+using ReplyTexts::ResultText;
 
 using SendFn = std::function<QNetworkReply*(const ServerProtocol&, QNetworkAccessManager*, const QString&)>;
 Q_DECLARE_METATYPE(SendFn)
@@ -264,7 +268,7 @@ void TestProtocolRequests::replyAnnouncedTooLargeIsAborted() {
     QString text;
     bool bDropLine = true;
     QVERIFY(!protocol.ParseQueryBoxList(reply, boxes, text, bDropLine));
-    QCOMPARE(text, QString::fromUtf8("拉取设备列表状态相关信息失败，未知错误"));
+    QCOMPARE(text, DefaultText(ReplyTexts::kDeviceListRule));
     QVERIFY(!bDropLine);
     reply->deleteLater();
 }
@@ -286,7 +290,7 @@ void TestProtocolRequests::replyGrowingTooLargeIsAborted() {
     QString text;
     bool bDropLine = true;
     QVERIFY(!protocol.ParseQueryAllUsrs(reply, usrs, text, bDropLine));
-    QCOMPARE(text, QString::fromUtf8("拉取用户列表信息失败，未知错误"));
+    QCOMPARE(text, DefaultText(ReplyTexts::kUsrListRule));
     QVERIFY(!bDropLine);
     reply->deleteLater();
 }
@@ -316,7 +320,7 @@ void TestProtocolRequests::replyBodyIsReadWhole() {
     QVERIFY(protocol.ParseQueryBoxList(reply, boxes, text, bDropLine));
     QCOMPARE(boxes.size(), count);
     QCOMPARE(boxes.last().strSN, QStringLiteral("SN%1").arg(count - 1));
-    QCOMPARE(text, QString::fromUtf8("拉取设备列表状态相关信息成功"));
+    QCOMPARE(text, ResultText(ReplyTexts::kDeviceListRule, 0));
     reply->deleteLater();
 }
 
@@ -362,7 +366,7 @@ void TestProtocolRequests::hugeOrEndlessReplyIsRefusedInBoundedMemory() {
     QString text;
     bool bDropLine = true;
     QVERIFY(!protocol.ParseQueryBoxList(reply, boxes, text, bDropLine));
-    QCOMPARE(text, QString::fromUtf8("拉取设备列表状态相关信息失败，未知错误"));
+    QCOMPARE(text, DefaultText(ReplyTexts::kDeviceListRule));
     QVERIFY(!bDropLine);
     reply->deleteLater();
 
@@ -416,7 +420,7 @@ void TestProtocolRequests::encodedReplyIsRefused() {
     QString text;
     bool bDropLine = true;
     QVERIFY(!protocol.ParseQueryBoxList(reply, boxes, text, bDropLine));
-    QCOMPARE(text, QString::fromUtf8("拉取设备列表状态相关信息失败，未知错误"));
+    QCOMPARE(text, DefaultText(ReplyTexts::kDeviceListRule));
     QVERIFY(boxes.isEmpty());
     QVERIFY(!bDropLine);
     reply->deleteLater();

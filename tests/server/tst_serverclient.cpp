@@ -4,8 +4,12 @@
 #include <QTest>
 
 #include "DelayingProxy.h"
+#include "ReplyTexts.h"
 #include "SignInFixture.h"
 #include "StallRelay.h"
+
+using ReplyTexts::DefaultText;
+using ReplyTexts::ResultText;
 
 // The server client against the real management server on loopback.
 class TestServerClient : public SignInFixture {
@@ -30,9 +34,9 @@ private slots:
         QTest::newRow("user with rights") << "alice"
                                           << "alice-pw" << true << true << 1 << 7 << "VPN服务器登录成功";
         QTest::newRow("wrong password") << "alice"
-                                        << "nope" << true << false << 0 << 0 << "登录失败，用户名或密码无效";
+                                        << "nope" << true << false << 0 << 0 << ResultText(ReplyTexts::kLoginRule, 1);
         QTest::newRow("unreachable") << "alice"
-                                     << "alice-pw" << false << false << 0 << 0 << "登录失败，未知错误";
+                                     << "alice-pw" << false << false << 0 << 0 << DefaultText(ReplyTexts::kLoginRule);
     }
     void signInOutcomes() {
         QFETCH(QString, user);
@@ -94,7 +98,7 @@ private slots:
         client.QueryAllUsrs();
         QVERIFY(answered.wait(30000));
         QCOMPARE(order.mid(order.size() - 2),
-                 (QStringList{QStringLiteral("list:0:拉取用户列表信息失败，连接超时"), QStringLiteral("drop")}));
+                 (QStringList{"list:0:" + ResultText(ReplyTexts::kUsrListRule, 1), QStringLiteral("drop")}));
         QVERIFY(!client.IsLogin());
         QVERIFY(!client.IsLogout());  // the stale token stays
 

@@ -24,10 +24,14 @@
 #include "ErrMsgBox.h"
 #include "MgmtServerProcess.h"
 #include "PixmapLineEdit.h"
+#include "ReplyTexts.h"
 #include "SecretStore.h"
 #include "ServerClient.h"
 #include "TestPki.h"
 #include "WidgetTestMain.h"
+
+using ReplyTexts::DefaultText;
+using ReplyTexts::ResultText;
 
 namespace {
 
@@ -99,7 +103,7 @@ private slots:
         QVERIFY(m_server.Start());
         const QByteArray admin = m_server.AdminToken();
         QVERIFY(m_server.AddUser(admin, "alice", "alice-pw", 5));
-        QVERIFY(m_server.Get("/user/logout", {{"token", admin}}).Succeeded());
+        QVERIFY(m_server.Get(ServerPaths::PathLogout, {{"token", admin}}).Succeeded());
     }
     void init() {
         Platform::OpenSettings()->clear();
@@ -162,10 +166,17 @@ private slots:
         QTest::newRow("password of 21") << "" << "alice" << QString(21, 'p') << "登录失败" << "用户密码太长";
         QTest::newRow("no server") << "-" << "alice" << ok << "登录失败" << "登录服务器未指定";
         // At the length limits the input passes and reaches the server, which refuses it.
-        QTest::newRow("name of 128") << "" << QString(128, 'a') << ok << "登录错误" << "登录失败，用户名密码过长";
-        QTest::newRow("password of 20") << "" << "alice" << QString(20, 'p') << "登录错误" << "登录失败，用户名或密码无效";
-        QTest::newRow("wrong password") << "" << "alice" << "nope" << "登录错误" << "登录失败，用户名或密码无效";
-        QTest::newRow("unreachable") << "127.0.0.1:1" << "alice" << ok << "登录错误" << "登录失败，未知错误";
+        QTest::newRow("name of 128") << "" << QString(128, 'a') << ok << "登录错误"
+                                     << ResultText(ReplyTexts::kLoginRule, 11);
+        QTest::newRow("password of 20") << ""
+                                        << "alice" << QString(20, 'p') << "登录错误"
+                                        << ResultText(ReplyTexts::kLoginRule, 1);
+        QTest::newRow("wrong password") << ""
+                                        << "alice"
+                                        << "nope"
+                                        << "登录错误" << ResultText(ReplyTexts::kLoginRule, 1);
+        QTest::newRow("unreachable") << "127.0.0.1:1"
+                                     << "alice" << ok << "登录错误" << DefaultText(ReplyTexts::kLoginRule);
     }
     void failures() {
         QFETCH(QString, server);
@@ -205,7 +216,7 @@ private slots:
         QVERIFY(server.Start());
         const QByteArray admin = server.AdminToken();
         QVERIFY(server.AddUser(admin, "alice", "alice-pw", 5));
-        QVERIFY(server.Get("/user/logout", {{"token", admin}}).Succeeded());
+        QVERIFY(server.Get(ServerPaths::PathLogout, {{"token", admin}}).Succeeded());
         SetServer(server.Address());
         QVERIFY(server.Address().startsWith(QLatin1String("https://")));
 

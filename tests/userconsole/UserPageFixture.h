@@ -146,11 +146,11 @@ public:
         return server.Report(sn, {{"ip", "10.9.0." + QByteArray::number(++m_lastIp % 250)}}).Succeeded();
     }
     bool RemoveBox(const QByteArray& sn) {
-        return server.Get("/user/removeDevice", {{"token", admin}, {"sn", sn}}).Succeeded();
+        return server.Get(ServerPaths::PathRemoveDevice, {{"token", admin}, {"sn", sn}}).Succeeded();
     }
     // The box's networking as the server sees it, asked with the given sign-in.
     HttpReply Status(const QByteArray& token, const QByteArray& sn) {
-        return server.Get("/user/device/status",
+        return server.Get(ServerPaths::PathDeviceStatus,
                           {{"token", token},
                            {"sn", sn},
                            {"password", MgmtServerProcess::Md5Upper(Platform::DefaultBoxPassword().toUtf8())}});

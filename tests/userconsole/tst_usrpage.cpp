@@ -12,9 +12,12 @@
 #include "DelayingProxy.h"
 #include "FilterBar.h"
 #include "ModalAnswer.h"
+#include "ReplyTexts.h"
 #include "TunnelTestSupport.h"
 #include "UserPageFixture.h"
 #include "WidgetTestMain.h"
+
+using ReplyTexts::ResultText;
 
 using namespace UserPageTest;
 
@@ -78,7 +81,7 @@ private slots:
         // Another user networks AN3: occupied for ann.
         const QByteArray other = m_peer.server.Login("ann2", Peer::Password("ann2"));
         QVERIFY(m_peer.server
-                    .Get("/user/device/instruct/vpn",
+                    .Get(ServerPaths::PathDeviceVpn,
                          {{"token", other},
                           {"sn", "AN3"},
                           {"password", MgmtServerProcess::Md5Upper(Platform::DefaultBoxPassword().toUtf8())},
@@ -128,7 +131,7 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(connected.size(), 0);
         QCOMPARE(boxes.All().size(), 0);
-        m_peer.server.Get("/user/logout", {{"token", other}});
+        m_peer.server.Get(ServerPaths::PathLogout, {{"token", other}});
     }
 
     // The selection follows the box when rows move; a box that disappears leaves it on the same row.
@@ -345,10 +348,10 @@ private slots:
         QVERIFY(m_peer.AddUserWithBoxes("hank2", 0, {}));
         QVERIFY(m_peer.server.Associate(m_peer.admin, "hank2", {"HK2"}));
         const QByteArray other = m_peer.server.Login("hank2", Peer::Password("hank2"));
-        const auto signOutOther = qScopeGuard([&] { m_peer.server.Get("/user/logout", {{"token", other}}); });
+        const auto signOutOther = qScopeGuard([&] { m_peer.server.Get(ServerPaths::PathLogout, {{"token", other}}); });
         const QByteArray password = MgmtServerProcess::Md5Upper(Platform::DefaultBoxPassword().toUtf8());
         QVERIFY(m_peer.server
-                    .Get("/user/device/instruct/vpn",
+                    .Get(ServerPaths::PathDeviceVpn,
                          {{"token", other}, {"sn", "HK2"}, {"password", password}, {"vpn", "true"}})
                     .Succeeded());
 
@@ -397,7 +400,8 @@ private slots:
         QVERIFY(m_peer.server.Report("EV1", {{"online", "false"}}).Succeeded());
         s.Button("connectDeviceBtn")->click();
         QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(QStringLiteral("错误提示")), 1, kLong);
-        QCOMPARE(boxes.LastText(QStringLiteral("错误提示")), QStringLiteral("设备组网失败，设备不在线"));
+        QCOMPARE(boxes.LastText(QStringLiteral("错误提示")),
+                 ResultText(ReplyTexts::kDeviceVpnRule, 5, ReplyTexts::kVpnOnFailed));
         QVERIFY(!s.Busy());
         QVERIFY(!s.link.TunnelProcess().IsRunning());
     }
@@ -440,7 +444,7 @@ private slots:
 
         AnswerDialog({{"snLineEdit", "FA2"}});  // again: refused by the server
         s.Button("addDevBtn")->click();
-        QCOMPARE(boxes.LastText(QStringLiteral("添加设备提示")), QStringLiteral("添加设备失败，不能重复添加"));
+        QCOMPARE(boxes.LastText(QStringLiteral("添加设备提示")), ResultText(ReplyTexts::kAddDeviceRule, 3));
         QVERIFY(s.Button("addDevBtn")->isEnabled());
 
         AnswerDialog({}, false);  // cancelled: nothing sent
@@ -507,7 +511,7 @@ private slots:
                       {"newPasswdLineEdit", "brand-new-pw"},
                       {"confirmPasswdLineEdit", "brand-new-pw"}});
         menu->actions().at(0)->trigger();
-        QCOMPARE(boxes.LastText(QStringLiteral("错误提示")), QStringLiteral("修改用户密码失败，旧密码错误"));
+        QCOMPARE(boxes.LastText(QStringLiteral("错误提示")), ResultText(ReplyTexts::kUsrPasswdRule, 4));
         QCOMPARE(s.exits->size(), 0);
         QVERIFY(s.page->IsListening());
 
@@ -525,7 +529,7 @@ private slots:
         QVERIFY(out.wait(kLong));
         const QByteArray token = m_peer.server.Login("gus", "brand-new-pw");
         QVERIFY(!token.isEmpty());
-        m_peer.server.Get("/user/logout", {{"token", token}});
+        m_peer.server.Get(ServerPaths::PathLogout, {{"token", token}});
     }
 
     void exitFromMenu() {

@@ -5,10 +5,14 @@
 #include "AppFrmWnd.h"
 #include "AppLogin.h"
 #include "PixmapLineEdit.h"
+#include "ReplyTexts.h"
 #include "StallRelay.h"
 #include "TunnelTestSupport.h"
 #include "UserPageFixture.h"
 #include "WidgetTestMain.h"
+
+using ReplyTexts::DefaultText;
+using ReplyTexts::ResultText;
 
 using namespace UserPageTest;
 
@@ -58,7 +62,7 @@ private slots:
         QCOMPARE(m_peer->server.Stop(), 0);
         s.Button("connectDeviceBtn")->click();
         QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(kError), 1, kLong);
-        QCOMPARE(boxes.LastText(kError), QStringLiteral("设备组网失败，未知错误"));
+        QCOMPARE(boxes.LastText(kError), DefaultText(ReplyTexts::kDeviceVpnRule, ReplyTexts::kVpnOnFailed));
         QVERIFY(!s.Busy());
         QVERIFY(!s.link.TunnelProcess().IsRunning());
         QCOMPARE(s.Button("connectDeviceBtn")->text(), QStringLiteral("联机设备"));
@@ -129,7 +133,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(failures >= 2, kLong);
         s.page->SetRefreshInterval(3600 * 1000);
         QCOMPARE(relay.MostHeldAtOnce(), 1);
-        QCOMPARE(boxes.LastText(kError), QStringLiteral("拉取设备列表状态相关信息失败，未知错误"));
+        QCOMPARE(boxes.LastText(kError), DefaultText(ReplyTexts::kDeviceListRule));
     }
 
     // With the server gone, every refresh tick fails; while its error box is open the next failures add
@@ -154,7 +158,7 @@ private slots:
         QCOMPARE(boxes.MaxOpen(), 1);
         for (const auto& shown : boxes.All()) {
             QCOMPARE(shown.title, kError);
-            QCOMPARE(shown.text, QStringLiteral("拉取设备列表状态相关信息失败，未知错误"));
+            QCOMPARE(shown.text, DefaultText(ReplyTexts::kDeviceListRule));
         }
         QCOMPARE(s.Rows(), 1);
         QCOMPARE(s.Cell(0, 0), QStringLiteral("dot1"));
@@ -168,10 +172,10 @@ private slots:
         Session s(*m_peer);
         QVERIFY(OpenPage(s, "eli"));
         const QByteArray oldToken = s.Token();
-        QVERIFY(m_peer->server.Get("/user/logout", {{"token", oldToken}}).Succeeded());
+        QVERIFY(m_peer->server.Get(ServerPaths::PathLogout, {{"token", oldToken}}).Succeeded());
         s.page->SetRefreshInterval(1000);
         QTRY_VERIFY_WITH_TIMEOUT(boxes.Count(kOffline) == 1 && s.page->IsListening(), kLong);
-        QCOMPARE(boxes.LastText(kError), QStringLiteral("拉取设备列表状态相关信息失败，连接超时"));
+        QCOMPARE(boxes.LastText(kError), ResultText(ReplyTexts::kDeviceListRule, 1));
         QCOMPARE(boxes.LastText(kOffline), QStringLiteral("用户掉线了，是否重连"));
         QVERIFY(boxes.All().last().hasCancel);
         QVERIFY(s.client.IsLogin());
@@ -185,7 +189,7 @@ private slots:
 
         // ... and a second loss is noticed again; declining leaves the page.
         boxes.Reject(kOffline);
-        QVERIFY(m_peer->server.Get("/user/logout", {{"token", s.Token()}}).Succeeded());
+        QVERIFY(m_peer->server.Get(ServerPaths::PathLogout, {{"token", s.Token()}}).Succeeded());
         QTRY_COMPARE_WITH_TIMEOUT(s.exits->size(), 1, kLong);
         QCOMPARE(boxes.Count(kOffline), 2);
         QVERIFY(!s.page->IsListening());
@@ -196,12 +200,13 @@ private slots:
         Session s(*m_peer);
         QVERIFY(OpenPage(s, "fox"));
         // The account goes: every sign-in is refused from now on.
-        QVERIFY(m_peer->server.Get("/user/remove", {{"token", m_peer->admin}, {"user", "fox"}}).Succeeded());
+        QVERIFY(
+            m_peer->server.Get(ServerPaths::PathUsrRemove, {{"token", m_peer->admin}, {"user", "fox"}}).Succeeded());
         boxes.Reject(QStringLiteral("登录错误"));
         s.Button("deviceListQueryBtn")->click();
         QTRY_COMPARE_WITH_TIMEOUT(s.exits->size(), 1, kLong);
         QCOMPARE(boxes.Count(kOffline), 1);
-        QCOMPARE(boxes.LastText(QStringLiteral("登录错误")), QStringLiteral("登录失败，用户名或密码无效"));
+        QCOMPARE(boxes.LastText(QStringLiteral("登录错误")), ResultText(ReplyTexts::kLoginRule, 1));
         QVERIFY(boxes.All().last().hasCancel);
         QVERIFY(!s.page->IsListening());
     }
@@ -264,7 +269,8 @@ private slots:
         QVERIFY(add->isEnabled());  // the access bits of the sign-in reach the page
         QVERIFY(!page->findChild<QPushButton*>(QStringLiteral("delDevBtn"))->isEnabled());
 
-        QVERIFY(m_peer->server.Get("/user/logout", {{"token", frame.Client()->State().strToken.toUtf8()}}).Succeeded());
+        QVERIFY(m_peer->server.Get(ServerPaths::PathLogout, {{"token", frame.Client()->State().strToken.toUtf8()}})
+                    .Succeeded());
         page->SetRefreshInterval(200);
         QTRY_COMPARE_WITH_TIMEOUT(stack->currentIndex(), 0, kLong);
         QTRY_VERIFY_WITH_TIMEOUT(!page, kLong);
