@@ -1,10 +1,27 @@
-# add_tarvo_library(name SOURCES ... [LIBS ...])
-#   One library per src/<area>. Sources may include .ui and .qrc files.
+# tarvo_include_root(target)
+#   Headers are included as seen from src/ ("server/ServerClient.h", "platform/native/NativeProcess.h"). Each
+#   library exports a root of its own in the build tree that holds only its folder (a link to it), so a target
+#   finds the headers of the libraries it links, and a header of any other library fails to build. The folder
+#   itself stays visible to the library's own sources (and the headers uic writes for its forms).
+function(tarvo_include_root target)
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  set(root ${CMAKE_BINARY_DIR}/include/${target})
+  get_filename_component(parent ${root}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  if(NOT IS_SYMLINK ${root}/${folder})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${folder} SYMBOLIC)
+  endif()
+  target_include_directories(${target} PUBLIC ${root} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+endfunction()
+
+# add_tarvo_library(name SOURCES ... [LIBS ...] [PRIVATE_LIBS ...])
+#   One library per src/<area>. Sources may include .ui and .qrc files. LIBS are the libraries its headers
+#   include (its users see them too); PRIVATE_LIBS those only its own sources use.
 function(add_tarvo_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PRIVATE_LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  tarvo_include_root(${name})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
 # add_tarvo_test(name LABEL area SOURCES ... [LIBS ...] [TIMEOUT s] [ENV VAR=value ...] [ARGS ...] [WINDOWS])
@@ -27,7 +44,7 @@ function(add_tarvo_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt5::Test)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
   if(WIN32)
     # Under wine: Qt's variables pass as WINEQT_*; the runner (scripts/windows-test.sh) sets the prefix, the

@@ -6,7 +6,7 @@
 #include <QStringList>
 
 #include "EnglishUi.h"
-#include "ErrMsgBox.h"
+#include "widgets/ErrMsgBox.h"
 
 class EnglishBoxes {
 public:

@@ -18,7 +18,7 @@
 #include <QTextDocument>
 #include <functional>
 
-#include "Language.h"
+#include "i18n/Language.h"
 
 // The English translations, installed into this test program as start-up installs them.
 inline bool UseEnglish() { return Language::Install(QStringLiteral("en")); }

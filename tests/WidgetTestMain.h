@@ -6,8 +6,8 @@
 #include <QApplication>
 #include <QTest>
 
-#include "AppFonts.h"
-#include "TarvoResources.h"
+#include "widgets/AppFonts.h"
+#include "resources/TarvoResources.h"
 
 #define TARVO_WIDGET_TEST_MAIN(TestClass)                \
     int main(int argc, char** argv) {                    \

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "MgmtServerProcess.h"
-#include "ServerClient.h"
+#include "server/ServerClient.h"
 #include "TestPki.h"
 
 namespace {

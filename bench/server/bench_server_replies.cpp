@@ -6,7 +6,7 @@
 
 #include <QByteArray>
 
-#include "ServerProtocol.h"
+#include "server/ServerProtocol.h"
 
 namespace {
 

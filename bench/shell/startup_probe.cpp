@@ -1,8 +1,8 @@
 // The client's own start-up (the same call as its main) for bench_startup, ended when the login page first
 // paints.
-#include "AppLogin.h"
+#include "shell/AppLogin.h"
 #include "FirstPaint.h"
-#include "Startup.h"
+#include "shell/Startup.h"
 
 namespace {
 struct IsLoginPage {

@@ -17,13 +17,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "Adapters.h"
-#include "AppFonts.h"
+#include "platform/native/Adapters.h"
+#include "widgets/AppFonts.h"
 #include "BenchHome.h"
 #include "OpenVpnLab.h"
-#include "RemoteNetPanel.h"
-#include "TarvoResources.h"
-#include "TunnelWatch.h"
+#include "userconsole/RemoteNetPanel.h"
+#include "resources/TarvoResources.h"
+#include "tunnel/TunnelWatch.h"
 #include "UserPageFixture.h"
 
 namespace {

@@ -17,17 +17,17 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "AppFonts.h"
-#include "AppFrmWnd.h"
-#include "AppLogin.h"
-#include "AppSettings.h"
+#include "widgets/AppFonts.h"
+#include "shell/AppFrmWnd.h"
+#include "shell/AppLogin.h"
+#include "platform/AppSettings.h"
 #include "BenchHome.h"
-#include "ErrMsgBox.h"
+#include "widgets/ErrMsgBox.h"
 #include "MgmtServerProcess.h"
-#include "PixmapLineEdit.h"
-#include "ServerClient.h"
-#include "TarvoResources.h"
-#include "UserPage.h"
+#include "widgets/PixmapLineEdit.h"
+#include "server/ServerClient.h"
+#include "resources/TarvoResources.h"
+#include "userconsole/UserPage.h"
 
 namespace {
 

@@ -19,15 +19,15 @@
 #include <memory>
 #include <string>
 
-#include "AppFonts.h"
-#include "BoxFavourites.h"
-#include "BoxLink.h"
-#include "ErrMsgBox.h"
-#include "FilterBar.h"
-#include "ServerClient.h"
-#include "ServerProtocol.h"
-#include "TarvoResources.h"
-#include "UserPage.h"
+#include "widgets/AppFonts.h"
+#include "userconsole/BoxFavourites.h"
+#include "boxlink/BoxLink.h"
+#include "widgets/ErrMsgBox.h"
+#include "widgets/FilterBar.h"
+#include "server/ServerClient.h"
+#include "server/ServerProtocol.h"
+#include "resources/TarvoResources.h"
+#include "userconsole/UserPage.h"
 
 namespace {
 

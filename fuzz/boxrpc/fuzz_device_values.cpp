@@ -3,7 +3,7 @@
 // that succeeds must write back to exactly the bytes it consumed (bools aside: any non-zero byte is true).
 //   fuzz_device_values -max_len=4096 seeds/
 
-#include <lumo/MemoryBuffer.h>
+#include "lumo/MemoryBuffer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <tuple>
 
-#include "DeviceCodec.h"
+#include "boxrpc/DeviceCodec.h"
 
 using Lumo::utils::MemoryBuffer;
 

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string>
 
-#include "EthernetCheck.h"
-#include "IPAddressText.h"
+#include "confpages/EthernetCheck.h"
+#include "confpages/IPAddressText.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "DiscoveryProtocol.h"
+#include "discovery/DiscoveryProtocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::uint32_t number = 1;

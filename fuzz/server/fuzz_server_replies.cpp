@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "JsonReader.h"
-#include "ServerProtocol.h"
+#include "server/JsonReader.h"
+#include "server/ServerProtocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const QUrl statusUrl(QLatin1String("http://127.0.0.1") + ServerProtocol::PathDeviceStatus +

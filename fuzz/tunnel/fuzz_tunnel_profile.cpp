@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "TunnelProfile.h"
+#include "tunnel/TunnelProfile.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "BoxSimulator.h"
 
-#include <lumo/DispatchServer.h>
+#include "lumo/DispatchServer.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -8,7 +8,7 @@
 #include <tuple>
 
 #include "BoxLog.h"
-#include "DeviceCodec.h"
+#include "boxrpc/DeviceCodec.h"
 #include "wire/BoxMethods.h"
 
 BoxSimulator::BoxSimulator() = default;

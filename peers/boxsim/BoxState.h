@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "DeviceRecords.h"
+#include "boxrpc/DeviceRecords.h"
 
 // Everything a simulated box knows about itself, and the rules by which it accepts new settings. Reads
 // that change over time (storage, signal, connection duration) take the simulator's clock in

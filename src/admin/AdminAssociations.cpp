@@ -1,11 +1,11 @@
 // The admin page's associations: the boxes of a user and the users of a box, each asked for, chosen in a
 // dialog and saved.
 
-#include "AdminPage.h"
-#include "BoxAssociateDlg.h"
-#include "FilteredTable.h"
-#include "ServerClient.h"
-#include "UserAssociateDlg.h"
+#include "admin/AdminPage.h"
+#include "admin/BoxAssociateDlg.h"
+#include "widgets/FilteredTable.h"
+#include "server/ServerClient.h"
+#include "admin/UserAssociateDlg.h"
 
 void AdminPage::DeviceAssociate() {
     const ListTableModel* table = m_usrModel;

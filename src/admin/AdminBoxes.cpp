@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "AdminPage.h"
-#include "BoxAddDlg.h"
-#include "BoxDeleteDlg.h"
-#include "BoxEditDlg.h"
-#include "FilteredTable.h"
-#include "ServerClient.h"
+#include "admin/AdminPage.h"
+#include "forms/BoxAddDlg.h"
+#include "forms/BoxDeleteDlg.h"
+#include "forms/BoxEditDlg.h"
+#include "widgets/FilteredTable.h"
+#include "server/ServerClient.h"
 
 QString AdminPage::BoxStateText(int nState) {
     switch (nState) {

@@ -1,4 +1,4 @@
-#include "AdminPage.h"
+#include "admin/AdminPage.h"
 
 #include <QDebug>
 #include <QHeaderView>
@@ -8,11 +8,11 @@
 #include <QTimerEvent>
 #include <tuple>
 
-#include "FilteredTable.h"
-#include "LostSignIn.h"
-#include "PasswdModifyDlg.h"
-#include "ServerClient.h"
-#include "SignalWait.h"
+#include "widgets/FilteredTable.h"
+#include "forms/LostSignIn.h"
+#include "forms/PasswdModifyDlg.h"
+#include "server/ServerClient.h"
+#include "widgets/SignalWait.h"
 #include "ui_AdminPage.h"
 
 namespace {

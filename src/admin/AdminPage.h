@@ -5,10 +5,10 @@
 #include <QVector>
 #include <QWidget>
 
-#include "BusyWidget.h"
-#include "ListTableModel.h"
-#include "PageModal.h"
-#include "ServerRecords.h"
+#include "widgets/BusyWidget.h"
+#include "admin/ListTableModel.h"
+#include "widgets/PageModal.h"
+#include "server/ServerRecords.h"
 
 class FilteredTable;
 class QDialog;

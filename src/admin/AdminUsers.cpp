@@ -2,12 +2,12 @@
 
 #include <tuple>
 
-#include "AdminPage.h"
-#include "FilteredTable.h"
-#include "ServerClient.h"
-#include "SignalWait.h"
-#include "UserDeleteDlg.h"
-#include "UserInfoDlg.h"
+#include "admin/AdminPage.h"
+#include "widgets/FilteredTable.h"
+#include "server/ServerClient.h"
+#include "widgets/SignalWait.h"
+#include "admin/UserDeleteDlg.h"
+#include "admin/UserInfoDlg.h"
 
 QString AdminPage::UsrStateText(bool bOnline) {
     return bOnline ? tr("在线") : tr("离线");

@@ -1,4 +1,4 @@
-#include "AssocTable.h"
+#include "admin/AssocTable.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

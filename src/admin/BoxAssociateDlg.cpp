@@ -1,8 +1,8 @@
-#include "BoxAssociateDlg.h"
+#include "admin/BoxAssociateDlg.h"
 
 #include <QHeaderView>
 
-#include "AssocTable.h"
+#include "admin/AssocTable.h"
 #include "ui_BoxAssociateDlg.h"
 
 BoxAssociateDlg::BoxAssociateDlg(QVector<stBoxAssocData> data, QWidget* parent)

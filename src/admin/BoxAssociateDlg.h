@@ -2,8 +2,8 @@
 
 #include <QVector>
 
-#include "FramelessWindow.h"
-#include "ServerRecords.h"
+#include "widgets/FramelessWindow.h"
+#include "server/ServerRecords.h"
 
 namespace Ui {
 class BoxAssociateDlg;

@@ -1,4 +1,4 @@
-#include "ListTableModel.h"
+#include "admin/ListTableModel.h"
 
 ListTableModel::ListTableModel(const QStringList& headers, const QVector<int>& alignments, int iconColumn,
                                QObject* parent)

@@ -1,6 +1,6 @@
-#include "UserAssociateDlg.h"
+#include "admin/UserAssociateDlg.h"
 
-#include "AssocTable.h"
+#include "admin/AssocTable.h"
 #include "ui_UserAssociateDlg.h"
 
 UserAssociateDlg::UserAssociateDlg(QVector<stUsrAssocData> data, QWidget* parent)

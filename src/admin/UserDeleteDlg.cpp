@@ -1,4 +1,4 @@
-#include "UserDeleteDlg.h"
+#include "admin/UserDeleteDlg.h"
 
 #include "ui_UserDeleteDlg.h"
 

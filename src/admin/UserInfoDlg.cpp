@@ -1,10 +1,10 @@
-#include "UserInfoDlg.h"
+#include "admin/UserInfoDlg.h"
 
 #include <QDebug>
 #include <QRegExp>
 
-#include "InputRules.h"
-#include "ServerRecords.h"
+#include "forms/InputRules.h"
+#include "server/ServerRecords.h"
 #include "ui_UserInfoDlg.h"
 
 UserInfoDlg::UserInfoDlg(QWidget* parent) : FramelessDialog(parent), m_ui(new Ui::UserInfoDlg) {

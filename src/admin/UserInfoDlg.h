@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "FramelessWindow.h"
+#include "widgets/FramelessWindow.h"
 
 namespace Ui {
 class UserInfoDlg;

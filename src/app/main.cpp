@@ -1,3 +1,3 @@
-#include "Startup.h"
+#include "shell/Startup.h"
 
 int main(int argc, char** argv) { return Startup::Run(argc, argv); }

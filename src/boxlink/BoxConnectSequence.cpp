@@ -1,4 +1,4 @@
-#include "BoxConnectSequence.h"
+#include "boxlink/BoxConnectSequence.h"
 
 #include <QNetworkReply>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ServerSequence.h"
+#include "boxlink/ServerSequence.h"
 
 // Networks a box with the PC at the server: switch the box's VPN on, then read its status.
 class BoxConnectSequence : public ServerSequence {

@@ -1,11 +1,11 @@
-#include "BoxLink.h"
+#include "boxlink/BoxLink.h"
 
-#include "AppSettings.h"
-#include "NativeFile.h"
-#include "NativeText.h"
-#include "RuntimeDir.h"
-#include "ServerClient.h"
-#include "Tunnel.h"
+#include "platform/AppSettings.h"
+#include "platform/native/NativeFile.h"
+#include "platform/NativeText.h"
+#include "platform/RuntimeDir.h"
+#include "server/ServerClient.h"
+#include "tunnel/Tunnel.h"
 
 BoxLink::BoxLink(ServerClient* client, QObject* parent) : QObject(parent), m_client(client) {
     RegisterServerMetaTypes();

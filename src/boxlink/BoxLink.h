@@ -3,11 +3,11 @@
 #include <QObject>
 #include <QString>
 
-#include "BoxConnectSequence.h"
-#include "BoxReleaseSequence.h"
-#include "ChildProcess.h"
-#include "ServerRecords.h"
-#include "TunnelWatch.h"
+#include "boxlink/BoxConnectSequence.h"
+#include "boxlink/BoxReleaseSequence.h"
+#include "platform/ChildProcess.h"
+#include "server/ServerRecords.h"
+#include "tunnel/TunnelWatch.h"
 
 class ServerClient;
 

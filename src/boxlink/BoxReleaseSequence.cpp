@@ -1,4 +1,4 @@
-#include "BoxReleaseSequence.h"
+#include "boxlink/BoxReleaseSequence.h"
 
 #include <QNetworkReply>
 

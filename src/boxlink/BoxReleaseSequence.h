@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ServerSequence.h"
+#include "boxlink/ServerSequence.h"
 
 // Takes a box out of the PC's VPN at the server: find it in the list, read its status, switch its VPN off.
 class BoxReleaseSequence : public ServerSequence {

@@ -1,4 +1,4 @@
-#include "ServerSequence.h"
+#include "boxlink/ServerSequence.h"
 
 namespace {
 // The run a request was sent for, kept on its reply.

@@ -7,9 +7,9 @@
 #include <functional>
 #include <memory>
 
-#include "ReplyRouter.h"
-#include "ServerProtocol.h"
-#include "ServerRecords.h"
+#include "server/ReplyRouter.h"
+#include "server/ServerProtocol.h"
+#include "server/ServerRecords.h"
 
 // The shape shared by the box's server sequences: numbered request steps, replies routed by path on the
 // sequence's own network manager, a snapshot of the sign-in and the box that is handed back once.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceReadJob.h"
+#include "boxrpc/DeviceReadJob.h"
 
 // Addressing of one adapter.
 class AdapterReadJob : public DeviceReadJob<AdapterReadJob, stAdapterCommonInfo> {

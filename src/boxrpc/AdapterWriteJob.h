@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceWriteJob.h"
+#include "boxrpc/DeviceWriteJob.h"
 
 // Writes one adapter's addressing.
 class AdapterWriteJob : public DeviceWriteJob<AdapterWriteJob, stAdapterCommonInfo> {

@@ -1,4 +1,4 @@
-#include "BoxJob.h"
+#include "boxrpc/BoxJob.h"
 
 BoxJob::~BoxJob() = default;
 

@@ -1,4 +1,4 @@
-#include "BoxJobQueue.h"
+#include "boxrpc/BoxJobQueue.h"
 
 BoxJobQueue::~BoxJobQueue() {
     Stop();

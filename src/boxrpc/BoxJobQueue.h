@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "BoxJob.h"
+#include "boxrpc/BoxJob.h"
 
 // Runs posted jobs one at a time, in posting order, on its own worker thread, and deletes each after it
 // ran. Stopping lets the running job finish (ending any wait it has for the user as a cancellation) and

@@ -1,15 +1,15 @@
-#include "BoxRpcClient.h"
+#include "boxrpc/BoxRpcClient.h"
 
-#include <lumo/DispatchClient.h>
-#include <lumo/Exception.h>
-#include <lumo/SyncProxy.h>
-#include <lumo/TCPClient.h>
+#include "lumo/DispatchClient.h"
+#include "lumo/Exception.h"
+#include "lumo/SyncProxy.h"
+#include "lumo/TCPClient.h"
 
 #include <QCryptographicHash>
 #include <new>
 
-#include "DeviceCodec.h"
-#include "DeviceProxyCall.h"
+#include "boxrpc/DeviceCodec.h"
+#include "boxrpc/DeviceProxyCall.h"
 #include "wire/BoxMethods.h"
 
 struct BoxRpcClient::Connection {

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <lumo/Address.h>
+#include "lumo/Address.h"
 
 #include <memory>
 #include <mutex>
 #include <string>
 
-#include "DeviceRecords.h"
+#include "boxrpc/DeviceRecords.h"
 
 namespace Lumo {
 namespace RPC {

@@ -1,4 +1,4 @@
-#include "ConnJob.h"
+#include "boxrpc/ConnJob.h"
 
 ConnJob::ConnJob(BoxRpcClient* client, Lumo::Net::Address address) : m_client(client), m_address(address) {}
 

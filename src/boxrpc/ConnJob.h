@@ -1,9 +1,9 @@
 #pragma once
 
-#include <lumo/Address.h>
+#include "lumo/Address.h"
 
-#include "BoxJob.h"
-#include "BoxRpcClient.h"
+#include "boxrpc/BoxJob.h"
+#include "boxrpc/BoxRpcClient.h"
 
 // Connects the client to a box's configuration service.
 class ConnJob : public BoxJob {

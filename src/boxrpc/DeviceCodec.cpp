@@ -1,6 +1,6 @@
-#include "DeviceCodec.h"
+#include "boxrpc/DeviceCodec.h"
 
-#include <lumo/Serialize.h>
+#include "lumo/Serialize.h"
 
 #include <cstdint>
 #include <type_traits>

@@ -15,12 +15,12 @@
 //
 // Every Read leaves its output untouched when it fails; the buffer position is then unspecified.
 
-#include <lumo/IBuffer.h>
-#include <lumo/String.h>
+#include "lumo/IBuffer.h"
+#include "lumo/String.h"
 
 #include <string>
 
-#include "DeviceRecords.h"
+#include "boxrpc/DeviceRecords.h"
 
 namespace DeviceCodec {
 

@@ -1,4 +1,4 @@
-#include "DeviceInfoReadJob.h"
+#include "boxrpc/DeviceInfoReadJob.h"
 
 DeviceInfoReadJob::DeviceInfoReadJob(BoxRpcClient* client)
     : m_runTimeInfoJob(client), m_sysInfoJob(client), m_spaceInfoJob(client) {}

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "BoxJob.h"
-#include "DeviceRecords.h"
-#include "RunTimeInfoJob.h"
-#include "SpaceInfoJob.h"
-#include "SysInfoJob.h"
+#include "boxrpc/BoxJob.h"
+#include "boxrpc/DeviceRecords.h"
+#include "boxrpc/RunTimeInfoJob.h"
+#include "boxrpc/SpaceInfoJob.h"
+#include "boxrpc/SysInfoJob.h"
 
 // Reads the system page: run-time, system and storage information, in this order, stopping at the first
 // failure and reporting what was collected so far.

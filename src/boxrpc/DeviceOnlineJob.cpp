@@ -1,4 +1,4 @@
-#include "DeviceOnlineJob.h"
+#include "boxrpc/DeviceOnlineJob.h"
 
 DeviceOnlineJob::DeviceOnlineJob(BoxRpcClient* client, Lumo::Net::Address address)
     : m_connJob(client, address),

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <lumo/Address.h>
+#include "lumo/Address.h"
 
 #include <QString>
 #include <string>
 
-#include "BoxJob.h"
-#include "ConnJob.h"
-#include "PasswdJob.h"
-#include "QueryLoginJob.h"
+#include "boxrpc/BoxJob.h"
+#include "boxrpc/ConnJob.h"
+#include "boxrpc/PasswdJob.h"
+#include "boxrpc/QueryLoginJob.h"
 
 // Brings a box online: connect, ask whether the project has a password, and if so check the password the user
 // gives. GetPasswd(this) asks the user-interface thread for it, which answers by calling SetPasswd directly.

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <lumo/DispatchClient.h>
-#include <lumo/Exception.h>
-#include <lumo/SyncProxy.h>
+#include "lumo/DispatchClient.h"
+#include "lumo/Exception.h"
+#include "lumo/SyncProxy.h"
 
-#include "DeviceCodec.h"
+#include "boxrpc/DeviceCodec.h"
 
 // The one proxy call behind every remote method of the box's services: the arguments after the method name
 // (the call still goes out when the library gives no argument buffer), the call, then the tagged result read

@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "BoxJob.h"
-#include "BoxRpcClient.h"
+#include "boxrpc/BoxJob.h"
+#include "boxrpc/BoxRpcClient.h"
 
 // The shape of every single-request read: make the record with its initial values, call the client, and report
 // the result of the call with the record whatever it was. Derived is the Q_OBJECT job class; it declares

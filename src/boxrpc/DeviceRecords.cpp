@@ -1,4 +1,4 @@
-#include "DeviceRecords.h"
+#include "boxrpc/DeviceRecords.h"
 
 #include <tuple>
 

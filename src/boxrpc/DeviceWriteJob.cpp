@@ -1,4 +1,4 @@
-#include "DeviceWriteJob.h"
+#include "boxrpc/DeviceWriteJob.h"
 
 #include <QCoreApplication>
 

@@ -3,8 +3,8 @@
 #include <QString>
 #include <functional>
 
-#include "BoxJob.h"
-#include "BoxRpcClient.h"
+#include "boxrpc/BoxJob.h"
+#include "boxrpc/BoxRpcClient.h"
 
 // What a write reports: the call failed, the box refused (any result but 0), or it applied the change.
 bool DeviceWriteOutcome(bool called, int result, QString* strErrMsg);

@@ -1,4 +1,4 @@
-#include "DisconnJob.h"
+#include "boxrpc/DisconnJob.h"
 
 DisconnJob::DisconnJob(BoxRpcClient* client) : m_client(client) {}
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BoxJob.h"
-#include "BoxRpcClient.h"
+#include "boxrpc/BoxJob.h"
+#include "boxrpc/BoxRpcClient.h"
 
 // Drops the client's connection.
 class DisconnJob : public BoxJob {

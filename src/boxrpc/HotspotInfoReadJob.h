@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceReadJob.h"
+#include "boxrpc/DeviceReadJob.h"
 
 // The Wi-Fi adapter as a hotspot.
 class HotspotInfoReadJob : public DeviceReadJob<HotspotInfoReadJob, stWifiHotspotInfo> {

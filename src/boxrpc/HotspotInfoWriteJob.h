@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceWriteJob.h"
+#include "boxrpc/DeviceWriteJob.h"
 
 // Writes the hotspot settings.
 class HotspotInfoWriteJob : public DeviceWriteJob<HotspotInfoWriteJob, stWifiHotspotInfo> {

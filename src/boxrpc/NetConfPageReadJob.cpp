@@ -1,4 +1,4 @@
-#include "NetConfPageReadJob.h"
+#include "boxrpc/NetConfPageReadJob.h"
 
 namespace {
 enum AdapterType { kEthernet = 0, k4G = 1, kWifi = 2 };

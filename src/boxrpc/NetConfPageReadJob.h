@@ -6,15 +6,15 @@
 #include <utility>
 #include <vector>
 
-#include "AdapterReadJob.h"
-#include "BoxJob.h"
-#include "DeviceRecords.h"
-#include "HotspotInfoReadJob.h"
-#include "NetListJob.h"
-#include "WifiInfoReadJob.h"
-#include "WifiListJob.h"
-#include "WifiModeReadJob.h"
-#include "_4GInfoReadJob.h"
+#include "boxrpc/AdapterReadJob.h"
+#include "boxrpc/BoxJob.h"
+#include "boxrpc/DeviceRecords.h"
+#include "boxrpc/HotspotInfoReadJob.h"
+#include "boxrpc/NetListJob.h"
+#include "boxrpc/WifiInfoReadJob.h"
+#include "boxrpc/WifiListJob.h"
+#include "boxrpc/WifiModeReadJob.h"
+#include "boxrpc/_4GInfoReadJob.h"
 
 // Reads the network page: the adapter list when no adapter is named (the first adapter is then read), the
 // adapter's addressing, and by its type the 4G connection, or the Wi-Fi work mode followed by the network list

@@ -1,4 +1,4 @@
-#include "NetConfPageWriteJob.h"
+#include "boxrpc/NetConfPageWriteJob.h"
 
 namespace {
 enum AdapterType { kEthernet = 0, k4G = 1, kWifi = 2 };

@@ -2,13 +2,13 @@
 
 #include <QString>
 
-#include "AdapterWriteJob.h"
-#include "BoxJob.h"
-#include "DeviceRecords.h"
-#include "HotspotInfoWriteJob.h"
-#include "WifiInfoWriteJob.h"
-#include "WifiModeWriteJob.h"
-#include "_4GInfoWriteJob.h"
+#include "boxrpc/AdapterWriteJob.h"
+#include "boxrpc/BoxJob.h"
+#include "boxrpc/DeviceRecords.h"
+#include "boxrpc/HotspotInfoWriteJob.h"
+#include "boxrpc/WifiInfoWriteJob.h"
+#include "boxrpc/WifiModeWriteJob.h"
+#include "boxrpc/_4GInfoWriteJob.h"
 
 // Writes the network page: an Ethernet adapter's addressing; a 4G adapter's settings; or a Wi-Fi adapter's
 // work mode followed by its client or hotspot settings. The first failure ends the chain with its text.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceReadJob.h"
+#include "boxrpc/DeviceReadJob.h"
 
 // The box's network adapters (name, number).
 class NetListJob : public DeviceReadJob<NetListJob, AdapterList> {

@@ -1,4 +1,4 @@
-#include "PasswdJob.h"
+#include "boxrpc/PasswdJob.h"
 
 PasswdJob::PasswdJob(BoxRpcClient* client) : m_client(client) {}
 

@@ -5,8 +5,8 @@
 #include <mutex>
 #include <string>
 
-#include "BoxJob.h"
-#include "BoxRpcClient.h"
+#include "boxrpc/BoxJob.h"
+#include "boxrpc/BoxRpcClient.h"
 
 // Checks the box's project password. The worker asks for it with GetPasswd() and waits until SetPasswd()
 // answers from the user-interface thread (code 1: the prompt was accepted; anything else: cancelled), or

@@ -1,4 +1,4 @@
-#include "QueryLoginJob.h"
+#include "boxrpc/QueryLoginJob.h"
 
 QueryLoginJob::QueryLoginJob(BoxRpcClient* client) : m_client(client) {}
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BoxJob.h"
-#include "BoxRpcClient.h"
+#include "boxrpc/BoxJob.h"
+#include "boxrpc/BoxRpcClient.h"
 
 // Asks whether the box's project needs a password, then whether the box is still there.
 class QueryLoginJob : public BoxJob {

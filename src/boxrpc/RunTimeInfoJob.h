@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceReadJob.h"
+#include "boxrpc/DeviceReadJob.h"
 
 // The box's application and identity.
 class RunTimeInfoJob : public DeviceReadJob<RunTimeInfoJob, stRunTimeInfo> {

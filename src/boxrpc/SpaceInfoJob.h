@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceReadJob.h"
+#include "boxrpc/DeviceReadJob.h"
 
 // Storage and memory sizes.
 class SpaceInfoJob : public DeviceReadJob<SpaceInfoJob, stSpaceInfo> {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceReadJob.h"
+#include "boxrpc/DeviceReadJob.h"
 
 // The box's operating system.
 class SysInfoJob : public DeviceReadJob<SysInfoJob, stSysInfo> {

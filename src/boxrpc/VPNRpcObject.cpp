@@ -1,13 +1,13 @@
-#include "VPNRpcObject.h"
+#include "boxrpc/VPNRpcObject.h"
 
-#include <lumo/DispatchClient.h>
-#include <lumo/TCPClient.h>
+#include "lumo/DispatchClient.h"
+#include "lumo/TCPClient.h"
 
 #include <QCryptographicHash>
 #include <QRegExp>
 #include <memory>
 
-#include "DeviceProxyCall.h"
+#include "boxrpc/DeviceProxyCall.h"
 #include "wire/BoxMethods.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "BoxJob.h"
+#include "boxrpc/BoxJob.h"
 
 namespace Lumo {
 namespace Net {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceReadJob.h"
+#include "boxrpc/DeviceReadJob.h"
 
 // The Wi-Fi adapter as a client of a network.
 class WifiInfoReadJob : public DeviceReadJob<WifiInfoReadJob, stWifiConnectInfo> {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceWriteJob.h"
+#include "boxrpc/DeviceWriteJob.h"
 
 // Writes the Wi-Fi client settings.
 class WifiInfoWriteJob : public DeviceWriteJob<WifiInfoWriteJob, stWifiConnectInfo> {

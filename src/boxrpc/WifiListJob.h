@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceReadJob.h"
+#include "boxrpc/DeviceReadJob.h"
 
 // The Wi-Fi networks the box sees. The adapter is kept for the caller's sake; the box is not told.
 class WifiListJob : public DeviceReadJob<WifiListJob, NetworkNameList> {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceReadJob.h"
+#include "boxrpc/DeviceReadJob.h"
 
 // Wi-Fi work mode: 0 client of a network, 1 hotspot; 0 when the read failed.
 class WifiModeReadJob : public DeviceReadJob<WifiModeReadJob, int> {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceWriteJob.h"
+#include "boxrpc/DeviceWriteJob.h"
 
 // Switches the Wi-Fi adapter between client (0) and hotspot (1).
 class WifiModeWriteJob : public DeviceWriteJob<WifiModeWriteJob, int> {

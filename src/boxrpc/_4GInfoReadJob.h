@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceReadJob.h"
+#include "boxrpc/DeviceReadJob.h"
 
 // The 4G adapter's connection.
 class _4GInfoReadJob : public DeviceReadJob<_4GInfoReadJob, st4GConnectInfo> {

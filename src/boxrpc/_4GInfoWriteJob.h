@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceWriteJob.h"
+#include "boxrpc/DeviceWriteJob.h"
 
 // Writes the 4G adapter's settings.
 class _4GInfoWriteJob : public DeviceWriteJob<_4GInfoWriteJob, st4GConnectInfo> {

@@ -1,4 +1,4 @@
-#include "Cli.h"
+#include "cli/Cli.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,17 +10,17 @@
 #include <cstdio>
 #include <limits>
 
-#include "AppSettings.h"
-#include "BoxLink.h"
-#include "InstanceLock.h"
-#include "NativeConsole.h"
-#include "Report.h"
-#include "SecretStore.h"
-#include "ServerClient.h"
-#include "ShownErrors.h"
-#include "TunnelText.h"
-#include "TunnelWatch.h"
-#include "VpnDir.h"
+#include "platform/AppSettings.h"
+#include "boxlink/BoxLink.h"
+#include "platform/InstanceLock.h"
+#include "platform/native/NativeConsole.h"
+#include "diagnostics/Report.h"
+#include "platform/SecretStore.h"
+#include "server/ServerClient.h"
+#include "diagnostics/ShownErrors.h"
+#include "tunnel/TunnelText.h"
+#include "tunnel/TunnelWatch.h"
+#include "platform/VpnDir.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <QTimer>
 #include <memory>
 
-#include "CliOptions.h"
-#include "ServerRecords.h"
+#include "cli/CliOptions.h"
+#include "server/ServerRecords.h"
 
 class BoxLink;
 class ServerClient;

@@ -4,9 +4,9 @@
 #include <QPointer>
 #include <cstdio>
 
-#include "Cli.h"
-#include "Language.h"
-#include "NativeConsole.h"
+#include "cli/Cli.h"
+#include "i18n/Language.h"
+#include "platform/native/NativeConsole.h"
 
 namespace {
 QPointer<Cli> g_cli;

@@ -1,8 +1,8 @@
-#include "EthernetCheck.h"
+#include "confpages/EthernetCheck.h"
 
 #include <cstdint>
 
-#include "IPAddressText.h"
+#include "confpages/IPAddressText.h"
 
 namespace {
 bool IsContiguousMask(std::uint32_t mask) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceRecords.h"
+#include "boxrpc/DeviceRecords.h"
 
 // The checks an Ethernet adapter's addressing must pass before it is written to the box. An empty mask is
 // replaced by "255.255.255.0" in the record first. Returns false at the first failing check:

@@ -1,7 +1,7 @@
-#include "FourGPage.h"
+#include "confpages/FourGPage.h"
 
-#include "DataLabel.h"
-#include "NetPageText.h"
+#include "confpages/DataLabel.h"
+#include "confpages/NetPageText.h"
 #include "ui_FourGPage.h"
 
 using NetPageText::ToUtf8;

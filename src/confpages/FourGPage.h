@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "DeviceRecords.h"
+#include "boxrpc/DeviceRecords.h"
 
 namespace Ui {
 class FourGPage;

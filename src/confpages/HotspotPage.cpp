@@ -1,11 +1,11 @@
-#include "HotspotPage.h"
+#include "confpages/HotspotPage.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 
-#include "AppSettings.h"
-#include "DataLabel.h"
-#include "NetPageText.h"
+#include "platform/AppSettings.h"
+#include "confpages/DataLabel.h"
+#include "confpages/NetPageText.h"
 #include "ui_HotspotPage.h"
 
 using NetPageText::ToUtf8;

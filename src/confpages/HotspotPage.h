@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "DeviceRecords.h"
+#include "boxrpc/DeviceRecords.h"
 
 class QAbstractButton;
 class QButtonGroup;

@@ -1,4 +1,4 @@
-#include "IPAddressCtrl.h"
+#include "confpages/IPAddressCtrl.h"
 
 #include <QHBoxLayout>
 #include <QInputMethodEvent>
@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QRegExpValidator>
 
-#include "IPAddressText.h"
+#include "confpages/IPAddressText.h"
 
 IPAddressCtrl::IPAddressCtrl(QWidget* parent) : QLineEdit(parent) {
     auto* layout = new QHBoxLayout(this);

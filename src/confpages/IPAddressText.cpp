@@ -1,4 +1,4 @@
-#include "IPAddressText.h"
+#include "confpages/IPAddressText.h"
 
 #include <QRegularExpression>
 

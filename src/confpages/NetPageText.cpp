@@ -1,4 +1,4 @@
-#include "NetPageText.h"
+#include "confpages/NetPageText.h"
 
 #include <QCoreApplication>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "NetworkPage.h"
+#include "confpages/NetworkPage.h"
 
 #include <QButtonGroup>
 
-#include "EthernetCheck.h"
-#include "IPAddressCtrl.h"
-#include "NetPageText.h"
+#include "confpages/EthernetCheck.h"
+#include "confpages/IPAddressCtrl.h"
+#include "confpages/NetPageText.h"
 #include "ui_NetworkPage.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "ConfigPage.h"
-#include "DeviceRecords.h"
+#include "confpages/ConfigPage.h"
+#include "boxrpc/DeviceRecords.h"
 
 class FourGPage;
 class IPAddressCtrl;

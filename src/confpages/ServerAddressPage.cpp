@@ -1,8 +1,8 @@
-#include "ServerAddressPage.h"
+#include "confpages/ServerAddressPage.h"
 
-#include "AppSettings.h"
-#include "BoxRpcClient.h"
-#include "VPNRpcObject.h"
+#include "platform/AppSettings.h"
+#include "boxrpc/BoxRpcClient.h"
+#include "boxrpc/VPNRpcObject.h"
 #include "ui_ServerAddressPage.h"
 
 const char* const ServerAddressPage::kSettingName = "vpnConfServer";

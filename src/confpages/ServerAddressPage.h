@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ConfigPage.h"
+#include "confpages/ConfigPage.h"
 
 namespace Ui {
 class ServerAddressPage;

@@ -1,10 +1,10 @@
-#include "SystemInfoPage.h"
+#include "confpages/SystemInfoPage.h"
 
 #include <QLabel>
 
-#include "DeviceInfoReadJob.h"
-#include "NetPageText.h"
-#include "SpaceInfoJob.h"
+#include "boxrpc/DeviceInfoReadJob.h"
+#include "confpages/NetPageText.h"
+#include "boxrpc/SpaceInfoJob.h"
 #include "ui_SystemInfoPage.h"
 
 using NetPageText::Utf8;

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "ConfigPage.h"
-#include "DeviceRecords.h"
+#include "confpages/ConfigPage.h"
+#include "boxrpc/DeviceRecords.h"
 
 class QLabel;
 

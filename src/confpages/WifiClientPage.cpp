@@ -1,9 +1,9 @@
-#include "WifiClientPage.h"
+#include "confpages/WifiClientPage.h"
 
 #include <QCheckBox>
 
-#include "DataLabel.h"
-#include "NetPageText.h"
+#include "confpages/DataLabel.h"
+#include "confpages/NetPageText.h"
 #include "ui_WifiClientPage.h"
 
 using NetPageText::ToUtf8;

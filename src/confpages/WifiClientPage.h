@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "DeviceRecords.h"
+#include "boxrpc/DeviceRecords.h"
 
 class QCheckBox;
 

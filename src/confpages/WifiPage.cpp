@@ -1,9 +1,9 @@
-#include "WifiPage.h"
+#include "confpages/WifiPage.h"
 
 #include <QButtonGroup>
 
-#include "HotspotPage.h"
-#include "WifiClientPage.h"
+#include "confpages/HotspotPage.h"
+#include "confpages/WifiClientPage.h"
 #include "ui_WifiPage.h"
 
 WifiPage::WifiPage(QWidget* parent) : QWidget(parent), m_ui(new Ui::WifiPage) {

@@ -1,4 +1,4 @@
-#include "Redactor.h"
+#include "diagnostics/Redactor.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>

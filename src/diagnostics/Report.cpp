@@ -1,4 +1,4 @@
-#include "Report.h"
+#include "diagnostics/Report.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,14 +13,14 @@
 #include <QThread>
 #include <memory>
 
-#include "AppSettings.h"
-#include "Redactor.h"
-#include "Routes.h"
-#include "RuntimeDir.h"
-#include "SecretStore.h"
-#include "ShownErrors.h"
-#include "VpnDir.h"
-#include "ChildProcess.h"
+#include "platform/AppSettings.h"
+#include "diagnostics/Redactor.h"
+#include "platform/native/Routes.h"
+#include "platform/RuntimeDir.h"
+#include "platform/SecretStore.h"
+#include "diagnostics/ShownErrors.h"
+#include "platform/VpnDir.h"
+#include "platform/ChildProcess.h"
 
 #ifndef TARVO_VERSION
 #define TARVO_VERSION "unknown"

@@ -1,4 +1,4 @@
-#include "ShownErrors.h"
+#include "diagnostics/ShownErrors.h"
 
 #include <QMutex>
 #include <QMutexLocker>

@@ -1,6 +1,6 @@
-#include "PcapLibrary.h"
+#include "discovery/PcapLibrary.h"
 
-#include "SystemLibrary.h"
+#include "platform/native/SystemLibrary.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ScanThread.h"
+#include "discovery/ScanThread.h"
 
 #ifdef Q_OS_WIN
 #include <winsock2.h>
@@ -20,10 +20,10 @@
 #include <cstring>
 #include <memory>
 
-#include "Adapters.h"
-#include "DiscoveryProtocol.h"
-#include "PcapLibrary.h"
-#include "Sockets.h"
+#include "platform/native/Adapters.h"
+#include "discovery/DiscoveryProtocol.h"
+#include "discovery/PcapLibrary.h"
+#include "platform/native/Sockets.h"
 
 namespace {
 

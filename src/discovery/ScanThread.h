@@ -6,7 +6,7 @@
 #include <QVector>
 #include <mutex>
 
-#include "DeviceInfo.h"
+#include "discovery/DeviceInfo.h"
 
 // Finds boxes on the network of one adapter: a UDP broadcast on each of its IPv4 addresses, and when no box
 // answers, a 4 s capture of the ARP requests seen on the adapter. One thread serves one scan; it ends on its

@@ -1,6 +1,6 @@
-#include "BoxAddDlg.h"
+#include "forms/BoxAddDlg.h"
 
-#include "InputRules.h"
+#include "forms/InputRules.h"
 #include "ui_BoxAddDlg.h"
 
 BoxAddDlg::BoxAddDlg(QWidget* parent) : FramelessDialog(parent), m_ui(new Ui::BoxAddDlg) {

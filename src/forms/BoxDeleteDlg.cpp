@@ -1,6 +1,6 @@
-#include "BoxDeleteDlg.h"
+#include "forms/BoxDeleteDlg.h"
 
-#include "DialogKeys.h"
+#include "forms/DialogKeys.h"
 #include "ui_BoxDeleteDlg.h"
 
 BoxDeleteDlg::BoxDeleteDlg(QString strName, QWidget* parent) : FramelessDialog(parent), m_ui(new Ui::BoxDeleteDlg) {

@@ -1,7 +1,7 @@
-#include "BoxEditDlg.h"
+#include "forms/BoxEditDlg.h"
 
-#include "DialogKeys.h"
-#include "InputRules.h"
+#include "forms/DialogKeys.h"
+#include "forms/InputRules.h"
 #include "ui_BoxEditDlg.h"
 
 BoxEditDlg::BoxEditDlg(stBoxData data, QWidget* parent) : FramelessDialog(parent), m_ui(new Ui::BoxEditDlg) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FramelessWindow.h"
-#include "ServerRecords.h"
+#include "widgets/FramelessWindow.h"
+#include "server/ServerRecords.h"
 
 namespace Ui {
 class BoxEditDlg;

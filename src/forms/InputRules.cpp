@@ -1,4 +1,4 @@
-#include "InputRules.h"
+#include "forms/InputRules.h"
 
 #include <QLabel>
 #include <QWidget>

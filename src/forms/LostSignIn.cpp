@@ -1,9 +1,9 @@
-#include "LostSignIn.h"
+#include "forms/LostSignIn.h"
 
 #include <QWidget>
 
-#include "PageModal.h"
-#include "ServerClient.h"
+#include "widgets/PageModal.h"
+#include "server/ServerClient.h"
 
 using Answer = PageModal::Answer;
 

@@ -1,6 +1,6 @@
-#include "PasswdModifyDlg.h"
+#include "forms/PasswdModifyDlg.h"
 
-#include "InputRules.h"
+#include "forms/InputRules.h"
 #include "ui_PasswdModifyDlg.h"
 
 PasswdModifyDlg::PasswdModifyDlg(QString strUsrName, QWidget* parent)

@@ -1,11 +1,11 @@
-#include "Language.h"
+#include "i18n/Language.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QLocale>
 #include <QTranslator>
 
-#include "AppSettings.h"
+#include "platform/AppSettings.h"
 
 static void InitQrc() { Q_INIT_RESOURCE(tarvo_translations); }
 

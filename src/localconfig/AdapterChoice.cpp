@@ -1,4 +1,4 @@
-#include "AdapterChoice.h"
+#include "localconfig/AdapterChoice.h"
 
 #include <QStringList>
 

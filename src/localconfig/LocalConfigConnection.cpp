@@ -1,12 +1,12 @@
 // Finding a box and connecting to it: the PC's adapters, the scan and its box list, the connection with the
 // project password prompt.
 
-#include "DeviceOnlineJob.h"
-#include "DisconnJob.h"
-#include "LocalConfigDialog.h"
-#include "PasswdInputDialog.h"
-#include "ScanThread.h"
-#include "VPNRpcObject.h"
+#include "boxrpc/DeviceOnlineJob.h"
+#include "boxrpc/DisconnJob.h"
+#include "localconfig/LocalConfigDialog.h"
+#include "localconfig/PasswdInputDialog.h"
+#include "discovery/ScanThread.h"
+#include "boxrpc/VPNRpcObject.h"
 #include "ui_LocalConfigDialog.h"
 
 namespace {

@@ -1,23 +1,23 @@
 // The dialog's frame: the form and its wiring, the status line, the busy cover, keys and closing.
 
-#include "LocalConfigDialog.h"
+#include "localconfig/LocalConfigDialog.h"
 
 #include <QKeyEvent>
 #include <QPainter>
 #include <memory>
 
-#include "AdapterChoice.h"
-#include "BoxJobQueue.h"
-#include "DisconnJob.h"
-#include "FourGPage.h"
-#include "HotspotPage.h"
-#include "NetworkPage.h"
-#include "PasswdInputDialog.h"
-#include "ScanThread.h"
-#include "ServerAddressPage.h"
-#include "SystemInfoPage.h"
-#include "WifiClientPage.h"
-#include "WifiPage.h"
+#include "localconfig/AdapterChoice.h"
+#include "boxrpc/BoxJobQueue.h"
+#include "boxrpc/DisconnJob.h"
+#include "confpages/FourGPage.h"
+#include "confpages/HotspotPage.h"
+#include "confpages/NetworkPage.h"
+#include "localconfig/PasswdInputDialog.h"
+#include "discovery/ScanThread.h"
+#include "confpages/ServerAddressPage.h"
+#include "confpages/SystemInfoPage.h"
+#include "confpages/WifiClientPage.h"
+#include "confpages/WifiPage.h"
 #include "ui_LocalConfigDialog.h"
 
 namespace {

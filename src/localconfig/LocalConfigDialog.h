@@ -7,12 +7,12 @@
 #include <QString>
 #include <QVector>
 
-#include "BoxRpcClient.h"
-#include "BusyWidget.h"
-#include "ConfigPage.h"
-#include "DeviceInfo.h"
-#include "DeviceRecords.h"
-#include "FramelessWindow.h"
+#include "boxrpc/BoxRpcClient.h"
+#include "widgets/BusyWidget.h"
+#include "confpages/ConfigPage.h"
+#include "discovery/DeviceInfo.h"
+#include "boxrpc/DeviceRecords.h"
+#include "widgets/FramelessWindow.h"
 
 class DeviceOnlineJob;
 class HotspotPage;

@@ -2,16 +2,16 @@
 
 #include <QSignalBlocker>
 
-#include "FourGPage.h"
-#include "HotspotPage.h"
-#include "LocalConfigDialog.h"
-#include "NetConfPageReadJob.h"
-#include "NetConfPageWriteJob.h"
-#include "NetListJob.h"
-#include "NetworkPage.h"
-#include "WifiClientPage.h"
-#include "WifiListJob.h"
-#include "WifiPage.h"
+#include "confpages/FourGPage.h"
+#include "confpages/HotspotPage.h"
+#include "localconfig/LocalConfigDialog.h"
+#include "boxrpc/NetConfPageReadJob.h"
+#include "boxrpc/NetConfPageWriteJob.h"
+#include "boxrpc/NetListJob.h"
+#include "confpages/NetworkPage.h"
+#include "confpages/WifiClientPage.h"
+#include "boxrpc/WifiListJob.h"
+#include "confpages/WifiPage.h"
 #include "ui_LocalConfigDialog.h"
 
 void LocalConfigDialog::InitDeviceConf() {

@@ -2,16 +2,16 @@
 
 #include <QTimerEvent>
 
-#include "FourGPage.h"
-#include "HotspotInfoReadJob.h"
-#include "HotspotPage.h"
-#include "LocalConfigDialog.h"
-#include "NetworkPage.h"
-#include "SystemInfoPage.h"
-#include "WifiClientPage.h"
-#include "WifiInfoReadJob.h"
-#include "WifiPage.h"
-#include "_4GInfoReadJob.h"
+#include "confpages/FourGPage.h"
+#include "boxrpc/HotspotInfoReadJob.h"
+#include "confpages/HotspotPage.h"
+#include "localconfig/LocalConfigDialog.h"
+#include "confpages/NetworkPage.h"
+#include "confpages/SystemInfoPage.h"
+#include "confpages/WifiClientPage.h"
+#include "boxrpc/WifiInfoReadJob.h"
+#include "confpages/WifiPage.h"
+#include "boxrpc/_4GInfoReadJob.h"
 #include "ui_LocalConfigDialog.h"
 
 void LocalConfigDialog::CheckDeviceOnline() {

@@ -1,4 +1,4 @@
-#include "PasswdInputDialog.h"
+#include "localconfig/PasswdInputDialog.h"
 
 #include "ui_PasswdInputDialog.h"
 

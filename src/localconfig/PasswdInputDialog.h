@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "FramelessWindow.h"
+#include "widgets/FramelessWindow.h"
 
 namespace Ui {
 class PasswdInput;

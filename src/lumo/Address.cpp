@@ -1,4 +1,4 @@
-#include "Address.h"
+#include "lumo/Address.h"
 
 #include <asio/ip/address_v4.hpp>
 

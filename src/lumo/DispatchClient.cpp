@@ -1,4 +1,4 @@
-#include "DispatchClient.h"
+#include "lumo/DispatchClient.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "Exception.h"
-#include "FrameParser.h"
-#include "MemoryBuffer.h"
-#include "Wire.h"
+#include "lumo/Exception.h"
+#include "lumo/FrameParser.h"
+#include "lumo/MemoryBuffer.h"
+#include "lumo/Wire.h"
 
 namespace Lumo {
 namespace RPC {

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "Address.h"
-#include "IClientFactory.h"
+#include "lumo/Address.h"
+#include "lumo/IClientFactory.h"
 
 namespace Lumo {
 namespace utils {

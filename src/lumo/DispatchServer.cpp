@@ -1,4 +1,4 @@
-#include "DispatchServer.h"
+#include "lumo/DispatchServer.h"
 
 #include <algorithm>
 #include <asio.hpp>
@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ServerConnection.h"
+#include "lumo/ServerConnection.h"
 
 namespace Lumo {
 namespace RPC {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "Address.h"
-#include "IBuffer.h"
+#include "lumo/Address.h"
+#include "lumo/IBuffer.h"
 
 namespace Lumo {
 namespace RPC {

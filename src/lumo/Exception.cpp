@@ -1,4 +1,4 @@
-#include "Exception.h"
+#include "lumo/Exception.h"
 
 namespace Lumo {
 namespace Net {

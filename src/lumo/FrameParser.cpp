@@ -1,4 +1,4 @@
-#include "FrameParser.h"
+#include "lumo/FrameParser.h"
 
 #include <algorithm>
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Limits.h"
-#include "Wire.h"
+#include "lumo/Limits.h"
+#include "lumo/Wire.h"
 
 namespace Lumo {
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "Address.h"
-#include "IClient.h"
+#include "lumo/Address.h"
+#include "lumo/IClient.h"
 
 namespace Lumo {
 namespace Net {

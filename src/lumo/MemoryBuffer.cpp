@@ -1,4 +1,4 @@
-#include "MemoryBuffer.h"
+#include "lumo/MemoryBuffer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "IBuffer.h"
-#include "Limits.h"
+#include "lumo/IBuffer.h"
+#include "lumo/Limits.h"
 
 namespace Lumo {
 namespace utils {

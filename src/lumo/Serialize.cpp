@@ -1,8 +1,8 @@
-#include "Serialize.h"
+#include "lumo/Serialize.h"
 
 #include <cstring>
 
-#include "Wire.h"
+#include "lumo/Wire.h"
 
 namespace Lumo {
 namespace utils {

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "DeserializeBlockError.h"
-#include "IBuffer.h"
-#include "Limits.h"
+#include "lumo/DeserializeBlockError.h"
+#include "lumo/IBuffer.h"
+#include "lumo/Limits.h"
 
 namespace Lumo {
 namespace utils {

@@ -1,9 +1,9 @@
-#include "ServerConnection.h"
+#include "lumo/ServerConnection.h"
 
 #include <exception>
 
-#include "MemoryBuffer.h"
-#include "Wire.h"
+#include "lumo/MemoryBuffer.h"
+#include "lumo/Wire.h"
 
 namespace Lumo {
 namespace RPC {

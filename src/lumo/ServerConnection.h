@@ -9,8 +9,8 @@
 #include <mutex>
 #include <vector>
 
-#include "DispatchServer.h"
-#include "FrameParser.h"
+#include "lumo/DispatchServer.h"
+#include "lumo/FrameParser.h"
 
 namespace Lumo {
 namespace RPC {

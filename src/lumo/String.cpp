@@ -1,6 +1,6 @@
-#include "String.h"
+#include "lumo/String.h"
 
-#include "Serialize.h"
+#include "lumo/Serialize.h"
 
 namespace Lumo {
 namespace utils {

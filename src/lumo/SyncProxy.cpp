@@ -1,9 +1,9 @@
-#include "SyncProxy.h"
+#include "lumo/SyncProxy.h"
 
-#include "DispatchClient.h"
-#include "Exception.h"
-#include "Limits.h"
-#include "MemoryBuffer.h"
+#include "lumo/DispatchClient.h"
+#include "lumo/Exception.h"
+#include "lumo/Limits.h"
+#include "lumo/MemoryBuffer.h"
 
 namespace Lumo {
 namespace RPC {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "IBuffer.h"
-#include "String.h"
+#include "lumo/IBuffer.h"
+#include "lumo/String.h"
 
 namespace Lumo {
 namespace utils {

@@ -1,4 +1,4 @@
-#include "TCPClient.h"
+#include "lumo/TCPClient.h"
 
 #include <asio.hpp>
 

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "Address.h"
-#include "IClient.h"
-#include "IClientFactory.h"
+#include "lumo/Address.h"
+#include "lumo/IClient.h"
+#include "lumo/IClientFactory.h"
 
 namespace Lumo {
 namespace Net {

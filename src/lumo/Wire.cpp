@@ -1,4 +1,4 @@
-#include "Wire.h"
+#include "lumo/Wire.h"
 
 #include <cstring>
 

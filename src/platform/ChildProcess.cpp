@@ -1,9 +1,9 @@
-#include "ChildProcess.h"
+#include "platform/ChildProcess.h"
 
 #include <QDir>
 
-#include "NativeText.h"
-#include "RuntimeDir.h"
+#include "platform/NativeText.h"
+#include "platform/RuntimeDir.h"
 
 using Platform::FromNative;
 using Platform::ToNative;

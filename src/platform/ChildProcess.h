@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "NativeProcess.h"
+#include "platform/native/NativeProcess.h"
 
 // Runs at most one child program (the tunnel) that can never outlive this process: on Windows it sits in
 // a job object that kills it when the job's handle closes; elsewhere it runs in its own process group,

@@ -1,7 +1,7 @@
-#include "Environment.h"
+#include "platform/Environment.h"
 
-#include "NativeEnv.h"
-#include "NativeText.h"
+#include "platform/native/NativeEnv.h"
+#include "platform/NativeText.h"
 
 namespace Platform {
 

@@ -1,6 +1,6 @@
-#include "InstanceLock.h"
+#include "platform/InstanceLock.h"
 
-#include "NativeText.h"
+#include "platform/NativeText.h"
 
 namespace Platform {
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "NativeLock.h"
+#include "platform/native/NativeLock.h"
 
 namespace Platform {
 

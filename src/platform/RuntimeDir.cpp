@@ -1,8 +1,8 @@
-#include "RuntimeDir.h"
+#include "platform/RuntimeDir.h"
 
-#include "NativeText.h"
+#include "platform/NativeText.h"
 
-#include "NativeRuntime.h"
+#include "platform/native/NativeRuntime.h"
 
 namespace Platform {
 

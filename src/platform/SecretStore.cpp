@@ -1,9 +1,9 @@
-#include "SecretStore.h"
+#include "platform/SecretStore.h"
 
 #include <QByteArray>
 
-#include "NativeSecret.h"
-#include "NativeText.h"
+#include "platform/native/NativeSecret.h"
+#include "platform/NativeText.h"
 
 namespace Platform {
 

@@ -1,9 +1,9 @@
-#include "VpnDir.h"
+#include "platform/VpnDir.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-#include "NativeSystem.h"
+#include "platform/native/NativeSystem.h"
 
 namespace Platform {
 

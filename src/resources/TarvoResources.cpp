@@ -1,4 +1,4 @@
-#include "TarvoResources.h"
+#include "resources/TarvoResources.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "JsonObject.h"
+#include "server/JsonObject.h"
 
 #include <climits>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "JsonReader.h"
+#include "server/JsonReader.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <memory>
 
-#include "JsonObject.h"
+#include "server/JsonObject.h"
 
 // Parses one server reply body and hands out its top-level object. The parse is bounded: bodies larger than
 // the given size and documents nested deeper than kMaxDepth are refused, as is anything that is not a

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "JsonObject.h"
+#include "server/JsonObject.h"
 
 // The values of a fixed set of keys of one object, gathered in a single pass over its fields. A list element
 // reads most of its keys, and one lookup per key would scan the object again each time; this is what keeps a

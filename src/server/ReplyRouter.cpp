@@ -1,4 +1,4 @@
-#include "ReplyRouter.h"
+#include "server/ReplyRouter.h"
 
 #include <QNetworkReply>
 

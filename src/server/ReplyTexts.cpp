@@ -1,4 +1,4 @@
-#include "ReplyTexts.h"
+#include "server/ReplyTexts.h"
 
 #include <QCoreApplication>
 

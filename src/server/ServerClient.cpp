@@ -1,4 +1,4 @@
-#include "ServerClient.h"
+#include "server/ServerClient.h"
 
 #include <QDebug>
 #include <QNetworkReply>

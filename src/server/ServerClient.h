@@ -8,9 +8,9 @@
 #include <QVector>
 #include <memory>
 
-#include "ReplyRouter.h"
-#include "ServerProtocol.h"
-#include "ServerRecords.h"
+#include "server/ReplyRouter.h"
+#include "server/ServerProtocol.h"
+#include "server/ServerRecords.h"
 
 // The program's single connection to the management server: the sign-in state, one slot per operation
 // and one result signal per operation, heartbeats and the lost sign-in. Connecting a box (the tunnel) is

@@ -6,7 +6,7 @@
 #include <QVector>
 #include <optional>
 
-#include "ServerRecords.h"
+#include "server/ServerRecords.h"
 #include "wire/ServerPaths.h"
 
 class QNetworkAccessManager;

@@ -1,4 +1,4 @@
-#include "ServerRecords.h"
+#include "server/ServerRecords.h"
 
 void RegisterServerMetaTypes() {
     qRegisterMetaType<stLoginData>("stLoginData");

@@ -4,10 +4,10 @@
 #include <array>
 #include <utility>
 
-#include "JsonReader.h"
-#include "JsonRecord.h"
-#include "ReplyTexts.h"
-#include "ServerProtocol.h"
+#include "server/JsonReader.h"
+#include "server/JsonRecord.h"
+#include "server/ReplyTexts.h"
+#include "server/ServerProtocol.h"
 
 // Reading the replies: the envelope every reply shares, the records of each, and the result text picked from
 // ReplyTexts.

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "ServerProtocol.h"
+#include "server/ServerProtocol.h"
 
 // Building the requests: path, query and body of each call; sending goes through Get and Post.
 

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "JsonReader.h"
-#include "ServerProtocol.h"
+#include "server/JsonReader.h"
+#include "server/ServerProtocol.h"
 
 // The transport: the server address, TLS, sending a request and taking its reply's body within bounds.
 

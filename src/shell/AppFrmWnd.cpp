@@ -1,4 +1,4 @@
-#include "AppFrmWnd.h"
+#include "shell/AppFrmWnd.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -8,12 +8,12 @@
 #include <QThread>
 #include <QTimer>
 
-#include "AdminPage.h"
-#include "AppLogin.h"
-#include "LocalConfigDialog.h"
-#include "ServerClient.h"
-#include "TrayIcon.h"
-#include "UserPage.h"
+#include "admin/AdminPage.h"
+#include "shell/AppLogin.h"
+#include "localconfig/LocalConfigDialog.h"
+#include "server/ServerClient.h"
+#include "shell/TrayIcon.h"
+#include "userconsole/UserPage.h"
 #include "ui_AppFrmWnd.h"
 
 AppFrmWnd::AppFrmWnd(QWidget* parent)

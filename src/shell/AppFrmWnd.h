@@ -3,11 +3,11 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "FramelessWindow.h"
+#include "widgets/FramelessWindow.h"
 
 class AppLogin;
-#include "BoxLink.h"
-#include "ServerClient.h"
+#include "boxlink/BoxLink.h"
+#include "server/ServerClient.h"
 
 namespace Ui {
 class AppFrmWnd;

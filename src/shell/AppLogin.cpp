@@ -1,15 +1,15 @@
-#include "AppLogin.h"
+#include "shell/AppLogin.h"
 
 #include <QDebug>
 #include <QKeyEvent>
 #include <QPointer>
 
-#include "AppSettings.h"
-#include "ErrMsgBox.h"
-#include "SecretStore.h"
-#include "ServerClient.h"
-#include "SignalWait.h"
-#include "VpnDir.h"
+#include "platform/AppSettings.h"
+#include "widgets/ErrMsgBox.h"
+#include "platform/SecretStore.h"
+#include "server/ServerClient.h"
+#include "widgets/SignalWait.h"
+#include "platform/VpnDir.h"
 #include "ui_AppLogin.h"
 
 namespace {

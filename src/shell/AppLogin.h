@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
-#include "BusyWidget.h"
-#include "ServerRecords.h"
+#include "widgets/BusyWidget.h"
+#include "server/ServerRecords.h"
 
 class ServerClient;
 

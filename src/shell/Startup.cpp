@@ -1,14 +1,14 @@
-#include "Startup.h"
+#include "shell/Startup.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
 
-#include "AppFonts.h"
-#include "AppFrmWnd.h"
-#include "InstanceLock.h"
-#include "Language.h"
-#include "TarvoResources.h"
+#include "widgets/AppFonts.h"
+#include "shell/AppFrmWnd.h"
+#include "platform/InstanceLock.h"
+#include "i18n/Language.h"
+#include "resources/TarvoResources.h"
 
 namespace Startup {
 

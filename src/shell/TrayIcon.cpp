@@ -1,13 +1,13 @@
-#include "TrayIcon.h"
+#include "shell/TrayIcon.h"
 
 #include <QAction>
 #include <QIcon>
 #include <QWidget>
 
-#include "AppSettings.h"
-#include "BoxLink.h"
-#include "ServerClient.h"
-#include "TunnelWatch.h"
+#include "platform/AppSettings.h"
+#include "boxlink/BoxLink.h"
+#include "server/ServerClient.h"
+#include "tunnel/TunnelWatch.h"
 
 namespace {
 // The tooltip's time connected and bytes are read again this often.

@@ -7,7 +7,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-#include "TrayState.h"
+#include "shell/TrayState.h"
 
 class QAction;
 class QWidget;

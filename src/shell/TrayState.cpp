@@ -1,6 +1,6 @@
-#include "TrayState.h"
+#include "shell/TrayState.h"
 
-#include "TunnelText.h"
+#include "tunnel/TunnelText.h"
 
 namespace {
 const QString kProgram = QStringLiteral("TarvoClient");

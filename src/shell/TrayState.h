@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QString>
 
-#include "TunnelModel.h"
+#include "tunnel/TunnelModel.h"
 
 // What the tray icon shows and when it speaks up, from the sign-in and the tunnel's status. No widgets: the
 // tray icon (TrayIcon) only draws what this decides, and tests drive it without a tray.

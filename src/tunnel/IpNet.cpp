@@ -1,4 +1,4 @@
-#include "IpNet.h"
+#include "tunnel/IpNet.h"
 
 #include <cstdio>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "ManagementParser.h"
+#include "tunnel/ManagementParser.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "ReachProbe.h"
+#include "tunnel/ReachProbe.h"
 
 #include <QNetworkProxy>
 #include <QTcpSocket>

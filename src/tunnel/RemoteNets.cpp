@@ -1,10 +1,10 @@
-#include "RemoteNets.h"
+#include "tunnel/RemoteNets.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "Adapters.h"
-#include "TunnelProfile.h"
+#include "platform/native/Adapters.h"
+#include "tunnel/TunnelProfile.h"
 
 namespace Tunnel {
 

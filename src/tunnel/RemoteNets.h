@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "IpNet.h"
+#include "tunnel/IpNet.h"
 
 struct NetworkAdapter;
 

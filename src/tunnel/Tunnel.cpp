@@ -1,18 +1,18 @@
-#include "Tunnel.h"
+#include "tunnel/Tunnel.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <cstring>
 
-#include "ChildProcess.h"
-#include "Environment.h"
-#include "NativeFile.h"
-#include "NativeText.h"
-#include "RuntimeDir.h"
-#include "TunnelProfile.h"
-#include "TunnelText.h"
-#include "VpnDir.h"
+#include "platform/ChildProcess.h"
+#include "platform/Environment.h"
+#include "platform/native/NativeFile.h"
+#include "platform/NativeText.h"
+#include "platform/RuntimeDir.h"
+#include "tunnel/TunnelProfile.h"
+#include "tunnel/TunnelText.h"
+#include "platform/VpnDir.h"
 
 namespace Tunnel {
 

@@ -1,4 +1,4 @@
-#include "TunnelModel.h"
+#include "tunnel/TunnelModel.h"
 
 namespace Tunnel {
 

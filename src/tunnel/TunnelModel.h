@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ManagementParser.h"
+#include "tunnel/ManagementParser.h"
 
 // What the client knows of the tunnel it started, from the program's management lines, its exit and the
 // clock. Plain C++: the caller passes the time (milliseconds of a steady clock) into every step.

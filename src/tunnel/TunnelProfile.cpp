@@ -1,4 +1,4 @@
-#include "TunnelProfile.h"
+#include "tunnel/TunnelProfile.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "TunnelText.h"
+#include "tunnel/TunnelText.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -3,9 +3,9 @@
 #include <QString>
 #include <vector>
 
-#include "RemoteNets.h"
-#include "TunnelModel.h"
-#include "TunnelProfile.h"
+#include "tunnel/RemoteNets.h"
+#include "tunnel/TunnelModel.h"
+#include "tunnel/TunnelProfile.h"
 
 // The client's own words for the tunnel's state, for the user page's status line and the error box.
 namespace Tunnel {

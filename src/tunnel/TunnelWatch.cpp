@@ -1,4 +1,4 @@
-#include "TunnelWatch.h"
+#include "tunnel/TunnelWatch.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -7,9 +7,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-#include "ChildProcess.h"
-#include "TcpPeer.h"
-#include "TunnelText.h"
+#include "platform/ChildProcess.h"
+#include "platform/native/TcpPeer.h"
+#include "tunnel/TunnelText.h"
 
 namespace {
 // Fast while the interface is not up (start, or an exit the socket announced), slow once it talks.

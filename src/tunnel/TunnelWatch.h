@@ -6,9 +6,9 @@
 #include <QStringList>
 #include <QTimer>
 
-#include "ManagementParser.h"
-#include "RemoteNets.h"
-#include "TunnelModel.h"
+#include "tunnel/ManagementParser.h"
+#include "tunnel/RemoteNets.h"
+#include "tunnel/TunnelModel.h"
 
 class QIODevice;
 class QTcpServer;

@@ -1,10 +1,10 @@
-#include "BoxFavourites.h"
+#include "userconsole/BoxFavourites.h"
 
 #include <QStringList>
 #include <QUrl>
 #include <algorithm>
 
-#include "AppSettings.h"
+#include "platform/AppSettings.h"
 
 namespace {
 

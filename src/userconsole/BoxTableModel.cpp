@@ -1,4 +1,4 @@
-#include "BoxTableModel.h"
+#include "userconsole/BoxTableModel.h"
 
 #include <QKeySequence>
 #include <QPainter>

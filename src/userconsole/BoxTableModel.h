@@ -5,7 +5,7 @@
 #include <QSet>
 #include <QVector>
 
-#include "ServerRecords.h"
+#include "server/ServerRecords.h"
 
 // The user page's box table: serial number, name, state (text and icon), VPN address and comment of each
 // box, in the server's order, and a star for the boxes the user starred (the last column; the page shows it

@@ -1,4 +1,4 @@
-#include "CachedSizeDelegate.h"
+#include "userconsole/CachedSizeDelegate.h"
 
 QSize CachedSizeDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     if (option.font != m_font || option.decorationSize != m_decorationSize) {

@@ -1,4 +1,4 @@
-#include "RemoteNetPanel.h"
+#include "userconsole/RemoteNetPanel.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -11,8 +11,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "Adapters.h"
-#include "TunnelText.h"
+#include "platform/native/Adapters.h"
+#include "tunnel/TunnelText.h"
 
 namespace {
 

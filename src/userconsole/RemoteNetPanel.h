@@ -4,9 +4,9 @@
 #include <functional>
 #include <vector>
 
-#include "ReachProbe.h"
-#include "RemoteNets.h"
-#include "TunnelModel.h"
+#include "tunnel/ReachProbe.h"
+#include "tunnel/RemoteNets.h"
+#include "tunnel/TunnelModel.h"
 
 class QComboBox;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "UserPage.h"
+#include "userconsole/UserPage.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -14,26 +14,26 @@
 #include <algorithm>
 #include <tuple>
 
-#include "AppSettings.h"
-#include "BoxAddDlg.h"
-#include "BoxDeleteDlg.h"
-#include "BoxEditDlg.h"
-#include "BoxFavourites.h"
-#include "BoxLink.h"
-#include "BoxTableModel.h"
-#include "BusyWidget.h"
-#include "CachedSizeDelegate.h"
-#include "FilterBar.h"
-#include "FilteredTable.h"
-#include "LostSignIn.h"
-#include "PasswdModifyDlg.h"
-#include "RemoteNetPanel.h"
-#include "Report.h"
-#include "ServerClient.h"
-#include "ServerProtocol.h"
-#include "SignalWait.h"
-#include "TableFilterProxy.h"
-#include "TunnelWatch.h"
+#include "platform/AppSettings.h"
+#include "forms/BoxAddDlg.h"
+#include "forms/BoxDeleteDlg.h"
+#include "forms/BoxEditDlg.h"
+#include "userconsole/BoxFavourites.h"
+#include "boxlink/BoxLink.h"
+#include "userconsole/BoxTableModel.h"
+#include "widgets/BusyWidget.h"
+#include "userconsole/CachedSizeDelegate.h"
+#include "widgets/FilterBar.h"
+#include "widgets/FilteredTable.h"
+#include "forms/LostSignIn.h"
+#include "forms/PasswdModifyDlg.h"
+#include "userconsole/RemoteNetPanel.h"
+#include "diagnostics/Report.h"
+#include "server/ServerClient.h"
+#include "server/ServerProtocol.h"
+#include "widgets/SignalWait.h"
+#include "widgets/TableFilterProxy.h"
+#include "tunnel/TunnelWatch.h"
 #include "ui_UserPage.h"
 
 namespace {

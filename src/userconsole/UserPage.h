@@ -6,8 +6,8 @@
 #include <QVector>
 #include <QWidget>
 
-#include "PageModal.h"
-#include "ServerRecords.h"
+#include "widgets/PageModal.h"
+#include "server/ServerRecords.h"
 
 class BoxFavourites;
 class BoxLink;

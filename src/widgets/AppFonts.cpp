@@ -1,4 +1,4 @@
-#include "AppFonts.h"
+#include "widgets/AppFonts.h"
 
 #include <QFont>
 #include <QFontDatabase>

@@ -1,4 +1,4 @@
-#include "BusyWidget.h"
+#include "widgets/BusyWidget.h"
 
 #include <QFontMetrics>
 #include <QPaintEvent>

@@ -1,8 +1,8 @@
-#include "ErrMsgBox.h"
+#include "widgets/ErrMsgBox.h"
 
 #include <QTimer>
 
-#include "ShownErrors.h"
+#include "diagnostics/ShownErrors.h"
 #include "ui_ErrMsgBox.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "FramelessWindow.h"
+#include "widgets/FramelessWindow.h"
 
 namespace Ui {
 class ErrMsgBox;

@@ -1,11 +1,11 @@
-#include "FilteredTable.h"
+#include "widgets/FilteredTable.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTableView>
 
-#include "FilterBar.h"
-#include "TableFilterProxy.h"
+#include "widgets/FilterBar.h"
+#include "widgets/TableFilterProxy.h"
 
 FilteredTable::FilteredTable(QTableView* view, FilterBar* bar, QAbstractItemModel* source,
                              const QVector<int>& filterColumns, int keyColumn)

@@ -1,4 +1,4 @@
-#include "FramelessDrag.h"
+#include "widgets/FramelessDrag.h"
 
 #include <QMouseEvent>
 

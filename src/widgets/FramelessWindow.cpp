@@ -1,4 +1,4 @@
-#include "FramelessWindow.h"
+#include "widgets/FramelessWindow.h"
 
 #include <QAbstractButton>
 #include <QKeyEvent>

@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QWidget>
 
-#include "FramelessDrag.h"
+#include "widgets/FramelessDrag.h"
 
 #include <QAbstractButton>
 

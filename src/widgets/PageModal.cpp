@@ -1,9 +1,9 @@
-#include "PageModal.h"
+#include "widgets/PageModal.h"
 
 #include <QDialog>
 #include <QPointer>
 
-#include "ErrMsgBox.h"
+#include "widgets/ErrMsgBox.h"
 
 namespace PageModal {
 

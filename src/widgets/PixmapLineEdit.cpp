@@ -1,4 +1,4 @@
-#include "PixmapLineEdit.h"
+#include "widgets/PixmapLineEdit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

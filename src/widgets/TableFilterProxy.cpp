@@ -1,4 +1,4 @@
-#include "TableFilterProxy.h"
+#include "widgets/TableFilterProxy.h"
 
 #include <algorithm>
 

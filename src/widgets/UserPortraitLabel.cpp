@@ -1,4 +1,4 @@
-#include "UserPortraitLabel.h"
+#include "widgets/UserPortraitLabel.h"
 
 #include <QEvent>
 #include <QFontMetrics>

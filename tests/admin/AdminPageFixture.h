@@ -20,12 +20,12 @@
 #include <functional>
 #include <memory>
 
-#include "AdminPage.h"
-#include "AssocTable.h"
-#include "BusyWidget.h"
-#include "ErrMsgBox.h"
+#include "admin/AdminPage.h"
+#include "admin/AssocTable.h"
+#include "widgets/BusyWidget.h"
+#include "widgets/ErrMsgBox.h"
 #include "MgmtServerProcess.h"
-#include "ServerClient.h"
+#include "server/ServerClient.h"
 
 namespace AdminPageTest {
 

@@ -6,12 +6,12 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "BoxAssociateDlg.h"
+#include "admin/BoxAssociateDlg.h"
 #include "EnglishUi.h"
 #include "ShownText.h"
-#include "UserAssociateDlg.h"
-#include "UserDeleteDlg.h"
-#include "UserInfoDlg.h"
+#include "admin/UserAssociateDlg.h"
+#include "admin/UserDeleteDlg.h"
+#include "admin/UserInfoDlg.h"
 #include "WidgetTestMain.h"
 
 namespace {

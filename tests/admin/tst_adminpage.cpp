@@ -6,17 +6,17 @@
 #include <QSortFilterProxyModel>
 
 #include "AdminPageFixture.h"
-#include "BoxAddDlg.h"
-#include "BoxAssociateDlg.h"
-#include "BoxDeleteDlg.h"
-#include "BoxEditDlg.h"
-#include "FilterBar.h"
-#include "ListTableModel.h"
-#include "PasswdModifyDlg.h"
-#include "ReplyTexts.h"
-#include "UserAssociateDlg.h"
-#include "UserDeleteDlg.h"
-#include "UserInfoDlg.h"
+#include "forms/BoxAddDlg.h"
+#include "admin/BoxAssociateDlg.h"
+#include "forms/BoxDeleteDlg.h"
+#include "forms/BoxEditDlg.h"
+#include "widgets/FilterBar.h"
+#include "admin/ListTableModel.h"
+#include "forms/PasswdModifyDlg.h"
+#include "server/ReplyTexts.h"
+#include "admin/UserAssociateDlg.h"
+#include "admin/UserDeleteDlg.h"
+#include "admin/UserInfoDlg.h"
 #include "WidgetTestMain.h"
 
 using ReplyTexts::ResultText;

@@ -5,11 +5,11 @@
 #include <QMenu>
 
 #include "AdminPageFixture.h"
-#include "BoxAssociateDlg.h"
+#include "admin/BoxAssociateDlg.h"
 #include "EnglishUi.h"
-#include "UserAssociateDlg.h"
-#include "UserDeleteDlg.h"
-#include "UserInfoDlg.h"
+#include "admin/UserAssociateDlg.h"
+#include "admin/UserDeleteDlg.h"
+#include "admin/UserInfoDlg.h"
 #include "WidgetTestMain.h"
 
 using namespace AdminPageTest;

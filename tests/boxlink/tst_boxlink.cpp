@@ -6,14 +6,14 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "AppSettings.h"
-#include "BoxLink.h"
+#include "platform/AppSettings.h"
+#include "boxlink/BoxLink.h"
 #include "DelayingProxy.h"
-#include "ReplyTexts.h"
-#include "RuntimeDir.h"
+#include "server/ReplyTexts.h"
+#include "platform/RuntimeDir.h"
 #include "SignInFixture.h"
-#include "Tunnel.h"
-#include "VpnDir.h"
+#include "tunnel/Tunnel.h"
+#include "platform/VpnDir.h"
 
 using ReplyTexts::DefaultText;
 using ReplyTexts::ResultText;

@@ -3,7 +3,7 @@
 // Running device messages in tests as the dialog does: on a real dispatcher thread, against the box simulator,
 // with the outcome received as a queued call on the test's thread.
 
-#include <lumo/Address.h>
+#include "lumo/Address.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "BoxJobQueue.h"
+#include "boxrpc/BoxJobQueue.h"
 #include "QueuedSpy.h"
 #include "boxsim/BoxSimProcess.h"
 

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "BoxJobQueue.h"
+#include "boxrpc/BoxJobQueue.h"
 #include "QueuedSpy.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // BoxRpcClient against the real box simulator (started as a process) and, for replies a real box never
 // sends, against a scripted lumo server in this process.
 
-#include <lumo/DispatchServer.h>
-#include <lumo/Serialize.h>
+#include "lumo/DispatchServer.h"
+#include "lumo/Serialize.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -14,8 +14,8 @@
 #include <memory>
 #include <thread>
 
-#include "BoxRpcClient.h"
-#include "DeviceCodec.h"
+#include "boxrpc/BoxRpcClient.h"
+#include "boxrpc/DeviceCodec.h"
 #include "TcpForwarder.h"
 #include "boxsim/BoxSimProcess.h"
 #include "wire/BoxMethods.h"

@@ -1,19 +1,19 @@
 // The messages that chain several requests, run on a real dispatcher thread against the box simulator, with the
 // password prompt answered from the test's (user-interface) thread; and what happens when the box dies midway.
 
-#include <lumo/DispatchServer.h>
+#include "lumo/DispatchServer.h"
 
 #include <QtTest>
 
-#include "ConnJob.h"
-#include "DeviceCodec.h"
-#include "DeviceInfoReadJob.h"
-#include "DeviceOnlineJob.h"
-#include "DisconnJob.h"
+#include "boxrpc/ConnJob.h"
+#include "boxrpc/DeviceCodec.h"
+#include "boxrpc/DeviceInfoReadJob.h"
+#include "boxrpc/DeviceOnlineJob.h"
+#include "boxrpc/DisconnJob.h"
 #include "MessageTestSupport.h"
-#include "NetConfPageReadJob.h"
-#include "NetConfPageWriteJob.h"
-#include "NetListJob.h"
+#include "boxrpc/NetConfPageReadJob.h"
+#include "boxrpc/NetConfPageWriteJob.h"
+#include "boxrpc/NetListJob.h"
 #include "wire/BoxMethods.h"
 
 using MessageTest::BaseState;

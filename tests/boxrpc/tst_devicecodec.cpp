@@ -1,13 +1,13 @@
 // The value encoding of the device records: exact bytes, round trips, and every way a reply can be
 // short or wrong.
 
-#include <lumo/MemoryBuffer.h>
+#include "lumo/MemoryBuffer.h"
 
 #include <QtTest>
 #include <cstring>
 #include <functional>
 
-#include "DeviceCodec.h"
+#include "boxrpc/DeviceCodec.h"
 
 using Lumo::utils::MemoryBuffer;
 using namespace DeviceCodec;

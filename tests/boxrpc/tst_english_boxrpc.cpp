@@ -3,9 +3,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "DeviceWriteJob.h"
+#include "boxrpc/DeviceWriteJob.h"
 #include "EnglishUi.h"
-#include "VPNRpcObject.h"
+#include "boxrpc/VPNRpcObject.h"
 
 class TestEnglishBoxRpc : public QObject {
     Q_OBJECT

@@ -1,15 +1,15 @@
 // VPNRpcObject against the box simulator's VPN service (its fixed port, on an address of this test's own), run
 // on a real dispatcher thread with the password prompt answered from the test's thread.
 
-#include <lumo/IClientFactory.h>
+#include "lumo/IClientFactory.h"
 
 #include <QTcpServer>
 #include <QtTest>
 #include <stdexcept>
 
-#include "ConnJob.h"
+#include "boxrpc/ConnJob.h"
 #include "MessageTestSupport.h"
-#include "VPNRpcObject.h"
+#include "boxrpc/VPNRpcObject.h"
 
 using MessageTest::BaseState;
 using MessageTest::Box;

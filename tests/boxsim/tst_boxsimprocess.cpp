@@ -1,9 +1,9 @@
 // The simulator as a program: command line, the line with its ports, its address, the VPN service, its
 // logs and its stop; and its reports to the management server when that peer is built.
 
-#include <lumo/DispatchClient.h>
-#include <lumo/SyncProxy.h>
-#include <lumo/TCPClient.h>
+#include "lumo/DispatchClient.h"
+#include "lumo/SyncProxy.h"
+#include "lumo/TCPClient.h"
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -15,7 +15,7 @@
 #include <optional>
 
 #include "BoxSimProcess.h"
-#include "DeviceCodec.h"
+#include "boxrpc/DeviceCodec.h"
 #include "wire/BoxMethods.h"
 #include "wire/ServerPaths.h"
 

@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "CliOptions.h"
+#include "cli/CliOptions.h"
 
 using Command = CliOptions::Command;
 Q_DECLARE_METATYPE(Command)

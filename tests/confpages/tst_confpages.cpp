@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "AppSettings.h"
-#include "ServerAddressPage.h"
-#include "SystemInfoPage.h"
+#include "platform/AppSettings.h"
+#include "confpages/ServerAddressPage.h"
+#include "confpages/SystemInfoPage.h"
 #include "WidgetTestMain.h"
 
 namespace {

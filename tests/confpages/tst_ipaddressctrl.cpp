@@ -8,8 +8,8 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "IPAddressCtrl.h"
-#include "IPAddressText.h"
+#include "confpages/IPAddressCtrl.h"
+#include "confpages/IPAddressText.h"
 #include "WidgetTestMain.h"
 
 namespace {

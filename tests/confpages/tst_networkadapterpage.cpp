@@ -10,10 +10,10 @@
 #include <QTest>
 #include <memory>
 
-#include "EthernetCheck.h"
-#include "IPAddressCtrl.h"
-#include "LocalConfigDialog.h"
-#include "NetworkPage.h"
+#include "confpages/EthernetCheck.h"
+#include "confpages/IPAddressCtrl.h"
+#include "localconfig/LocalConfigDialog.h"
+#include "confpages/NetworkPage.h"
 #include "WidgetTestMain.h"
 
 namespace {

@@ -5,13 +5,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "AppLogin.h"
-#include "AppSettings.h"
-#include "ErrMsgBox.h"
+#include "shell/AppLogin.h"
+#include "platform/AppSettings.h"
+#include "widgets/ErrMsgBox.h"
 #include "MgmtServerProcess.h"
-#include "PixmapLineEdit.h"
-#include "ServerAddressPage.h"
-#include "ServerClient.h"
+#include "widgets/PixmapLineEdit.h"
+#include "confpages/ServerAddressPage.h"
+#include "server/ServerClient.h"
 #include "WidgetTestMain.h"
 
 class TestVpnConfSignIn : public QObject {

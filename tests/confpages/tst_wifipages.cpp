@@ -10,13 +10,13 @@
 #include <QTest>
 #include <memory>
 
-#include "AppSettings.h"
-#include "FourGPage.h"
-#include "HotspotPage.h"
-#include "LocalConfigDialog.h"
+#include "platform/AppSettings.h"
+#include "confpages/FourGPage.h"
+#include "confpages/HotspotPage.h"
+#include "localconfig/LocalConfigDialog.h"
 #include "WidgetTestMain.h"
-#include "WifiClientPage.h"
-#include "WifiPage.h"
+#include "confpages/WifiClientPage.h"
+#include "confpages/WifiPage.h"
 
 namespace {
 

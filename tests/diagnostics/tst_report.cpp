@@ -4,14 +4,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "AppSettings.h"
-#include "Redactor.h"
-#include "Report.h"
-#include "RuntimeDir.h"
-#include "SecretStore.h"
-#include "ShownErrors.h"
+#include "platform/AppSettings.h"
+#include "diagnostics/Redactor.h"
+#include "diagnostics/Report.h"
+#include "platform/RuntimeDir.h"
+#include "platform/SecretStore.h"
+#include "diagnostics/ShownErrors.h"
 #include "TestSupport.h"
-#include "VpnDir.h"
+#include "platform/VpnDir.h"
 
 using Diagnostics::Redactor;
 

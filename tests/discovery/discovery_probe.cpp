@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "DiscoveryProtocol.h"
-#include "ScanThread.h"
+#include "discovery/DiscoveryProtocol.h"
+#include "discovery/ScanThread.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
-#include "DiscoveryProtocol.h"
-#include "PcapLibrary.h"
+#include "discovery/DiscoveryProtocol.h"
+#include "discovery/PcapLibrary.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QtTest>
 
 #include "NetnsPair.h"
-#include "ScanThread.h"
+#include "discovery/ScanThread.h"
 
 namespace {
 

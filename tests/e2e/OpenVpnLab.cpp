@@ -5,7 +5,7 @@
 #include <QTextStream>
 #include <QUdpSocket>
 
-#include "BoxLink.h"
+#include "boxlink/BoxLink.h"
 
 namespace {
 QString ReadFile(const QString& path) {

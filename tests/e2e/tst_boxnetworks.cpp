@@ -3,9 +3,9 @@
 #include <QListWidget>
 #include <QTest>
 
-#include "Adapters.h"
+#include "platform/native/Adapters.h"
 #include "OpenVpnLab.h"
-#include "RemoteNetPanel.h"
+#include "userconsole/RemoteNetPanel.h"
 #include "UserPageFixture.h"
 #include "WidgetTestMain.h"
 

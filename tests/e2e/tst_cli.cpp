@@ -10,13 +10,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "AppSettings.h"
-#include "InstanceLock.h"
+#include "platform/AppSettings.h"
+#include "platform/InstanceLock.h"
 #include "MgmtServerProcess.h"
 #include "OpenVpnLab.h"
-#include "SecretStore.h"
+#include "platform/SecretStore.h"
 #include "TestSupport.h"
-#include "VpnDir.h"
+#include "platform/VpnDir.h"
 
 namespace {
 

@@ -10,18 +10,18 @@
 #include <QTableView>
 #include <QTest>
 
-#include "AppFrmWnd.h"
-#include "AppLogin.h"
-#include "AppSettings.h"
-#include "BoxLink.h"
-#include "ErrMsgBox.h"
+#include "shell/AppFrmWnd.h"
+#include "shell/AppLogin.h"
+#include "platform/AppSettings.h"
+#include "boxlink/BoxLink.h"
+#include "widgets/ErrMsgBox.h"
 #include "MgmtServerProcess.h"
 #include "OpenVpnLab.h"
-#include "PixmapLineEdit.h"
-#include "ServerClient.h"
+#include "widgets/PixmapLineEdit.h"
+#include "server/ServerClient.h"
 #include "TestSupport.h"
-#include "UserPage.h"
-#include "VpnDir.h"
+#include "userconsole/UserPage.h"
+#include "platform/VpnDir.h"
 #include "WidgetTestMain.h"
 
 // The client's tunnel with the real OpenVPN program: a handshake with a real server, one child at a time,

@@ -14,19 +14,19 @@
 #include <QTableView>
 #include <QTest>
 
-#include "AppFrmWnd.h"
-#include "AppLogin.h"
-#include "AppSettings.h"
-#include "ErrMsgBox.h"
+#include "shell/AppFrmWnd.h"
+#include "shell/AppLogin.h"
+#include "platform/AppSettings.h"
+#include "widgets/ErrMsgBox.h"
 #include "MgmtServerProcess.h"
 #include "OpenVpnLab.h"
-#include "PixmapLineEdit.h"
-#include "Report.h"
-#include "SecretStore.h"
-#include "ServerClient.h"
+#include "widgets/PixmapLineEdit.h"
+#include "diagnostics/Report.h"
+#include "platform/SecretStore.h"
+#include "server/ServerClient.h"
 #include "TestSupport.h"
-#include "UserPage.h"
-#include "VpnDir.h"
+#include "userconsole/UserPage.h"
+#include "platform/VpnDir.h"
 #include "WidgetTestMain.h"
 
 namespace {

@@ -8,15 +8,15 @@
 #include <QUdpSocket>
 #include <memory>
 
-#include "AppSettings.h"
-#include "BoxLink.h"
+#include "platform/AppSettings.h"
+#include "boxlink/BoxLink.h"
 #include "MgmtServerProcess.h"
 #include "OpenVpnLab.h"
-#include "ServerClient.h"
+#include "server/ServerClient.h"
 #include "TestSupport.h"
-#include "Tunnel.h"
-#include "TunnelWatch.h"
-#include "VpnDir.h"
+#include "tunnel/Tunnel.h"
+#include "tunnel/TunnelWatch.h"
+#include "platform/VpnDir.h"
 
 // The client watching the real OpenVPN program it started: states, address and byte counts through the
 // program's management interface, and every way the tunnel fails reported with the program's reason.

@@ -4,9 +4,9 @@
 #include <QCoreApplication>
 #include <cstdio>
 
-#include "BoxLink.h"
-#include "ServerClient.h"
-#include "VpnDir.h"
+#include "boxlink/BoxLink.h"
+#include "server/ServerClient.h"
+#include "platform/VpnDir.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

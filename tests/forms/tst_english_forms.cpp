@@ -3,11 +3,11 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "BoxAddDlg.h"
-#include "BoxDeleteDlg.h"
-#include "BoxEditDlg.h"
+#include "forms/BoxAddDlg.h"
+#include "forms/BoxDeleteDlg.h"
+#include "forms/BoxEditDlg.h"
 #include "EnglishUi.h"
-#include "PasswdModifyDlg.h"
+#include "forms/PasswdModifyDlg.h"
 #include "WidgetTestMain.h"
 
 namespace {

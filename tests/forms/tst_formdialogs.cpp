@@ -3,10 +3,10 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "BoxAddDlg.h"
-#include "BoxDeleteDlg.h"
-#include "BoxEditDlg.h"
-#include "PasswdModifyDlg.h"
+#include "forms/BoxAddDlg.h"
+#include "forms/BoxDeleteDlg.h"
+#include "forms/BoxEditDlg.h"
+#include "forms/PasswdModifyDlg.h"
 #include "ShownText.h"
 #include "WidgetTestMain.h"
 

@@ -6,9 +6,9 @@
 #include <QTest>
 #include <QWidget>
 
-#include "ErrMsgBox.h"
-#include "LostSignIn.h"
-#include "ServerClient.h"
+#include "widgets/ErrMsgBox.h"
+#include "forms/LostSignIn.h"
+#include "server/ServerClient.h"
 #include "WidgetTestMain.h"
 
 class TestLostSignIn : public QObject {

@@ -4,9 +4,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "AppSettings.h"
+#include "platform/AppSettings.h"
 #include "EnglishUi.h"
-#include "Language.h"
+#include "i18n/Language.h"
 #include "WidgetTestMain.h"
 
 class TestLanguage : public QObject {

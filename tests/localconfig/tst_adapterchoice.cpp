@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-#include "AdapterChoice.h"
+#include "localconfig/AdapterChoice.h"
 
 Q_DECLARE_METATYPE(QList<AdapterFacts>)
 

@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "EnglishUi.h"
-#include "LocalConfigDialog.h"
+#include "localconfig/LocalConfigDialog.h"
 #include "ModalAnswer.h"
 #include "WidgetTestMain.h"
 #include "boxsim/BoxSimProcess.h"

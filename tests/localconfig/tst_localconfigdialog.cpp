@@ -10,8 +10,8 @@
 #include <QTest>
 #include <memory>
 
-#include "AppSettings.h"
-#include "LocalConfigDialog.h"
+#include "platform/AppSettings.h"
+#include "localconfig/LocalConfigDialog.h"
 #include "ModalAnswer.h"
 #include "WidgetTestMain.h"
 #include "boxsim/BoxSimProcess.h"

@@ -20,8 +20,8 @@
 #include <QTest>
 #include <memory>
 
-#include "IPAddressCtrl.h"
-#include "LocalConfigDialog.h"
+#include "confpages/IPAddressCtrl.h"
+#include "localconfig/LocalConfigDialog.h"
 #include "ShownText.h"
 #include "WidgetTestMain.h"
 #include "boxsim/BoxSimProcess.h"

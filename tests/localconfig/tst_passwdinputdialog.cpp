@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "ModalAnswer.h"
-#include "PasswdInputDialog.h"
+#include "localconfig/PasswdInputDialog.h"
 #include "WidgetTestMain.h"
 
 class TestPasswdInputDialog : public QObject {

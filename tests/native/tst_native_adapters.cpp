@@ -3,9 +3,9 @@
 
 #include <set>
 
-#include "Adapters.h"
+#include "platform/native/Adapters.h"
 #include "PlainTest.h"
-#include "SystemLibrary.h"
+#include "platform/native/SystemLibrary.h"
 
 namespace {
 

@@ -10,16 +10,16 @@
 #include <thread>
 #include <vector>
 
-#include "NativeEnv.h"
-#include "NativeFile.h"
-#include "NativeLock.h"
-#include "NativeProcess.h"
-#include "NativeRuntime.h"
-#include "NativeSecret.h"
-#include "NativeSystem.h"
+#include "platform/native/NativeEnv.h"
+#include "platform/native/NativeFile.h"
+#include "platform/native/NativeLock.h"
+#include "platform/native/NativeProcess.h"
+#include "platform/native/NativeRuntime.h"
+#include "platform/native/NativeSecret.h"
+#include "platform/native/NativeSystem.h"
 #include "PlainTest.h"
-#include "Sockets.h"
-#include "TcpPeer.h"
+#include "platform/native/Sockets.h"
+#include "platform/native/TcpPeer.h"
 
 #ifdef _WIN32
 // clang-format off

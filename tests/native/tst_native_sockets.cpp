@@ -1,7 +1,7 @@
 // StartSockets: plain socket calls work after it in a process that has started nothing else.
 
 #include "PlainTest.h"
-#include "Sockets.h"
+#include "platform/native/Sockets.h"
 
 #ifdef _WIN32
 #include <winsock2.h>

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "PlainTest.h"
-#include "SystemLibrary.h"
+#include "platform/native/SystemLibrary.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "ChildProcess.h"
+#include "platform/ChildProcess.h"
 #include "TunnelTestSupport.h"
 
 using namespace TunnelTest;

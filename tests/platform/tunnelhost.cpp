@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "ChildProcess.h"
+#include "platform/ChildProcess.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) return 2;

@@ -8,7 +8,7 @@
 #include <QSignalSpy>
 #include <memory>
 
-#include "ServerProtocol.h"
+#include "server/ServerProtocol.h"
 
 struct ReplyDeleter {
     void operator()(QNetworkReply* reply) const { reply->deleteLater(); }

@@ -8,7 +8,7 @@
 
 #include "MgmtServerProcess.h"
 #include "RawHttpServer.h"
-#include "ServerClient.h"
+#include "server/ServerClient.h"
 #include "TestSupport.h"
 
 // The real management server on loopback with the users alice (boxes TB1, TB3) and bob, the boxes TB1 and

@@ -7,12 +7,12 @@
 #include <QtTest>
 #include <memory>
 
-#include "BoxConnectSequence.h"
+#include "boxlink/BoxConnectSequence.h"
 #include "EnglishUi.h"
 #include "MgmtServerProcess.h"
 #include "ProtocolCalls.h"
 #include "RawHttpServer.h"
-#include "ServerProtocol.h"
+#include "server/ServerProtocol.h"
 
 namespace {
 

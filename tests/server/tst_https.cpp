@@ -12,8 +12,8 @@
 #include <QTest>
 
 #include "MgmtServerProcess.h"
-#include "ServerClient.h"
-#include "ServerProtocol.h"
+#include "server/ServerClient.h"
+#include "server/ServerProtocol.h"
 #include "TestPki.h"
 
 class TestHttps : public QObject {

@@ -2,8 +2,8 @@
 
 #include <QtTest>
 
-#include "JsonReader.h"
-#include "JsonRecord.h"
+#include "server/JsonReader.h"
+#include "server/JsonRecord.h"
 
 namespace {
 constexpr qint64 kBound = 1024 * 1024;

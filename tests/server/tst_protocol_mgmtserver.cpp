@@ -11,8 +11,8 @@
 
 #include "MgmtServerProcess.h"
 #include "ProtocolCalls.h"
-#include "ReplyTexts.h"
-#include "ServerProtocol.h"
+#include "server/ReplyTexts.h"
+#include "server/ServerProtocol.h"
 
 using ReplyTexts::ResultText;
 

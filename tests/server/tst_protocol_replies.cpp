@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "ServerProtocol.h"
+#include "server/ServerProtocol.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <functional>
 
 #include "RawHttpServer.h"
-#include "ReplyTexts.h"
-#include "ServerClient.h"
-#include "ServerProtocol.h"
+#include "server/ReplyTexts.h"
+#include "server/ServerClient.h"
+#include "server/ServerProtocol.h"
 
 using ReplyTexts::DefaultText;
 using ReplyTexts::ResultText;

@@ -5,7 +5,7 @@
 #include <QtTest>
 #include <mutex>
 
-#include "ServerRecords.h"
+#include "server/ServerRecords.h"
 
 class BoxListSender : public QObject {
     Q_OBJECT

@@ -6,8 +6,8 @@
 #include <QStackedWidget>
 #include <QTest>
 
-#include "AppFrmWnd.h"
-#include "AppLogin.h"
+#include "shell/AppFrmWnd.h"
+#include "shell/AppLogin.h"
 #include "MouseEvents.h"
 #include "WidgetTestMain.h"
 

@@ -17,16 +17,16 @@
 #include <QTest>
 #include <QTimer>
 
-#include "AppFrmWnd.h"
-#include "AppLogin.h"
-#include "AppSettings.h"
+#include "shell/AppFrmWnd.h"
+#include "shell/AppLogin.h"
+#include "platform/AppSettings.h"
 #include "DelayingProxy.h"
-#include "ErrMsgBox.h"
+#include "widgets/ErrMsgBox.h"
 #include "MgmtServerProcess.h"
-#include "PixmapLineEdit.h"
-#include "ReplyTexts.h"
-#include "SecretStore.h"
-#include "ServerClient.h"
+#include "widgets/PixmapLineEdit.h"
+#include "server/ReplyTexts.h"
+#include "platform/SecretStore.h"
+#include "server/ServerClient.h"
 #include "TestPki.h"
 #include "WidgetTestMain.h"
 

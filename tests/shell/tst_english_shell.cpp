@@ -4,13 +4,13 @@
 #include <QStackedWidget>
 #include <QTest>
 
-#include "AppFrmWnd.h"
-#include "AppLogin.h"
-#include "AppSettings.h"
+#include "shell/AppFrmWnd.h"
+#include "shell/AppLogin.h"
+#include "platform/AppSettings.h"
 #include "EnglishBoxes.h"
 #include "MgmtServerProcess.h"
-#include "PixmapLineEdit.h"
-#include "ServerClient.h"
+#include "widgets/PixmapLineEdit.h"
+#include "server/ServerClient.h"
 #include "WidgetTestMain.h"
 
 namespace {

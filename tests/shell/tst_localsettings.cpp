@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "AppFrmWnd.h"
-#include "LocalConfigDialog.h"
+#include "shell/AppFrmWnd.h"
+#include "localconfig/LocalConfigDialog.h"
 #include "ModalAnswer.h"
 #include "WidgetTestMain.h"
 

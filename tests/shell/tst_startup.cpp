@@ -12,9 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "InstanceLock.h"
+#include "platform/InstanceLock.h"
 #include "ModalAnswer.h"
-#include "Startup.h"
+#include "shell/Startup.h"
 #include "TestSupport.h"
 #include "WidgetTestMain.h"
 

@@ -2,8 +2,8 @@
 #include <QSet>
 #include <QTest>
 
-#include "TarvoResources.h"
-#include "TrayState.h"
+#include "resources/TarvoResources.h"
+#include "shell/TrayState.h"
 
 using Look = TrayState::Look;
 using Phase = Tunnel::Phase;

@@ -2,10 +2,10 @@
 
 #include <QtTest>
 
-#include "ChildProcess.h"
+#include "platform/ChildProcess.h"
 #include "EnglishUi.h"
-#include "TunnelText.h"
-#include "TunnelWatch.h"
+#include "tunnel/TunnelText.h"
+#include "tunnel/TunnelWatch.h"
 
 class TestEnglishTunnel : public QObject {
     Q_OBJECT

@@ -7,7 +7,7 @@
 #include <QTcpSocket>
 #include <QTest>
 
-#include "ReachProbe.h"
+#include "tunnel/ReachProbe.h"
 
 namespace {
 // A port nobody listens on: bound, then closed again.

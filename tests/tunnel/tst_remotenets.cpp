@@ -1,9 +1,9 @@
 #include <QTest>
 
-#include "Adapters.h"
-#include "IpNet.h"
-#include "ManagementParser.h"
-#include "RemoteNets.h"
+#include "platform/native/Adapters.h"
+#include "tunnel/IpNet.h"
+#include "tunnel/ManagementParser.h"
+#include "tunnel/RemoteNets.h"
 
 using namespace Tunnel;
 

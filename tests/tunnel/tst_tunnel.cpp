@@ -5,11 +5,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "ChildProcess.h"
-#include "Environment.h"
-#include "Tunnel.h"
+#include "platform/ChildProcess.h"
+#include "platform/Environment.h"
+#include "tunnel/Tunnel.h"
 #include "TunnelTestSupport.h"
-#include "VpnDir.h"
+#include "platform/VpnDir.h"
 
 using namespace TunnelTest;
 

@@ -1,9 +1,9 @@
 #include <QTest>
 #include <random>
 
-#include "ManagementParser.h"
-#include "TunnelModel.h"
-#include "TunnelText.h"
+#include "tunnel/ManagementParser.h"
+#include "tunnel/TunnelModel.h"
+#include "tunnel/TunnelText.h"
 
 using namespace Tunnel;
 

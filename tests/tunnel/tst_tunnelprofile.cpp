@@ -4,8 +4,8 @@
 #include <QTest>
 
 #include "TestSupport.h"
-#include "TunnelProfile.h"
-#include "TunnelText.h"
+#include "tunnel/TunnelProfile.h"
+#include "tunnel/TunnelText.h"
 
 // The server's tunnel configuration, read as the tunnel program reads it, against the client profile list.
 class TestTunnelProfile : public QObject {

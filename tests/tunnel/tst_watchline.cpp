@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "ChildProcess.h"
+#include "platform/ChildProcess.h"
 #include "TunnelTestSupport.h"
-#include "TunnelWatch.h"
+#include "tunnel/TunnelWatch.h"
 
 // The status line of a tunnel that is up, against a scripted management interface that reports the
 // connection once and then stays silent, as a link with no traffic does.

@@ -15,15 +15,15 @@
 #include <QTimer>
 #include <functional>
 
-#include "AppSettings.h"
-#include "BoxLink.h"
-#include "BusyWidget.h"
-#include "ErrMsgBox.h"
+#include "platform/AppSettings.h"
+#include "boxlink/BoxLink.h"
+#include "widgets/BusyWidget.h"
+#include "widgets/ErrMsgBox.h"
 #include "MgmtServerProcess.h"
-#include "ServerClient.h"
+#include "server/ServerClient.h"
 #include "TestSupport.h"
-#include "UserPage.h"
-#include "VpnDir.h"
+#include "userconsole/UserPage.h"
+#include "platform/VpnDir.h"
 
 namespace UserPageTest {
 

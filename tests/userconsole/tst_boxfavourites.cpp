@@ -3,8 +3,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "AppSettings.h"
-#include "BoxFavourites.h"
+#include "platform/AppSettings.h"
+#include "userconsole/BoxFavourites.h"
 
 namespace {
 

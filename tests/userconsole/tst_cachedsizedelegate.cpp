@@ -3,8 +3,8 @@
 #include <QTableView>
 #include <QTest>
 
-#include "BoxTableModel.h"
-#include "CachedSizeDelegate.h"
+#include "userconsole/BoxTableModel.h"
+#include "userconsole/CachedSizeDelegate.h"
 #include "WidgetTestMain.h"
 
 namespace {

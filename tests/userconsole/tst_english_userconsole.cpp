@@ -4,9 +4,9 @@
 #include <QLineEdit>
 #include <QMenu>
 
-#include "BoxTableModel.h"
+#include "userconsole/BoxTableModel.h"
 #include "EnglishBoxes.h"
-#include "FilterBar.h"
+#include "widgets/FilterBar.h"
 #include "TunnelTestSupport.h"
 #include "UserPageFixture.h"
 #include "WidgetTestMain.h"

@@ -6,7 +6,7 @@
 #include <QTcpServer>
 #include <QTest>
 
-#include "RemoteNetPanel.h"
+#include "userconsole/RemoteNetPanel.h"
 #include "WidgetTestMain.h"
 
 namespace {

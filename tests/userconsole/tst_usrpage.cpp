@@ -8,9 +8,9 @@
 #include <QMenu>
 #include <QScopeGuard>
 
-#include "BoxTableModel.h"
+#include "userconsole/BoxTableModel.h"
 #include "DelayingProxy.h"
-#include "FilterBar.h"
+#include "widgets/FilterBar.h"
 #include "ModalAnswer.h"
 #include "ReplyTexts.h"
 #include "TunnelTestSupport.h"

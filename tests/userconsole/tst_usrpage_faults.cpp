@@ -2,10 +2,10 @@
 #include <QLineEdit>
 #include <QStackedWidget>
 
-#include "AppFrmWnd.h"
-#include "AppLogin.h"
-#include "PixmapLineEdit.h"
-#include "ReplyTexts.h"
+#include "shell/AppFrmWnd.h"
+#include "shell/AppLogin.h"
+#include "widgets/PixmapLineEdit.h"
+#include "server/ReplyTexts.h"
 #include "StallRelay.h"
 #include "TunnelTestSupport.h"
 #include "UserPageFixture.h"

@@ -2,7 +2,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "BusyWidget.h"
+#include "widgets/BusyWidget.h"
 #include "WidgetTestMain.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "ErrMsgBox.h"
+#include "widgets/ErrMsgBox.h"
 #include "MouseEvents.h"
 #include "ShownText.h"
 #include "WidgetTestMain.h"

@@ -8,9 +8,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "FilterBar.h"
-#include "FilteredTable.h"
-#include "TableFilterProxy.h"
+#include "widgets/FilterBar.h"
+#include "widgets/FilteredTable.h"
+#include "widgets/TableFilterProxy.h"
 #include "WidgetTestMain.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "UserPortraitLabel.h"
+#include "widgets/UserPortraitLabel.h"
 #include "WidgetTestMain.h"
 
 class TestPortraitLabel : public QObject {

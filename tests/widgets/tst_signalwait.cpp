@@ -2,7 +2,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "SignalWait.h"
+#include "widgets/SignalWait.h"
 #include "WidgetTestMain.h"
 
 class Answerer : public QObject {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Adapters.h"
+#include "platform/native/Adapters.h"
 
 namespace {
 int PrefixOf(const unsigned char* mask, size_t size) {

@@ -1,4 +1,4 @@
-#include "Adapters.h"
+#include "platform/native/Adapters.h"
 
 // clang-format off
 #include <winsock2.h>

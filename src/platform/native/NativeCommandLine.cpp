@@ -1,4 +1,4 @@
-#include "NativeProcess.h"
+#include "platform/native/NativeProcess.h"
 
 namespace Native {
 

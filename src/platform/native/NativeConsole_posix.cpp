@@ -8,7 +8,7 @@
 #include <iostream>
 #include <thread>
 
-#include "NativeConsole.h"
+#include "platform/native/NativeConsole.h"
 
 namespace Native {
 

@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "NativeConsole.h"
-#include "NativeWin.h"
+#include "platform/native/NativeConsole.h"
+#include "platform/native/NativeWin.h"
 
 namespace Native {
 

@@ -1,4 +1,4 @@
-#include "NativeEnv.h"
+#include "platform/native/NativeEnv.h"
 
 #include <cstdlib>
 

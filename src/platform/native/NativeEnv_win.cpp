@@ -1,6 +1,6 @@
-#include "NativeEnv.h"
+#include "platform/native/NativeEnv.h"
 
-#include "NativeWin.h"
+#include "platform/native/NativeWin.h"
 
 namespace Native {
 

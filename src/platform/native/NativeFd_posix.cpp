@@ -1,4 +1,4 @@
-#include "NativeFd_posix.h"
+#include "platform/native/NativeFd_posix.h"
 
 #include <fcntl.h>
 #include <unistd.h>

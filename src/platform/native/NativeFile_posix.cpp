@@ -1,10 +1,10 @@
-#include "NativeFile.h"
+#include "platform/native/NativeFile.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "NativeFd_posix.h"
+#include "platform/native/NativeFd_posix.h"
 
 namespace Native {
 

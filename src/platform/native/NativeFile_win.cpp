@@ -1,9 +1,9 @@
-#include "NativeFile.h"
+#include "platform/native/NativeFile.h"
 
 #include <vector>
 
 // clang-format off
-#include "NativeWin.h"
+#include "platform/native/NativeWin.h"
 #include <aclapi.h>
 // clang-format on
 

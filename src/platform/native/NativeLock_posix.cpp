@@ -1,4 +1,4 @@
-#include "NativeLock.h"
+#include "platform/native/NativeLock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "NativeFd_posix.h"
-#include "NativeRuntime.h"
+#include "platform/native/NativeFd_posix.h"
+#include "platform/native/NativeRuntime.h"
 
 namespace Native {
 

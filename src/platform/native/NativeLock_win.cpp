@@ -1,6 +1,6 @@
-#include "NativeLock.h"
+#include "platform/native/NativeLock.h"
 
-#include "NativeWin.h"
+#include "platform/native/NativeWin.h"
 
 namespace Native {
 

@@ -1,4 +1,4 @@
-#include "NativeProcess.h"
+#include "platform/native/NativeProcess.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "NativeFd_posix.h"
+#include "platform/native/NativeFd_posix.h"
 
 extern char** environ;
 

@@ -1,6 +1,6 @@
-#include "NativeProcess.h"
+#include "platform/native/NativeProcess.h"
 
-#include "NativeWin.h"
+#include "platform/native/NativeWin.h"
 
 namespace Native {
 

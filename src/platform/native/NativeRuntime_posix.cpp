@@ -1,4 +1,4 @@
-#include "NativeRuntime.h"
+#include "platform/native/NativeRuntime.h"
 
 #include <pwd.h>
 #include <sys/stat.h>

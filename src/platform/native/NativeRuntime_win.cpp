@@ -1,6 +1,6 @@
-#include "NativeRuntime.h"
+#include "platform/native/NativeRuntime.h"
 
-#include "NativeWin.h"
+#include "platform/native/NativeWin.h"
 
 namespace Native {
 

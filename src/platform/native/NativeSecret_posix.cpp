@@ -1,4 +1,4 @@
-#include "NativeSecret.h"
+#include "platform/native/NativeSecret.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "NativeFd_posix.h"
+#include "platform/native/NativeFd_posix.h"
 
 namespace Native {
 

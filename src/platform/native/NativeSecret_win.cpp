@@ -1,6 +1,6 @@
-#include "NativeSecret.h"
+#include "platform/native/NativeSecret.h"
 
-#include "NativeWin.h"
+#include "platform/native/NativeWin.h"
 
 #include <wincrypt.h>
 

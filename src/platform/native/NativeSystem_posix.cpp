@@ -1,6 +1,6 @@
 #include <sys/utsname.h>
 
-#include "NativeSystem.h"
+#include "platform/native/NativeSystem.h"
 
 namespace Native {
 

@@ -1,8 +1,8 @@
-#include "NativeSystem.h"
+#include "platform/native/NativeSystem.h"
 
 #include <vector>
 
-#include "NativeWin.h"
+#include "platform/native/NativeWin.h"
 
 namespace Native {
 

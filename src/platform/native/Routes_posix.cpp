@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "Routes.h"
+#include "platform/native/Routes.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Routes.h"
+#include "platform/native/Routes.h"
 
 // clang-format off
 #include <winsock2.h>

@@ -1,4 +1,4 @@
-#include "Sockets.h"
+#include "platform/native/Sockets.h"
 
 bool StartSockets() {
     return true;

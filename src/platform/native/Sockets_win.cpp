@@ -1,4 +1,4 @@
-#include "Sockets.h"
+#include "platform/native/Sockets.h"
 
 #include <winsock2.h>
 

@@ -1,4 +1,4 @@
-#include "SystemLibrary.h"
+#include "platform/native/SystemLibrary.h"
 
 #include <dlfcn.h>
 

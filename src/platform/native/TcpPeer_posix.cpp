@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "TcpPeer.h"
+#include "platform/native/TcpPeer.h"
 
 namespace Native {
 

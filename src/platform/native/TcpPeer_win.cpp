@@ -1,4 +1,4 @@
-#include "TcpPeer.h"
+#include "platform/native/TcpPeer.h"
 
 #include <vector>
 
