@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "DelayingProxy.h"
-#include "ReplyTexts.h"
+#include "server/ReplyTexts.h"
 #include "SignInFixture.h"
 #include "StallRelay.h"
 

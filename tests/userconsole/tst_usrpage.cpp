@@ -12,7 +12,7 @@
 #include "DelayingProxy.h"
 #include "widgets/FilterBar.h"
 #include "ModalAnswer.h"
-#include "ReplyTexts.h"
+#include "server/ReplyTexts.h"
 #include "TunnelTestSupport.h"
 #include "UserPageFixture.h"
 #include "WidgetTestMain.h"
