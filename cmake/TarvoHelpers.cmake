@@ -51,6 +51,14 @@ function(add_tarvo_test name)
     # fonts and the Qt DLLs' path, and starts the peerhost the stub (TARVO_PEER_STUB) runs Linux peers through.
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT}
       ENVIRONMENT "WINEQT_QPA_PLATFORM=offscreen;WINEQT_FORCE_STDERR_LOGGING=1;TARVO_PEER_STUB=$<TARGET_FILE:peerstub>;${ARG_ENV}")
+    # The settings live in the registry, one per wine prefix, not in a home folder per test: tests that may
+    # open them take turns (only the server, box RPC and peer libraries never do).
+    foreach(lib ${ARG_LIBS})
+      if(lib MATCHES "^tarvo_" AND NOT lib MATCHES "^tarvo_(server|boxrpc|lumo|wire|native|mgmt_testsupport|boxsim)$")
+        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK settings)
+        break()
+      endif()
+    endforeach()
     return()
   endif()
 
