@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -82,6 +83,20 @@ private slots:
         QVERIFY(!process.Start(QStringLiteral("/nonexistent/openvpn"), QStringLiteral("--config x")));
         QVERIFY(!process.IsRunning());
         QCOMPARE(process.ProcessId(), qint64(0));
+    }
+
+    // The client blocks every signal while it starts the program; the program must not inherit that, or
+    // it could not be asked to end.
+    void startedProgramHearsSignals() {
+        const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+        QVERIFY(!sleep.isEmpty());
+        ChildProcess process;
+        QVERIFY(process.StartArgumentVector(sleep, {QStringLiteral("60")}));
+        QVERIFY(::kill(pid_t(process.ProcessId()), SIGTERM) == 0);
+        ChildProcess::ExitStatus exit;
+        QTRY_VERIFY_WITH_TIMEOUT(process.PollExit(&exit), 30000);
+        QVERIFY(exit.killed);
+        QCOMPARE(exit.code, int(SIGTERM));
     }
 
     // A pid file another user could have written (the shared temporary folder) never gets a process killed.

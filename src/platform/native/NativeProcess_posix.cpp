@@ -1,6 +1,7 @@
 #include "platform/native/NativeProcess.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -72,6 +73,47 @@ void WritePidFile(const std::string& path, pid_t pid) {
     ::_exit(127);
 }
 
+// What the child needs, all prepared before the vfork.
+struct ChildSetup {
+    char** argv;
+    int input;
+    int output;
+    int report;
+    long maxFd;
+    pid_t parent;
+    sigset_t mask;
+};
+
+// Runs in the vforked child, on our memory: system calls only, then exec or exit.
+[[noreturn]] __attribute__((noinline)) void RunChild(const ChildSetup& setup) {
+    for (int sig = 1; sig < NSIG; ++sig) {
+        struct sigaction action {};
+        if (::sigaction(sig, nullptr, &action) != 0 || action.sa_handler == SIG_IGN || action.sa_handler == SIG_DFL)
+            continue;
+        action.sa_handler = SIG_DFL;
+        action.sa_flags = 0;
+        ::sigemptyset(&action.sa_mask);
+        ::sigaction(sig, &action, nullptr);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &setup.mask, nullptr);
+    ::setpgid(0, 0);
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) ChildFail(setup.report);
+    if (::getppid() != setup.parent) ::_exit(127);  // the parent died before the request took hold
+    ::dup2(setup.input, 0);
+    ::dup2(setup.output, 1);
+    ::dup2(setup.output, 2);
+    // The report pipe moves to descriptor 3; no other descriptor of the client leaks into the child,
+    // whatever its close-on-exec flag.
+    int reportFd = setup.report;
+    if (reportFd != 3 && ::dup2(reportFd, 3) == 3) reportFd = 3;
+    ::fcntl(reportFd, F_SETFD, FD_CLOEXEC);
+    if (::syscall(SYS_close_range, unsigned(reportFd + 1), ~0u, 0) != 0)
+        for (int fd = reportFd + 1; fd < setup.maxFd; ++fd) ::close(fd);
+    for (int fd = 3; fd < reportFd; ++fd) ::close(fd);
+    ::execve(setup.argv[0], setup.argv, environ);
+    ChildFail(reportFd);
+}
+
 }  // namespace
 
 void EndStaleChild(const std::string& pidFile) {
@@ -117,7 +159,7 @@ bool ChildProcess::StartCommandLine(const std::string& program, const std::strin
 bool ChildProcess::Launch(const std::string& program, const std::vector<std::string>& arguments, const std::string&) {
     if (m_pid != 0) return false;
 
-    // Everything the child needs is prepared here: between fork and exec only async-signal-safe calls.
+    // Everything the child needs is prepared here: between vfork and exec only system calls.
     std::vector<std::string> store;
     store.reserve(arguments.size() + 1);
     store.push_back(program);
@@ -128,52 +170,41 @@ bool ChildProcess::Launch(const std::string& program, const std::vector<std::str
 
     const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (devNull < 0) return false;
-    int output = -1;
-    if (!m_outputFile.empty()) {
-        ::unlink(m_outputFile.c_str());
-        output = OpenOwnFile(m_outputFile, O_WRONLY | O_CREAT | O_EXCL | O_APPEND, 0600);
-    }
-    const int childOut = output >= 0 ? output : devNull;
+    if (!m_outputFile.empty()) ::unlink(m_outputFile.c_str());
+    const int output =
+        m_outputFile.empty() ? -1 : OpenOwnFile(m_outputFile, O_WRONLY | O_CREAT | O_EXCL | O_APPEND, 0600);
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
         ::close(devNull);
         if (output >= 0) ::close(output);
         return false;
     }
-    long maxFd = ::sysconf(_SC_OPEN_MAX);
-    if (maxFd < 0 || maxFd > 65536) maxFd = 65536;
-    const pid_t parent = ::getpid();
+    ChildSetup setup;
+    setup.argv = argv.data();
+    setup.input = devNull;
+    setup.output = output >= 0 ? output : devNull;
+    setup.report = report[1];
+    setup.maxFd = ::sysconf(_SC_OPEN_MAX);
+    if (setup.maxFd < 0 || setup.maxFd > 65536) setup.maxFd = 65536;
+    setup.parent = ::getpid();
 
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        ::close(devNull);
-        if (output >= 0) ::close(output);
-        ::close(report[0]);
-        ::close(report[1]);
-        return false;
-    }
-    if (pid == 0) {
-        ::setpgid(0, 0);
-        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) ChildFail(report[1]);
-        if (::getppid() != parent) ::_exit(127);  // the parent died before the request took hold
-        ::dup2(devNull, 0);
-        ::dup2(childOut, 1);
-        ::dup2(childOut, 2);
-        // The report pipe moves to descriptor 3; no other descriptor of the client leaks into the child,
-        // whatever its close-on-exec flag.
-        int reportFd = report[1];
-        if (reportFd != 3 && ::dup2(reportFd, 3) == 3) reportFd = 3;
-        ::fcntl(reportFd, F_SETFD, FD_CLOEXEC);
-        if (::syscall(SYS_close_range, unsigned(reportFd + 1), ~0u, 0) != 0)
-            for (int fd = reportFd + 1; fd < maxFd; ++fd) ::close(fd);
-        for (int fd = 3; fd < reportFd; ++fd) ::close(fd);
-        ::execve(argv[0], argv.data(), environ);
-        ChildFail(reportFd);
-    }
+    // vfork: the client's memory is not copied (with a large heap the copy and its teardown at exec took
+    // several milliseconds of every connect). Until it execs the child shares our memory, so no signal
+    // handler may run in it: every signal stays blocked until the handled ones are back at their defaults.
+    sigset_t all;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &setup.mask);
+    const pid_t pid = ::vfork();
+    if (pid == 0) RunChild(setup);
+    ::pthread_sigmask(SIG_SETMASK, &setup.mask, nullptr);
 
     ::close(devNull);
     if (output >= 0) ::close(output);
     ::close(report[1]);
+    if (pid < 0) {
+        ::close(report[0]);
+        return false;
+    }
     int childErr = 0;
     ssize_t got;
     do {
