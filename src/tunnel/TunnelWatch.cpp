@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -15,10 +16,6 @@ namespace {
 // Fast while the interface is not up (start, or an exit the socket announced), slow once it talks.
 constexpr int kFastTickMs = 200;
 constexpr int kSlowTickMs = 1000;
-// The program waits for us before it connects, so its socket is looked for at once after the start; a program
-// that does not open it within kQuickStartMs is looked for at the fast tick.
-constexpr int kStartTickMs = 5;
-constexpr qint64 kQuickStartMs = 2000;
 // Of the program's own output only its end is read: the line that says why it stopped.
 constexpr qint64 kOutputTail = 8192;
 
@@ -55,24 +52,34 @@ QStringList TunnelWatch::Prepare(const QString& runtimeDir) {
     const QString base = runtimeDir + QStringLiteral("/tunnel");
     m_outputFile = base + QStringLiteral(".out");
     m_process.SetOutputFile(m_outputFile);
-    QStringList args;
+    // Our own listener, held from now on, and the program connects to us as soon as its interface is up (no
+    // password: nothing listens on its side). Whoever else connects is refused.
+    QStringList args{QStringLiteral("--management")};
     if (m_tcp) {
-        // Our own listener, held from now on: no other process can take the port before the program, and the
-        // program connects to us (no password: nothing listens on its side). Whoever else connects is refused.
-        m_listener = new QTcpServer(this);
-        if (!m_listener->listen(QHostAddress::LocalHost, 0)) {
+        // No other process can take the port before the program.
+        auto* listener = new QTcpServer(this);
+        m_listener = listener;
+        if (!listener->listen(QHostAddress::LocalHost, 0)) {
             RemoveFiles();
             return {};
         }
-        connect(m_listener, &QTcpServer::newConnection, this, &TunnelWatch::OnIncoming);
-        args << QStringLiteral("--management") << QStringLiteral("127.0.0.1")
-             << QString::number(m_listener->serverPort()) << QStringLiteral("--management-client");
+        connect(listener, &QTcpServer::newConnection, this, &TunnelWatch::OnIncoming);
+        args << QStringLiteral("127.0.0.1") << QString::number(listener->serverPort());
     } else {
+        // In our private folder, so only our own processes reach it; of those only the child is taken.
         m_socketPath = base + QStringLiteral(".sock");
         QFile::remove(m_socketPath);
-        args << QStringLiteral("--management") << m_socketPath << QStringLiteral("unix");
+        auto* listener = new QLocalServer(this);
+        m_listener = listener;
+        listener->setSocketOptions(QLocalServer::UserAccessOption);
+        if (!listener->listen(m_socketPath)) {
+            RemoveFiles();
+            return {};
+        }
+        connect(listener, &QLocalServer::newConnection, this, &TunnelWatch::OnIncoming);
+        args << m_socketPath << QStringLiteral("unix");
     }
-    args << QStringLiteral("--management-hold");
+    args << QStringLiteral("--management-client") << QStringLiteral("--management-hold");
     return args;
 }
 
@@ -88,9 +95,7 @@ void TunnelWatch::Begin(bool started, const QString& whyNot) {
         Apply(m_model.Exited({false, -1, reason.toStdString()}));
         return;
     }
-    m_begunAt = Now();
-    m_tick.start(m_socketPath.isEmpty() ? kFastTickMs : kStartTickMs);
-    TryConnect();
+    m_tick.start(kFastTickMs);
 }
 
 void TunnelWatch::Stop() {
@@ -120,43 +125,61 @@ void TunnelWatch::Tick() {
         KeepOutputFile();
         QFile::resize(m_outputFile, 0);
     }
-    if (!m_socket && !m_socketPath.isEmpty()) TryConnect();
-    if (m_tick.interval() == kStartTickMs && Now() - m_begunAt > kQuickStartMs) m_tick.setInterval(kFastTickMs);
     const bool changed = m_model.Tick(Now());
     // The connected line counts the time up: redraw it on every (1 s) tick, even when no bytes moved.
     Apply(changed || m_model.Current().phase == Tunnel::Phase::Connected);
 }
 
-void TunnelWatch::TryConnect() {
-    if (m_socket || !m_model.IsActive() || m_socketPath.isEmpty() || !QFile::exists(m_socketPath)) return;
-    auto* socket = new QLocalSocket(this);
-    m_socket = socket;
-    connect(socket, &QLocalSocket::connected, this, &TunnelWatch::OnConnected);
-    connect(socket, &QLocalSocket::disconnected, this, &TunnelWatch::OnDisconnected);
-    connect(socket, &QLocalSocket::errorOccurred, this, &TunnelWatch::OnDisconnected);
-    connect(socket, &QIODevice::readyRead, this, &TunnelWatch::OnReadyRead);
-    socket->connectToServer(m_socketPath);
+QIODevice* TunnelWatch::NextIncoming(bool* ours) {
+    const qint64 child = m_process.ProcessId();
+    if (auto* tcp = qobject_cast<QTcpServer*>(m_listener)) {
+        QTcpSocket* socket = tcp->nextPendingConnection();
+        *ours = socket && child != 0 && socket->peerAddress().isLoopback() &&
+                Native::LoopbackPeerIsProcess(socket->peerPort(), socket->localPort(), child);
+        return socket;
+    }
+    if (auto* local = qobject_cast<QLocalServer*>(m_listener)) {
+        QLocalSocket* socket = local->nextPendingConnection();
+        *ours = socket && child != 0 && Native::LocalPeerIsProcess(socket->socketDescriptor(), child);
+        return socket;
+    }
+    return nullptr;
 }
 
 void TunnelWatch::OnIncoming() {
-    while (m_listener && m_listener->hasPendingConnections()) {
-        QTcpSocket* socket = m_listener->nextPendingConnection();
-        const qint64 child = m_process.ProcessId();
-        if (m_socket || child == 0 || !socket->peerAddress().isLoopback() ||
-            !Native::LoopbackPeerIsProcess(socket->peerPort(), socket->localPort(), child)) {
-            socket->abort();
-            socket->deleteLater();
+    bool ours = false;
+    while (QIODevice* socket = NextIncoming(&ours)) {
+        if (m_socket || !ours) {
+            Abort(socket);
             continue;
         }
         // The one connection we wait for: nobody else gets in after it.
-        m_listener->close();
+        CloseListener();
         m_socket = socket;
-        connect(socket, &QTcpSocket::disconnected, this, &TunnelWatch::OnDisconnected);
-        connect(socket, &QTcpSocket::errorOccurred, this, &TunnelWatch::OnDisconnected);
+        socket->setParent(this);
+        if (auto* tcp = qobject_cast<QTcpSocket*>(socket)) {
+            connect(tcp, &QTcpSocket::disconnected, this, &TunnelWatch::OnDisconnected);
+            connect(tcp, &QTcpSocket::errorOccurred, this, &TunnelWatch::OnDisconnected);
+        } else if (auto* local = qobject_cast<QLocalSocket*>(socket)) {
+            connect(local, &QLocalSocket::disconnected, this, &TunnelWatch::OnDisconnected);
+            connect(local, &QLocalSocket::errorOccurred, this, &TunnelWatch::OnDisconnected);
+        }
         connect(socket, &QIODevice::readyRead, this, &TunnelWatch::OnReadyRead);
         OnConnected();
         if (m_socket && m_socket->bytesAvailable() > 0) OnReadyRead();
     }
+}
+
+void TunnelWatch::Abort(QIODevice* socket) {
+    socket->disconnect();
+    if (auto* tcp = qobject_cast<QTcpSocket*>(socket)) tcp->abort();
+    if (auto* local = qobject_cast<QLocalSocket*>(socket)) local->abort();
+    socket->deleteLater();
+}
+
+void TunnelWatch::CloseListener() {
+    if (auto* tcp = qobject_cast<QTcpServer*>(m_listener)) tcp->close();
+    if (auto* local = qobject_cast<QLocalServer*>(m_listener)) local->close();
 }
 
 void TunnelWatch::OnConnected() {
@@ -183,7 +206,6 @@ void TunnelWatch::OnReadyRead() {
 
 void TunnelWatch::OnDisconnected() {
     if (!m_socket) return;
-    // Not yet there (connect refused while the program starts): try again on the next tick.
     const bool wasUp = m_socketUp;
     OnReadyRead();
     CloseSocket();
@@ -247,10 +269,7 @@ void TunnelWatch::KeepOutput(const QByteArray& bytes) {
 void TunnelWatch::CloseSocket() {
     m_socketUp = false;
     if (!m_socket) return;
-    m_socket->disconnect(this);
-    if (auto* tcp = qobject_cast<QTcpSocket*>(m_socket)) tcp->abort();
-    if (auto* local = qobject_cast<QLocalSocket*>(m_socket)) local->abort();
-    m_socket->deleteLater();
+    Abort(m_socket);
     m_socket = nullptr;
 }
 
@@ -260,7 +279,7 @@ void TunnelWatch::RemoveFiles() {
         path->clear();
     }
     if (m_listener) {
-        m_listener->close();
+        CloseListener();
         m_listener->deleteLater();
         m_listener = nullptr;
     }

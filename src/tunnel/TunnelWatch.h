@@ -11,14 +11,14 @@
 #include "tunnel/TunnelModel.h"
 
 class QIODevice;
-class QTcpServer;
 class ChildProcess;
 
 // Watches the tunnel program the client started, through the program's management interface: the program
-// waits for us (--management-hold), we ask for states, byte counts and log lines, and feed them to the model.
-// Only we can reach the interface: a socket in our private runtime folder, or (Windows) the program connects
-// to a loopback port we already listen on, and only a connection whose other end is our child is taken. The
-// child's exit is polled, so that it is noticed whether or not the socket said goodbye.
+// connects to a listener of ours as soon as it can and waits for us (--management-hold), we ask for states,
+// byte counts and log lines, and feed them to the model. Only we can reach the listener: a socket in our
+// private runtime folder, or (Windows) a loopback port we listen on; and only a connection whose other end
+// is our child is taken. The child's exit is polled, so that it is noticed whether or not the socket said
+// goodbye.
 class TunnelWatch : public QObject {
     Q_OBJECT
 public:
@@ -70,8 +70,11 @@ signals:
 
 private:
     void Tick();
-    void TryConnect();
+    // The next waiting connection, or null; `ours` says whether its other end is our child.
+    QIODevice* NextIncoming(bool* ours);
     void OnIncoming();
+    static void Abort(QIODevice* socket);
+    void CloseListener();
     void OnConnected();
     void OnReadyRead();
     void OnDisconnected();
@@ -91,7 +94,6 @@ private:
     Tunnel::NetsReader m_nets;
     QElapsedTimer m_clock;
     QTimer m_tick;
-    qint64 m_begunAt = 0;
     int m_timeoutSeconds = kDefaultTimeoutSeconds;
     bool m_socketUp = false;
     Tunnel::Phase m_lastPhase = Tunnel::Phase::Stopped;
@@ -105,6 +107,7 @@ private:
 #endif
     QString m_socketPath;
     QString m_outputFile;
-    QTcpServer* m_listener = nullptr;
+    // A QTcpServer or a QLocalServer.
+    QObject* m_listener = nullptr;
     QIODevice* m_socket = nullptr;
 };

@@ -273,11 +273,12 @@ private slots:
         const qint64 first = link.TunnelProcess().ProcessId();
         QVERIFY(TestSupport::IsAlive(first));
         // Passed one by one; the recorded text quotes only what needs it (this path has no blank).
-        // The management interface's options come after the tunnel's own, on a socket in the private folder.
+        // The management interface's options come after the tunnel's own: the program connects to our socket
+        // in the private folder.
         QCOMPARE(
             link.TunnelProcess().Arguments(),
             QStringLiteral("--config %1 --script-security 1 --remote 127.0.0.1 11940 --management %2/tunnel.sock unix "
-                           "--management-hold")
+                           "--management-client --management-hold")
                 .arg(QDir().absoluteFilePath(link.ConfigFile()), Platform::PrivateRuntimeDir()));
 
         // Connecting again replaces the tunnel: exactly one child.

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
@@ -138,28 +139,57 @@ private slots:
         QCOMPARE(client->link.Watch()->StatusText(), QString());
     }
 
-    // The interface over a loopback listener of ours, as on Windows: the program connects to us. A stranger
-    // that connects first is refused and does not keep the program out; once the program is in, nobody else
-    // can connect.
-    void tcpManagementTakesOnlyTheChild() {
+    // The interface over a listener of ours, to which the program connects: a socket file in the private
+    // folder, or a loopback port as on Windows. A stranger that connects first (this process) is refused and
+    // does not keep the program out; once the program is in, nobody else can connect.
+    void managementListenerTakesOnlyTheChild_data() {
+        QTest::addColumn<bool>("tcp");
+#ifndef Q_OS_WIN
+        QTest::newRow("socket file") << false;
+#endif
+        QTest::newRow("loopback port") << true;
+    }
+    void managementListenerTakesOnlyTheChild() {
+        QFETCH(bool, tcp);
         ChildProcess process;
         TunnelWatch watch(process);
         watch.SetTimeoutSeconds(kLongTimeoutSeconds);
-        watch.SetTcpManagement(true);
+        watch.SetTcpManagement(tcp);
         QTemporaryDir run;
         QVERIFY(run.isValid());
         const QStringList args = watch.Prepare(run.path());
-        QCOMPARE(args.mid(0, 2), (QStringList{"--management", "127.0.0.1"}));
+        QCOMPARE(args.size(), 5);
+        QCOMPARE(args.at(0), QStringLiteral("--management"));
         QCOMPARE(args.mid(3), (QStringList{"--management-client", "--management-hold"}));
+        const QString where = args.at(1);
         const quint16 port = args.at(2).toUShort();
-        QVERIFY(port != 0);
+        if (tcp) {
+            QCOMPARE(where, QStringLiteral("127.0.0.1"));
+            QVERIFY(port != 0);
+        } else {
+            QCOMPARE(args.at(2), QStringLiteral("unix"));
+            QVERIFY(where.startsWith(run.path()));
+        }
+        // A connection of ours: refused at once, let in and put out again, or let in and kept.
+        enum Fate { Refused, PutOut, Kept };
+        auto stranger = [&]() -> Fate {
+            if (tcp) {
+                QTcpSocket socket;
+                socket.connectToHost(QHostAddress::LocalHost, port);
+                if (!socket.waitForConnected(30000)) return Refused;
+                return QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 30000)
+                           ? PutOut
+                           : Kept;
+            }
+            QLocalSocket socket;
+            socket.connectToServer(where);
+            if (!socket.waitForConnected(30000)) return Refused;
+            return QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; }, 30000) ? PutOut
+                                                                                                             : Kept;
+        };
+        QCOMPARE(stranger(), PutOut);
 
-        QTcpSocket stranger;
-        stranger.connectToHost(QHostAddress::LocalHost, port);
-        QVERIFY(stranger.waitForConnected(30000));
-        QTRY_VERIFY_WITH_TIMEOUT(stranger.state() == QAbstractSocket::UnconnectedState, 30000);
-
-        const QString conf = m_work.filePath(QStringLiteral("tcp.ovpn"));
+        const QString conf = m_work.filePath(QStringLiteral("listener.ovpn"));
         QFile file(conf);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(m_vpn.ClientConfig().toUtf8()) > 0);
         file.close();
@@ -169,10 +199,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(watch.Current().phase == Tunnel::Phase::Connected, 60000);
         QCOMPARE(QString::fromStdString(watch.Current().localIp), QStringLiteral("10.8.0.6"));
 
-        QTcpSocket late;
-        late.connectToHost(QHostAddress::LocalHost, port);
-        QVERIFY(!late.waitForConnected(30000));
-        QCOMPARE(late.error(), QAbstractSocket::ConnectionRefusedError);
+        // Nobody else gets in: not even let in to be put out.
+        QCOMPARE(stranger(), Refused);
         watch.Stop();
         process.Stop();
     }

@@ -38,6 +38,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -194,6 +195,17 @@ int RunAsChild(const char* mode, int argc, char** argv) {
         return 0;
     }
 #ifndef _WIN32
+    if (std::string(mode) == "connect-unix") {
+        // Connects to the socket file in the environment and holds the connection.
+        sockaddr_un to{};
+        to.sun_family = AF_UNIX;
+        if (!Native::GetEnv("TST_NATIVE_SOCKET", &value) || value.size() >= sizeof(to.sun_path)) return 2;
+        value.copy(to.sun_path, value.size());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof(to)) != 0) return 3;
+        std::this_thread::sleep_for(std::chrono::seconds(300));
+        return 0;
+    }
     if (std::string(mode) == "hidden") {
         // As a program that raised its capabilities: its /proc entries other than stat are closed to us.
         ::prctl(PR_SET_DUMPABLE, 0);
@@ -285,6 +297,37 @@ PLAIN_TEST(loopbackPeerIsTold) {
     child.Stop();
     for (const Socket s : {own, ownAccepted, childAccepted, listener}) CloseSocket(s);
 }
+
+#ifndef _WIN32
+// The same for the socket file the tunnel program connects to.
+PLAIN_TEST(localPeerIsTold) {
+    int pair[2];
+    CHECK(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) == 0);
+    CHECK(Native::LocalPeerIsProcess(pair[0], ::getpid()));
+    CHECK(!Native::LocalPeerIsProcess(pair[0], ::getpid() + 1));
+    CHECK(!Native::LocalPeerIsProcess(-1, ::getpid()));
+
+    sockaddr_un at{};
+    at.sun_family = AF_UNIX;
+    const std::string path = Scratch("peer") + "/s";
+    CHECK(path.size() < sizeof(at.sun_path));
+    path.copy(at.sun_path, path.size());
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    CHECK(::bind(listener, reinterpret_cast<const sockaddr*>(&at), sizeof(at)) == 0 && ::listen(listener, 4) == 0);
+    CHECK(Native::SetEnv("TST_NATIVE_CHILD", "connect-unix"));
+    CHECK(Native::SetEnv("TST_NATIVE_SOCKET", path));
+    Native::ChildProcess child;
+    const bool started = child.Start(OwnPath(), {});
+    Native::SetEnv("TST_NATIVE_CHILD", "");
+    CHECK(started);
+    const int accepted = ::accept(listener, nullptr, nullptr);
+    CHECK(accepted >= 0);
+    CHECK(Native::LocalPeerIsProcess(accepted, child.ProcessId()));
+    CHECK(!Native::LocalPeerIsProcess(accepted, ::getpid()));
+    child.Stop();
+    for (const int fd : {pair[0], pair[1], accepted, listener}) ::close(fd);
+}
+#endif
 
 PLAIN_TEST(machineIs64Bit) {
     // Both the Linux machines and wine64 here are 64-bit: the tunnel folder is "x64".

@@ -1,6 +1,4 @@
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -9,7 +7,7 @@
 #include "TunnelTestSupport.h"
 #include "tunnel/TunnelWatch.h"
 
-// The status line of a tunnel that is up, against a scripted management interface that reports the
+// The status line of a tunnel that is up, against a stand-in program whose management interface reports the
 // connection once and then stays silent, as a link with no traffic does.
 class TestWatchLine : public QObject {
     Q_OBJECT
@@ -21,14 +19,11 @@ private slots:
         ChildProcess process;
         TunnelWatch watch(process);
         const QStringList args = watch.Prepare(dir.path());
-        QVERIFY(args.size() >= 2);
-        QLocalServer management;
-        QVERIFY(management.listen(args.at(1)));
-        connect(&management, &QLocalServer::newConnection, this, [&management] {
-            QLocalSocket* socket = management.nextPendingConnection();
-            socket->write(">STATE:1,CONNECTED,SUCCESS,10.8.0.6,127.0.0.1,1194,,\r\n>BYTECOUNT:100,200\r\n");
-        });
-        QVERIFY(process.StartArgumentVector(QStringLiteral("/bin/sleep"), {QStringLiteral("120")}));
+        QVERIFY(!args.isEmpty());
+        qputenv("TARVO_FAKE_TUNNEL_SAYS", ">STATE:1,CONNECTED,SUCCESS,10.8.0.6,127.0.0.1,1194,,\r\n>BYTECOUNT:100,200\r\n");
+        const bool started = process.StartArgumentVector(TunnelTest::FakeTunnel(), args);
+        qunsetenv("TARVO_FAKE_TUNNEL_SAYS");
+        QVERIFY(started);
         watch.Begin(true);
         QTRY_VERIFY_WITH_TIMEOUT(watch.Current().phase == Tunnel::Phase::Connected, 30000);
 

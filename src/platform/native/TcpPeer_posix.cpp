@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -51,6 +52,14 @@ bool LoopbackPeerIsProcess(uint16_t peerPort, uint16_t ourPort, long long pid) {
     }
     ::closedir(dir);
     return found;
+}
+
+bool LocalPeerIsProcess(intptr_t fd, long long pid) {
+    struct ucred peer {};
+    socklen_t size = sizeof(peer);
+    if (pid <= 0 || ::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof(peer))
+        return false;
+    return peer.pid == pid && peer.uid == ::getuid();
 }
 
 }  // namespace Native

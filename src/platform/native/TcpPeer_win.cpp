@@ -32,4 +32,8 @@ bool LoopbackPeerIsProcess(uint16_t peerPort, uint16_t ourPort, long long pid) {
     return false;
 }
 
+bool LocalPeerIsProcess(intptr_t, long long) {
+    return false;
+}
+
 }  // namespace Native
