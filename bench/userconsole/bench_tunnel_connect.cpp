@@ -65,27 +65,6 @@ double ProgramAlone(const QString& config) {
     return ms;
 }
 
-// Stops `loop` when the label is painted with the connected text: what the user sees, not only what was set.
-class ConnectedPaint : public QObject {
-public:
-    ConnectedPaint(QLabel* label, QEventLoop* loop) : m_loop(loop) { label->installEventFilter(this); }
-    double ms = -1;
-    QElapsedTimer clock;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && ms < 0 &&
-            static_cast<QLabel*>(watched)->text().startsWith(QStringLiteral("隧道已建立"))) {
-            ms = Ms(clock);
-            m_loop->quit();
-        }
-        return false;
-    }
-
-private:
-    QEventLoop* m_loop;
-};
-
 // Time spent in the page's handlers of one of the watch's signals: a clock starts in a connection made before
 // the page's own and stops in one made after it.
 class HandlerClock {
@@ -172,14 +151,22 @@ int main(int argc, char** argv) {
             return "cannot connect";
         // Waited for in the application's own event loop: a polling wait would add its sleeps to the figure.
         QEventLoop loop;
-        ConnectedPaint painted(status, &loop);
+        QElapsedTimer clock;
+        double ms = -1;
+        // What the user sees, not only what was set.
+        UserPageTest::PaintSeen painted(
+            status, [status] { return status->text().startsWith(QStringLiteral("隧道已建立")); },
+            [&] {
+                ms = Ms(clock);
+                loop.quit();
+            });
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         netsWork.total = statusWork.total = 0;
-        painted.clock.start();
+        clock.start();
         button->click();
-        if (painted.ms < 0) loop.exec();
-        if (painted.ms < 0) return "the client's tunnel did not come up";
-        into.push_back(painted.ms);
+        if (ms < 0) loop.exec();
+        if (ms < 0) return "the client's tunnel did not come up";
+        into.push_back(ms);
 
         if (!QTest::qWaitFor([&] { return button->isEnabled(); }, UserPageTest::kLong)) return "cannot disconnect";
         button->click();

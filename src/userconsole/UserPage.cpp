@@ -9,7 +9,6 @@
 #include <QItemSelectionModel>
 #include <QShortcut>
 #include <QStyle>
-#include <QTimer>
 #include <QTimerEvent>
 #include <algorithm>
 #include <tuple>
@@ -21,6 +20,7 @@
 #include "userconsole/BoxFavourites.h"
 #include "boxlink/BoxLink.h"
 #include "userconsole/BoxTableModel.h"
+#include "widgets/AfterPaint.h"
 #include "widgets/BusyWidget.h"
 #include "userconsole/CachedSizeDelegate.h"
 #include "widgets/FilterBar.h"
@@ -105,8 +105,8 @@ UserPage::UserPage(QString strUsrName, ServerClient* client, BoxLink* link, int 
     m_ui->verticalLayout_2->insertWidget(m_ui->verticalLayout_2->indexOf(m_ui->tunnelStatusLabel) + 1, m_netPanel);
     connect(m_link->Watch(), &TunnelWatch::NetsChanged, this, [this] { m_netPanel->SetNets(m_link->Watch()->Nets()); });
     connect(m_netPanel, &RemoteNetPanel::ClashWarning, this, [this](const QString& text) {
-        // Not inside the tunnel's read: the box waits in its own event loop.
-        QTimer::singleShot(0, this, [this, text] { PageModal::Message(this, text, tr("网络冲突"), false); });
+        // Not inside the tunnel's read (the box waits in its own event loop), and once "隧道已建立" is on screen.
+        AfterPaint(m_ui->tunnelStatusLabel, [this, text] { PageModal::Message(this, text, tr("网络冲突"), false); });
     });
     connect(m_link->Watch(), &TunnelWatch::StatusChanged, this, &UserPage::UpdateTunnelStatus);
     connect(m_link, &BoxLink::TunnelErrorSignal, this, &UserPage::TunnelError);

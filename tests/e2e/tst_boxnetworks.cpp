@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
@@ -6,8 +7,26 @@
 #include "platform/native/Adapters.h"
 #include "OpenVpnLab.h"
 #include "userconsole/RemoteNetPanel.h"
+#include "widgets/ErrMsgBox.h"
 #include "UserPageFixture.h"
 #include "WidgetTestMain.h"
+
+// Calls `shown` with every widget the application shows, as it is shown.
+class ShowSeen : public QObject {
+public:
+    explicit ShowSeen(std::function<void(QWidget*)> shown) : m_shown(std::move(shown)) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) m_shown(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    std::function<void(QWidget*)> m_shown;
+};
 
 // The connected box's networks as the real tunnel program learns them from a real server's push reply, on the
 // user page: one pushed network overlaps an adapter the test adds to the PC's list.
@@ -55,6 +74,16 @@ private slots:
             return nets;
         });
 
+        // The warning opens once the connected status is on screen: its event loop would hold the paint back.
+        auto* status = session.page->findChild<QLabel*>(QStringLiteral("tunnelStatusLabel"));
+        QVERIFY(status);
+        UserPageTest::PaintSeen upPainted(status, [status] { return status->text().startsWith(QStringLiteral("隧道已建立")); });
+        bool upOnScreenAtWarning = false;
+        ShowSeen warningShown([&](QWidget* shown) {
+            auto* box = qobject_cast<ErrMsgBox*>(shown);
+            if (box && box->Title() == QStringLiteral("网络冲突")) upOnScreenAtWarning = upPainted.seen;
+        });
+
         session.Select("BNET");
         QPushButton* connectBtn = session.Button("connectDeviceBtn");
         QTRY_VERIFY_WITH_TIMEOUT(connectBtn->isEnabled(), UserPageTest::kLong);
@@ -77,6 +106,7 @@ private slots:
             boxes.LastText(QStringLiteral("网络冲突")),
             QStringLiteral(
                 "本机网卡 测试网卡 的网络 192.168.77.0/24 与设备网络 192.168.77.0/24 重叠，访问该网段可能不走隧道"));
+        QVERIFY(upOnScreenAtWarning);
         if (!qEnvironmentVariableIsEmpty("TARVO_SHOTS"))
             session.page->grab().save(qEnvironmentVariable("TARVO_SHOTS") + QStringLiteral("/boxnetworks.png"));
 

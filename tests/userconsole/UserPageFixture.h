@@ -102,6 +102,30 @@ private:
 };
 
 // The management server on loopback plus the tunnel folder the client starts its tunnel program from.
+// Notes the first paint of `widget` at which `shown()` holds, and then calls `then`: what is on screen, not
+// only what was set.
+class PaintSeen : public QObject {
+public:
+    PaintSeen(QWidget* widget, std::function<bool()> shown, std::function<void()> then = {})
+        : m_shown(std::move(shown)), m_then(std::move(then)) {
+        widget->installEventFilter(this);
+    }
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !seen && m_shown()) {
+            seen = true;
+            if (m_then) m_then();
+        }
+        return false;
+    }
+
+private:
+    std::function<bool()> m_shown;
+    std::function<void()> m_then;
+};
+
 class Peer {
 public:
     bool Start(const QStringList& extraArgs = {}) {
