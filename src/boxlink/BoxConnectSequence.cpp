@@ -42,6 +42,7 @@ void BoxConnectSequence::OnVpnReply(QNetworkReply* reply) {
     m_box.bVpn = true;
     m_box.nServerPort = box.nServerPort;
     m_box.strServerIP = box.strServerIP;
+    emit Networked(m_data, m_box);
     RunStep(1);
 }
 

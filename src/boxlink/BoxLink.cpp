@@ -15,6 +15,7 @@ BoxLink::BoxLink(ServerClient* client, QObject* parent) : QObject(parent), m_cli
     connect(m_client, &ServerClient::SignedOutSignal, this, &BoxLink::StopTunnel);
     connect(&m_release, &ServerSequence::Complete, this, &BoxLink::DisconnectComplete);
     connect(&m_connect, &ServerSequence::Complete, this, &BoxLink::ConnectComplete);
+    connect(&m_connect, &BoxConnectSequence::Networked, this, &BoxLink::Networked);
     connect(&m_watch, &TunnelWatch::Failed, this, &BoxLink::TunnelFailed);
 }
 
@@ -27,6 +28,7 @@ BoxLink::~BoxLink() {
 
 void BoxLink::SignInStarted() {
     StopTunnel();
+    m_networked = false;
     // The new sign-in brings its own file; the last one's was removed at its sign-out.
     m_confFile.clear();
 }
@@ -55,7 +57,8 @@ bool BoxLink::IsConnecting() const {
 }
 
 void BoxLink::Connect(stBoxData data) {
-    m_connectFailedInTunnel = false;
+    m_connectReleasesBox = m_connectFailedInTunnel = false;
+    m_networked = false;
     if (!m_client->CheckLogin()) return;
     // One sequence runs at a time; a second would take over the first one's replies.
     if (IsConnecting()) {
@@ -97,32 +100,40 @@ bool BoxLink::TakeBox(const stSignInState& data, const stBoxData& box) {
     return data.strToken == m_client->State().strToken;
 }
 
+void BoxLink::Networked(const stSignInState& data, const stBoxData& box) {
+    if (!TakeBox(data, box) || !m_client->IsLogin()) return;
+    // The tunnel starts now, while the box's status is read: the program's start is most of a connect.
+    StopTunnel();
+    m_networked = true;
+    // A configuration that was refused or not written is a tunnel that cannot start. A server address or
+    // configuration name that could add options to the tunnel's command line starts no tunnel.
+    m_tunnelFailure = !m_confError.isEmpty() ? m_confError
+                      : Tunnel::MayStart(m_confFile, m_box.strServerIP)
+                          ? StartTunnel(m_box.strServerIP, m_box.nServerPort)
+                          : tr("设备组网失败，服务器给出的VPN参数无效");
+    if (!m_tunnelFailure.isEmpty()) StopTunnel();
+}
+
 void BoxLink::ConnectComplete(bool bSuc, const stSignInState& data, const stBoxData& box, const QString& strErrMsg) {
     if (!TakeBox(data, box)) return;
+    const bool networked = m_networked;
+    m_networked = false;
     if (!data.bLogin || !m_client->IsLogin()) {
+        StopTunnel();
         m_client->LoseSignIn(true);
         return;
     }
-    if (!bSuc) {
-        emit ConnectSignal(false, m_box, strErrMsg);
+    // Networked but not connected (the status read failed, or the tunnel): hand the box back.
+    if (networked && (!bSuc || !m_tunnelFailure.isEmpty())) {
+        FailConnect(bSuc ? m_tunnelFailure : strErrMsg, bSuc);
         return;
     }
-    StopTunnel();
-    // A configuration that was refused or not written is a tunnel that cannot start. A server address or
-    // configuration name that could add options to the tunnel's command line starts no tunnel.
-    const QString failure = !m_confError.isEmpty() ? m_confError
-                            : Tunnel::MayStart(m_confFile, m_box.strServerIP)
-                                ? StartTunnel(m_box.strServerIP, m_box.nServerPort)
-                                : tr("设备组网失败，服务器给出的VPN参数无效");
-    if (!failure.isEmpty()) {
-        FailConnect(failure);
-        return;
-    }
-    emit ConnectSignal(true, m_box, strErrMsg);
+    emit ConnectSignal(bSuc, m_box, strErrMsg);
 }
 
-void BoxLink::FailConnect(const QString& reason) {
-    m_connectFailedInTunnel = true;
+void BoxLink::FailConnect(const QString& reason, bool inTunnel) {
+    m_connectReleasesBox = true;
+    m_connectFailedInTunnel = inTunnel;
     StopTunnel();
     Release();
     emit ConnectSignal(false, m_box, reason);
@@ -159,6 +170,12 @@ void BoxLink::StopTunnel() {
 void BoxLink::TunnelFailed(const QString& reason) {
     if (m_startingTunnel) {
         m_startFailure = reason;
+        return;
+    }
+    // Still the connect's: it fails with this reason once the status read is done.
+    if (m_networked) {
+        m_tunnelFailure = reason;
+        m_tunnel.Stop();
         return;
     }
     m_tunnel.Stop();

@@ -39,7 +39,10 @@ public:
     const stBoxData& Box() const { return m_box; }
     // The sign-in's tunnel configuration file; empty before a sign-in and after a sign-out.
     const QString& ConfigFile() const { return m_confFile; }
-    // The last connect failed after the server networked the box: no tunnel ran (the box is released).
+    // The last connect failed after the server networked the box: the box is handed back, and a
+    // DisconnectSignal follows.
+    bool ConnectReleasesBox() const { return m_connectReleasesBox; }
+    // ... and it failed because no tunnel ran.
     bool ConnectFailedInTunnel() const { return m_connectFailedInTunnel; }
 
 signals:
@@ -57,6 +60,7 @@ private:
     void SignInStarted();
     void SignedIn(const QString& strConfName, const QString& strConfText);
     void SignOutStarted();
+    void Networked(const stSignInState& data, const stBoxData& box);
     void ConnectComplete(bool bSuc, const stSignInState& data, const stBoxData& box, const QString& strErrMsg);
     void DisconnectComplete(bool bSuc, const stSignInState& data, const stBoxData& box, const QString& strErrMsg);
     // Takes what a sequence learnt about the box; true when the sequence ran for the client's current
@@ -67,7 +71,7 @@ private:
     void StopTunnel();
     void TunnelFailed(const QString& reason);
     // The server networked the box but no tunnel runs: hand the box back and report the connect failed.
-    void FailConnect(const QString& reason);
+    void FailConnect(const QString& reason, bool inTunnel);
     void Release();
     void RemoveConfigFile();
 
@@ -82,6 +86,11 @@ private:
     TunnelWatch m_watch{m_tunnel};
     // While a tunnel starts, a failure it reports belongs to the connect, not to a running tunnel.
     bool m_startingTunnel = false;
+    bool m_connectReleasesBox = false;
     bool m_connectFailedInTunnel = false;
     QString m_startFailure;
+    // The running connect's box is networked at the server and its tunnel was started (or failed, for
+    // m_tunnelFailure); the connect completes when the box's status is read.
+    bool m_networked = false;
+    QString m_tunnelFailure;
 };

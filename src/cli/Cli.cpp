@@ -236,8 +236,9 @@ void Cli::OnConnected(bool ok, const stBoxData& box, const QString& text) {
     if (box.strSN != m_box.strSN || m_finishing) return;
     if (!ok) {
         // A tunnel that did not start or come up is the tunnel's failure; anything else the server refused.
-        if (m_link->ConnectFailedInTunnel()) return FailAfterRelease(ExitTunnelFailed, text);
-        return Fail(ExitBoxRefused, text);
+        const int code = m_link->ConnectFailedInTunnel() ? ExitTunnelFailed : ExitBoxRefused;
+        if (m_link->ConnectReleasesBox()) return FailAfterRelease(code, text);
+        return Fail(code, text);
     }
     m_connected = true;
     if (m_options.json)

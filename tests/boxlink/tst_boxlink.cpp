@@ -232,6 +232,7 @@ private slots:
         QCOMPARE(connected.first().at(2).toString(),
                  QStringLiteral("找不到隧道程序，请将它放在 %1")
                      .arg(QDir::toNativeSeparators(QDir().absoluteFilePath(emptyDir + Platform::TunnelProgramName()))));
+        QVERIFY(link.ConnectReleasesBox() && link.ConnectFailedInTunnel());
         QVERIFY(!link.TunnelProcess().IsRunning());
         QVERIFY(released.wait(30000));
         QCOMPARE(released.first().mid(0, 2), (QList<QVariant>{true, QStringLiteral("TB1")}));
@@ -242,6 +243,40 @@ private slots:
         const HttpReply status =
             m_server.Get(ServerPaths::PathDeviceStatus,
                          {{"token", token},
+                          {"sn", "TB1"},
+                          {"password", MgmtServerProcess::Md5Upper(Platform::DefaultBoxPassword().toUtf8())}});
+        QCOMPARE(status.json.value("vpn").toBool(), false);
+    }
+
+    // The box's status is read after the server networked it, while the tunnel starts: when that read fails
+    // (here: not answered in time) the connect fails, the tunnel is stopped and the box handed back, not left
+    // networked out of everyone else's reach.
+    void statusFailureAfterNetworkingReleasesTheBox() {
+        int statusReads = 0;
+        DelayingProxy proxy(m_server.Port(), [&statusReads](const QByteArray& line) {
+            return line.startsWith("GET /user/device/status") && statusReads++ == 0;
+        });
+        ServerClient client;
+        BoxLink link(&client);
+        const auto signOut = qScopeGuard([&] { SignOut(client); });
+        client.SetHeartBeatInterval(3600 * 1000);
+        QCOMPARE(SignIn(client, LoginData("alice", "alice-pw", proxy.Port())).value(0), QVariant(true));
+        client.SetRequestTimeout(1000);
+        QSignalSpy connected(&link, &BoxLink::ConnectSignal);
+        QSignalSpy released(&link, &BoxLink::DisconnectSignal);
+        stBoxData box;
+        box.strSN = QStringLiteral("TB1");
+        link.Connect(box);
+        QVERIFY(connected.wait(30000));
+        QCOMPARE(connected.first().at(0).toBool(), false);
+        QVERIFY(link.ConnectReleasesBox() && !link.ConnectFailedInTunnel());
+        QVERIFY(!link.TunnelProcess().IsRunning());
+        QVERIFY(released.wait(30000));
+        QCOMPARE(released.first().mid(0, 2), (QList<QVariant>{true, QStringLiteral("TB1")}));
+        QVERIFY(client.IsLogin());
+        const HttpReply status =
+            m_server.Get(ServerPaths::PathDeviceStatus,
+                         {{"token", client.State().strToken.toUtf8()},
                           {"sn", "TB1"},
                           {"password", MgmtServerProcess::Md5Upper(Platform::DefaultBoxPassword().toUtf8())}});
         QCOMPARE(status.json.value("vpn").toBool(), false);
