@@ -103,6 +103,7 @@ void RemoteNetPanel::SetNets(const Tunnel::TunnelNets& nets) {
     for (const Tunnel::RemoteNet& r : nets.routes)
         m_host->addItem(QString::fromStdString(Tunnel::ToString(Tunnel::FirstHost(r.net))));
     if (!picked.isEmpty() && m_host->findText(picked) < 0) m_host->setEditText(picked);
+    // Checked as soon as the push reply is read: a moment before the tunnel is up, and out of its way.
     Recheck();
 }
 
@@ -110,18 +111,33 @@ void RemoteNetPanel::SetStatus(const Tunnel::Status& status, qint64 nowMs) {
     const bool up = status.phase == Tunnel::Phase::Connected || status.phase == Tunnel::Phase::Reconnecting;
     const bool cameUp = status.phase == Tunnel::Phase::Connected && !m_up;
     m_up = status.phase == Tunnel::Phase::Connected;
+    // Down: the next push (or, without one, the next time up) checks again; the PC's adapters may have
+    // changed, which is often why a tunnel reconnects.
+    if (status.phase == Tunnel::Phase::Stopped || status.phase == Tunnel::Phase::Failed ||
+        status.phase == Tunnel::Phase::Reconnecting)
+        m_checked = false;
     setVisible(up);
     if (!up) return;
     m_tunnelIp->setText(QString::fromStdString(status.localIp.empty() ? m_netsRead.local4 : status.localIp));
     m_duration->setText(status.phase == Tunnel::Phase::Connected ? Tunnel::DurationText(nowMs - status.connectedAtMs)
                                                                  : Tunnel::StatusLine(status, nowMs, 0));
     m_bytes->setText(tr("收 %1 / 发 %2").arg(Tunnel::ByteText(status.bytesIn), Tunnel::ByteText(status.bytesOut)));
-    if (cameUp) Recheck();
+    if (!cameUp) return;
+    // The networks of this tunnel were checked when they were read; a tunnel with none is checked now.
+    if (m_checked)
+        Warn();
+    else
+        Recheck();
 }
 
 void RemoteNetPanel::Recheck() {
     m_clashes = Tunnel::FindClashes(m_netsRead, m_adapters ? m_adapters() : std::vector<Tunnel::AdapterNet>());
+    m_checked = true;
     ShowNets();
+    Warn();
+}
+
+void RemoteNetPanel::Warn() {
     if (!m_up || m_warned) return;
     m_warned = true;
     const QString warning = Tunnel::ClashWarning(m_clashes);

@@ -42,7 +42,9 @@ signals:
     void ClashWarning(QString text);
 
 private:
+    // Lists the adapters and compares; warns once the tunnel is up.
     void Recheck();
+    void Warn();
     void ShowNets();
     void StartCheck();
     void CheckDone(const ReachResult& result);
@@ -56,6 +58,8 @@ private:
     Tunnel::TunnelNets m_netsRead;
     std::vector<Tunnel::Clash> m_clashes;
     bool m_up = false;
+    // The networks of the running tunnel were compared with the adapters.
+    bool m_checked = false;
     bool m_warned = false;
 
     QLabel* m_tunnelIp;
