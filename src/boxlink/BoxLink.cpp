@@ -29,6 +29,7 @@ BoxLink::~BoxLink() {
 void BoxLink::SignInStarted() {
     StopTunnel();
     m_networked = false;
+    m_releases.clear();
     // The new sign-in brings its own file; the last one's was removed at its sign-out.
     m_confFile.clear();
 }
@@ -40,6 +41,7 @@ void BoxLink::SignedIn(const QString& strConfName, const QString& strConfText) {
 
 void BoxLink::SignOutStarted() {
     StopTunnel();
+    m_releases.clear();
     RemoveConfigFile();
 }
 
@@ -69,7 +71,7 @@ void BoxLink::Connect(stBoxData data) {
     }
     // Another box's tunnel would be replaced while that box stays networked at the server, out of reach of
     // everyone else; the same box may connect again.
-    if (m_tunnel.IsRunning() && !m_box.strSN.isEmpty() && m_box.strSN != data.strSN) {
+    if (m_tunnel.IsRunning() && !m_tunnelBox.strSN.isEmpty() && m_tunnelBox.strSN != data.strSN) {
         stBoxData refused;
         refused.strSN = data.strSN;
         emit ConnectSignal(false, refused, tr("请先断开已联机的设备"));
@@ -83,14 +85,23 @@ void BoxLink::Connect(stBoxData data) {
 
 void BoxLink::Disconnect(stBoxData data) {
     if (!m_client->CheckLogin()) return;
-    m_box = data;
-    if (m_box.strPasswd.isEmpty()) m_box.strPasswd = Platform::DefaultBoxPassword();
-    Release();
+    if (data.strPasswd.isEmpty()) data.strPasswd = Platform::DefaultBoxPassword();
+    Release(data);
 }
 
-void BoxLink::Release() {
+void BoxLink::Release(const stBoxData& box) {
+    // One sequence runs at a time: a second would take over the first one's replies and leave its box
+    // networked. The others wait their turn; a box already waiting or being released is not asked twice.
+    if (m_release.IsRunning() && m_release.Snapshot().strToken == m_client->State().strToken) {
+        if (m_releasingSN == box.strSN) return;
+        for (const stBoxData& waiting : qAsConst(m_releases))
+            if (waiting.strSN == box.strSN) return;
+        m_releases << box;
+        return;
+    }
+    m_releasingSN = box.strSN;
     m_release.SetRequestTimeout(m_client->RequestTimeout());
-    m_release.Start(m_client->State(), m_box);
+    m_release.Start(m_client->State(), box);
 }
 
 bool BoxLink::TakeBox(const stSignInState& data, const stBoxData& box) {
@@ -111,7 +122,10 @@ void BoxLink::Networked(const stSignInState& data, const stBoxData& box) {
                       : Tunnel::MayStart(m_confFile, m_box.strServerIP)
                           ? StartTunnel(m_box.strServerIP, m_box.nServerPort)
                           : tr("设备组网失败，服务器给出的VPN参数无效");
-    if (!m_tunnelFailure.isEmpty()) StopTunnel();
+    if (m_tunnelFailure.isEmpty())
+        m_tunnelBox = m_box;
+    else
+        StopTunnel();
 }
 
 void BoxLink::ConnectComplete(bool bSuc, const stSignInState& data, const stBoxData& box, const QString& strErrMsg) {
@@ -135,15 +149,18 @@ void BoxLink::FailConnect(const QString& reason, bool inTunnel) {
     m_connectReleasesBox = true;
     m_connectFailedInTunnel = inTunnel;
     StopTunnel();
-    Release();
+    Release(m_box);
     emit ConnectSignal(false, m_box, reason);
 }
 
 void BoxLink::DisconnectComplete(bool bSuc, const stSignInState& data, const stBoxData& box, const QString& strErrMsg) {
     if (!TakeBox(data, box)) return;
     if (!data.bLogin) m_client->LoseSignIn(false);
-    StopTunnel();
-    emit DisconnectSignal(bSuc, m_box.strSN, strErrMsg);
+    // Another box's release leaves the running tunnel alone.
+    if (m_tunnelBox.strSN.isEmpty() || m_tunnelBox.strSN == box.strSN) StopTunnel();
+    emit DisconnectSignal(bSuc, box.strSN, strErrMsg);
+    m_releasingSN.clear();
+    if (!m_releases.isEmpty() && m_client->IsLogin()) Release(m_releases.takeFirst());
 }
 
 // ---------------------------------------------------------------- the tunnel
@@ -165,6 +182,7 @@ QString BoxLink::StartTunnel(const QString& remote, int port) {
 void BoxLink::StopTunnel() {
     m_watch.Stop();
     m_tunnel.Stop();
+    m_tunnelBox = stBoxData();
 }
 
 void BoxLink::TunnelFailed(const QString& reason) {
@@ -178,9 +196,10 @@ void BoxLink::TunnelFailed(const QString& reason) {
         m_tunnel.Stop();
         return;
     }
+    const stBoxData box = m_tunnelBox.strSN.isEmpty() ? m_box : m_tunnelBox;
     m_tunnel.Stop();
-    const stBoxData box = m_box;
+    m_tunnelBox = stBoxData();
     // The box stays networked at the server otherwise, and its button would keep offering to disconnect.
-    if (m_client->IsLogin() && !box.strSN.isEmpty()) Release();
+    if (m_client->IsLogin() && !box.strSN.isEmpty()) Release(box);
     emit TunnelErrorSignal(box, reason);
 }

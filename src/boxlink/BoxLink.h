@@ -21,7 +21,8 @@ class ServerClient;
 //     client.Login(data);                 // the link hears of sign-in and sign-out from the client
 //     link.Connect(box);                  // box.strSN; strPasswd empty for the default box password
 //     ... ConnectSignal(ok, box, text), then Watch() follows the tunnel; TunnelErrorSignal when it fails
-//     link.Disconnect(box);               // DisconnectSignal(ok, sn, text); the tunnel is stopped either way
+//     link.Disconnect(box);               // DisconnectSignal(ok, sn, text); that box's tunnel is stopped
+//                                         // either way; releases asked at once run one after the other
 // Every request goes out with the client's sign-in (server, token, TLS settings and request time-out); a
 // connect or disconnect without a sign-in only tells the client's pages that the sign-in is lost.
 class BoxLink : public QObject {
@@ -72,7 +73,8 @@ private:
     void TunnelFailed(const QString& reason);
     // The server networked the box but no tunnel runs: hand the box back and report the connect failed.
     void FailConnect(const QString& reason, bool inTunnel);
-    void Release();
+    // Hands the box back at the server, after the releases already asked for.
+    void Release(const stBoxData& box);
     void RemoveConfigFile();
 
     ServerClient* m_client;
@@ -93,4 +95,9 @@ private:
     // m_tunnelFailure); the connect completes when the box's status is read.
     bool m_networked = false;
     QString m_tunnelFailure;
+    // The box whose tunnel runs; no serial number when none does.
+    stBoxData m_tunnelBox;
+    // The box being released, and the boxes waiting for their release.
+    QString m_releasingSN;
+    QList<stBoxData> m_releases;
 };

@@ -373,9 +373,31 @@ private slots:
                          .toBool(),
                      vpn);
 
+        // Releasing another box leaves this one's tunnel alone, and does not make that box the tunnel's.
         QSignalSpy disconnected(&link, &BoxLink::DisconnectSignal);
-        link.Disconnect(first);
+        link.Disconnect(other);
         QVERIFY(disconnected.wait(30000));
+        QCOMPARE(disconnected.takeFirst().mid(0, 2), (QList<QVariant>{true, QStringLiteral("TB3")}));
+        QCOMPARE(link.TunnelProcess().ProcessId(), tunnel);
+        QVERIFY(TestSupport::IsAlive(tunnel));
+        link.Connect(other);
+        QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 1, 30000);
+        QCOMPARE(connected.takeFirst().at(2).toString(), QStringLiteral("请先断开已联机的设备"));
+
+        // Two releases asked at once both run, one after the other: neither box is left networked.
+        QVERIFY(server.Get(ServerPaths::PathDeviceVpn, {{"token", token}, {"sn", "TB3"}, {"password", password}, {"vpn", "true"}})
+                    .json.value("vpn")
+                    .toBool());
+        link.Disconnect(other);
+        link.Disconnect(first);
+        QTRY_COMPARE_WITH_TIMEOUT(disconnected.size(), 2, 30000);
+        QCOMPARE(disconnected.at(0).mid(0, 2), (QList<QVariant>{true, QStringLiteral("TB3")}));
+        QCOMPARE(disconnected.at(1).mid(0, 2), (QList<QVariant>{true, QStringLiteral("TB1")}));
+        QVERIFY(!link.TunnelProcess().IsRunning());
+        for (const QByteArray sn : {"TB1", "TB3"})
+            QVERIFY(!server.Get(ServerPaths::PathDeviceStatus, {{"token", token}, {"sn", sn}, {"password", password}})
+                         .json.value("vpn")
+                         .toBool());
     }
 
     // The server refusing to end the networking (the box is another user's now) is a failed disconnect, not a
