@@ -23,6 +23,10 @@
         <translation>A box is being connected; please try again shortly.</translation>
     </message>
     <message>
+        <source>正在断开设备，请稍后再试</source>
+        <translation>This box is being disconnected; please try again shortly.</translation>
+    </message>
+    <message>
         <source>请先断开已联机的设备</source>
         <translation>Disconnect the connected box first</translation>
     </message>

@@ -69,6 +69,13 @@ void BoxLink::Connect(stBoxData data) {
         emit ConnectSignal(false, refused, tr("正在联机设备，请稍后再试"));
         return;
     }
+    // The box's release under way would switch it off again and stop its new tunnel.
+    if (IsReleasing(data.strSN)) {
+        stBoxData refused;
+        refused.strSN = data.strSN;
+        emit ConnectSignal(false, refused, tr("正在断开设备，请稍后再试"));
+        return;
+    }
     // Another box's tunnel would be replaced while that box stays networked at the server, out of reach of
     // everyone else; the same box may connect again.
     if (m_tunnel.IsRunning() && !m_tunnelBox.strSN.isEmpty() && m_tunnelBox.strSN != data.strSN) {
@@ -89,13 +96,21 @@ void BoxLink::Disconnect(stBoxData data) {
     Release(data);
 }
 
+bool BoxLink::IsReleasing(const QString& sn) const {
+    // A release left running by an ended sign-in is not waited for, as with a connect.
+    if (!m_release.IsRunning() || m_release.Snapshot().strToken != m_client->State().strToken) return false;
+    if (sn.isNull()) return true;
+    if (m_releasingSN == sn) return true;
+    for (const stBoxData& waiting : m_releases)
+        if (waiting.strSN == sn) return true;
+    return false;
+}
+
 void BoxLink::Release(const stBoxData& box) {
     // One sequence runs at a time: a second would take over the first one's replies and leave its box
     // networked. The others wait their turn; a box already waiting or being released is not asked twice.
-    if (m_release.IsRunning() && m_release.Snapshot().strToken == m_client->State().strToken) {
-        if (m_releasingSN == box.strSN) return;
-        for (const stBoxData& waiting : qAsConst(m_releases))
-            if (waiting.strSN == box.strSN) return;
+    if (IsReleasing(box.strSN)) return;
+    if (IsReleasing()) {
         m_releases << box;
         return;
     }

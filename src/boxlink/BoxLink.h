@@ -36,6 +36,8 @@ public:
     TunnelWatch* Watch() { return &m_watch; }
     // A connect of this sign-in is running: another is refused until it completes.
     bool IsConnecting() const;
+    // A release of this sign-in runs or waits for the box `sn` (for any box when `sn` is null).
+    bool IsReleasing(const QString& sn = QString()) const;
     // The box of the last connect or disconnect, as the server last described it.
     const stBoxData& Box() const { return m_box; }
     // The sign-in's tunnel configuration file; empty before a sign-in and after a sign-out.

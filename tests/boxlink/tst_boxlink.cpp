@@ -282,6 +282,36 @@ private slots:
         QCOMPARE(status.json.value("vpn").toBool(), false);
     }
 
+    // A connect of a box whose release is still under way (after a tunnel error, or a disconnect) would be
+    // undone by that release, which switches the box off and stops the new tunnel: refused until it is done.
+    void connectWhileTheBoxIsReleasedIsRefused() {
+        DelayingProxy proxy(m_server.Port(), "GET /user/device/list");
+        ServerClient client;
+        BoxLink link(&client);
+        const auto signOut = qScopeGuard([&] { SignOut(client); });
+        client.SetHeartBeatInterval(3600 * 1000);
+        QCOMPARE(SignIn(client, LoginData("alice", "alice-pw", proxy.Port())).value(0), QVariant(true));
+        QSignalSpy connected(&link, &BoxLink::ConnectSignal);
+        QSignalSpy released(&link, &BoxLink::DisconnectSignal);
+        stBoxData box;
+        box.strSN = QStringLiteral("TB1");
+        link.Disconnect(box);
+        QTRY_COMPARE_WITH_TIMEOUT(proxy.HeldConnections(), 1, 30000);
+
+        link.Connect(box);
+        QCOMPARE(connected.size(), 1);
+        QCOMPARE(connected.first().at(0).toBool(), false);
+        QCOMPARE(connected.first().at(2).toString(), QStringLiteral("正在断开设备，请稍后再试"));
+        QVERIFY(!link.IsConnecting());
+
+        proxy.Release();
+        QVERIFY(released.wait(30000));
+        link.Connect(box);
+        QVERIFY(connected.wait(30000));
+        QCOMPARE(connected.at(1).at(0).toBool(), true);
+        QVERIFY(link.TunnelProcess().IsRunning());
+    }
+
     void connectAndDisconnect() {
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "TarvoClient", "TarvoClient")
             .remove("defaultBoxPasswd");
