@@ -15,7 +15,9 @@ QString KeyPart(const QString& text) {
 }  // namespace
 
 BoxFavourites::BoxFavourites(const QString& server, const QString& user, QObject* parent)
-    : QObject(parent), m_key(SettingsKey(server, user)) {
+    : QObject(parent),
+      m_key(SettingsKey(server, user)),
+      m_onlyKey(QStringLiteral("favouritesOnly") + m_key.mid(m_key.indexOf(QLatin1Char('/')))) {
     for (const QString& sn : Platform::OpenSettings()->value(m_key).toStringList())
         if (!sn.isEmpty()) m_serials.insert(sn);
 }
@@ -26,6 +28,18 @@ QString BoxFavourites::SettingsKey(const QString& server, const QString& user) {
     for (QChar& c : name)
         if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + ('a' - 'A'));
     return QStringLiteral("favourites/%1/%2").arg(KeyPart(server), KeyPart(name));
+}
+
+bool BoxFavourites::OnlyStarred() const {
+    return Platform::OpenSettings()->value(m_onlyKey, false).toBool();
+}
+
+void BoxFavourites::SetOnlyStarred(bool on) {
+    const auto settings = Platform::OpenSettings();
+    if (on)
+        settings->setValue(m_onlyKey, true);
+    else
+        settings->remove(m_onlyKey);
 }
 
 void BoxFavourites::Set(const QString& sn, bool starred) {

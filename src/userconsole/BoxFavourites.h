@@ -21,11 +21,15 @@ public:
     bool Contains(const QString& sn) const { return m_serials.contains(sn); }
     void Set(const QString& sn, bool starred);
     void Toggle(const QString& sn) { Set(sn, !Contains(sn)); }
+    // "只看收藏", kept beside the stars (under "favouritesOnly/<server>/<user>").
+    bool OnlyStarred() const;
+    void SetOnlyStarred(bool on);
 
 signals:
     void Changed();
 
 private:
     QString m_key;
+    QString m_onlyKey;
     QSet<QString> m_serials;
 };

@@ -252,6 +252,8 @@ void UserPage::SetUpFavourites(const QString& server, const QString& user) {
     });
     QCheckBox* only = m_ui->filterBar->AddToggle(tr("只看收藏"), QStringLiteral("favouritesOnly"));
     connect(only, &QCheckBox::toggled, m_table, &FilteredTable::SetPinnedOnly);
+    connect(only, &QCheckBox::toggled, m_favourites, &BoxFavourites::SetOnlyStarred);
+    only->setChecked(m_favourites->OnlyStarred());
 }
 
 int UserPage::CurrentRow() const {

@@ -18,6 +18,7 @@ private slots:
     void init() {
         const auto settings = Platform::OpenSettings();
         settings->remove(QStringLiteral("favourites"));
+        settings->remove(QStringLiteral("favouritesOnly"));
         settings->setValue(QStringLiteral("usrName"), QStringLiteral("demo"));
     }
 
@@ -45,13 +46,16 @@ private slots:
             starred.Set(QStringLiteral("TB1002"), true);
             starred.Set(QStringLiteral("TB9"), false);
             QCOMPARE(changed.size(), 2);
+            starred.SetOnlyStarred(true);
         }
         BoxFavourites again(kServer, QStringLiteral("demo"));
         QCOMPARE(again.Serials(), (QSet<QString>{"TB1001", "TB1002"}));
+        QVERIFY(again.OnlyStarred());
         // The server signs "DEMO" in as "demo".
         QCOMPARE(BoxFavourites(kServer, QStringLiteral("DEMO")).Serials(), again.Serials());
         BoxFavourites other(server, user);
         QVERIFY(other.Serials().isEmpty());
+        QVERIFY(!other.OnlyStarred());
         other.Toggle(QStringLiteral("TB7"));
         QCOMPARE(BoxFavourites(kServer, QStringLiteral("demo")).Serials(), (QSet<QString>{"TB1001", "TB1002"}));
         QCOMPARE(BoxFavourites(server, user).Serials(), QSet<QString>{"TB7"});

@@ -656,6 +656,7 @@ private slots:
     // stars stay for this user on this server only.
     void favouritesStarSortAndFilter() {
         Platform::OpenSettings()->remove(QStringLiteral("favourites"));
+        Platform::OpenSettings()->remove(QStringLiteral("favouritesOnly"));
         QVERIFY(m_peer.AddUserWithBoxes("star", 0, {"ST1", "ST2", "YS3", "ST4"}));
         QVERIFY(m_peer.AddUserWithBoxes("star2", 0, {}));
         QVERIFY(m_peer.server.Associate(m_peer.admin, "star2", {"ST1", "YS3"}));
@@ -715,11 +716,18 @@ private slots:
             s.Button("deviceListQueryBtn")->click();
             QVERIFY(lists.wait(kLong));
             QCOMPARE(s.Column(0), (QStringList{"ST2", "ST4", "ST1"}));
+            only->click();
         }
         {
+            // The stars and "只看收藏" as this user left them.
             Session s(m_peer);
             QVERIFY(s.SignIn("star"));
-            QVERIFY(s.OpenWithRows(0, 4));
+            QVERIFY(s.OpenWithRows(0, 2));
+            QCOMPARE(s.Column(0), (QStringList{"ST2", "YS3"}));
+            auto* only = s.page->findChild<QCheckBox*>(QStringLiteral("favouritesOnly"));
+            QVERIFY(only->isChecked());
+            only->click();
+            QVERIFY(s.WaitRows(4));
             QCOMPARE(s.Column(0), (QStringList{"ST2", "YS3", "ST1", "ST4"}));
         }
         {
