@@ -143,28 +143,49 @@ private slots:
         if (!reconnect) QCOMPARE(SignIn(client, LoginData("alice", "alice-pw")).value(0), QVariant(true));
     }
 
-    // A second connect while the first one's reply is held back is refused and sends nothing: the first
-    // one's replies drive only the first one, and one tunnel starts.
-    void secondConnectWhileOneRunsIsRefused() {
-        DelayingProxy proxy(m_server.Port(), "GET /user/device/instruct/vpn");
+    // A connect while another runs is refused and sends nothing: the first one's replies drive only the first
+    // one, and one tunnel starts. So is a connect of a box whose release is under way (a disconnect, or the
+    // release after a tunnel error): that release would switch the box off again and stop its new tunnel.
+    void connectWhileASequenceRunsIsRefused_data() {
+        QTest::addColumn<QByteArray>("held");
+        QTest::addColumn<bool>("release");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a connect") << QByteArray("GET /user/device/instruct/vpn") << false
+                                   << QStringLiteral("正在联机设备，请稍后再试");
+        QTest::newRow("the box's release") << QByteArray("GET /user/device/list") << true
+                                           << QStringLiteral("正在断开设备，请稍后再试");
+    }
+    void connectWhileASequenceRunsIsRefused() {
+        QFETCH(QByteArray, held);
+        QFETCH(bool, release);
+        QFETCH(QString, text);
+        DelayingProxy proxy(m_server.Port(), held);
         ServerClient client;
         BoxLink link(&client);
         const auto signOut = qScopeGuard([&] { SignOut(client); });
         client.SetHeartBeatInterval(3600 * 1000);
         QCOMPARE(SignIn(client, LoginData("alice", "alice-pw", proxy.Port())).value(0), QVariant(true));
         QSignalSpy connected(&link, &BoxLink::ConnectSignal);
+        QSignalSpy released(&link, &BoxLink::DisconnectSignal);
         stBoxData box;
         box.strSN = QStringLiteral("TB1");
-        link.Connect(box);
+        if (release)
+            link.Disconnect(box);
+        else
+            link.Connect(box);
         QTRY_COMPARE_WITH_TIMEOUT(proxy.HeldConnections(), 1, 30000);
 
         link.Connect(box);
         QCOMPARE(connected.size(), 1);
         QCOMPARE(connected.first().at(0).toBool(), false);
         QCOMPARE(connected.first().at(1).value<stBoxData>().strSN, QStringLiteral("TB1"));
-        QCOMPARE(connected.first().at(2).toString(), QStringLiteral("正在联机设备，请稍后再试"));
+        QCOMPARE(connected.first().at(2).toString(), text);
 
         proxy.Release();
+        if (release) {
+            QVERIFY(released.wait(30000));
+            link.Connect(box);
+        }
         QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 2, 30000);
         QCOMPARE(connected.at(1).at(0).toBool(), true);
         const qint64 tunnel = link.TunnelProcess().ProcessId();
@@ -280,36 +301,6 @@ private slots:
                           {"sn", "TB1"},
                           {"password", MgmtServerProcess::Md5Upper(Platform::DefaultBoxPassword().toUtf8())}});
         QCOMPARE(status.json.value("vpn").toBool(), false);
-    }
-
-    // A connect of a box whose release is still under way (after a tunnel error, or a disconnect) would be
-    // undone by that release, which switches the box off and stops the new tunnel: refused until it is done.
-    void connectWhileTheBoxIsReleasedIsRefused() {
-        DelayingProxy proxy(m_server.Port(), "GET /user/device/list");
-        ServerClient client;
-        BoxLink link(&client);
-        const auto signOut = qScopeGuard([&] { SignOut(client); });
-        client.SetHeartBeatInterval(3600 * 1000);
-        QCOMPARE(SignIn(client, LoginData("alice", "alice-pw", proxy.Port())).value(0), QVariant(true));
-        QSignalSpy connected(&link, &BoxLink::ConnectSignal);
-        QSignalSpy released(&link, &BoxLink::DisconnectSignal);
-        stBoxData box;
-        box.strSN = QStringLiteral("TB1");
-        link.Disconnect(box);
-        QTRY_COMPARE_WITH_TIMEOUT(proxy.HeldConnections(), 1, 30000);
-
-        link.Connect(box);
-        QCOMPARE(connected.size(), 1);
-        QCOMPARE(connected.first().at(0).toBool(), false);
-        QCOMPARE(connected.first().at(2).toString(), QStringLiteral("正在断开设备，请稍后再试"));
-        QVERIFY(!link.IsConnecting());
-
-        proxy.Release();
-        QVERIFY(released.wait(30000));
-        link.Connect(box);
-        QVERIFY(connected.wait(30000));
-        QCOMPARE(connected.at(1).at(0).toBool(), true);
-        QVERIFY(link.TunnelProcess().IsRunning());
     }
 
     void connectAndDisconnect() {
