@@ -17,14 +17,14 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/native/Adapters.h"
-#include "widgets/AppFonts.h"
 #include "BenchHome.h"
 #include "OpenVpnLab.h"
-#include "userconsole/RemoteNetPanel.h"
+#include "UserPageFixture.h"
+#include "platform/native/Adapters.h"
 #include "resources/TarvoResources.h"
 #include "tunnel/TunnelWatch.h"
-#include "UserPageFixture.h"
+#include "userconsole/RemoteNetPanel.h"
+#include "widgets/AppFonts.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "boxlink/BoxLink.h"
 
 #include "platform/AppSettings.h"
-#include "platform/native/NativeFile.h"
 #include "platform/NativeText.h"
 #include "platform/RuntimeDir.h"
+#include "platform/native/NativeFile.h"
 #include "server/ServerClient.h"
 #include "tunnel/Tunnel.h"
 

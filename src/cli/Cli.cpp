@@ -10,17 +10,17 @@
 #include <cstdio>
 #include <limits>
 
-#include "platform/AppSettings.h"
 #include "boxlink/BoxLink.h"
-#include "platform/InstanceLock.h"
-#include "platform/native/NativeConsole.h"
 #include "diagnostics/Report.h"
-#include "platform/SecretStore.h"
-#include "server/ServerClient.h"
 #include "diagnostics/ShownErrors.h"
+#include "platform/AppSettings.h"
+#include "platform/InstanceLock.h"
+#include "platform/SecretStore.h"
+#include "platform/VpnDir.h"
+#include "platform/native/NativeConsole.h"
+#include "server/ServerClient.h"
 #include "tunnel/TunnelText.h"
 #include "tunnel/TunnelWatch.h"
-#include "platform/VpnDir.h"
 
 namespace {
 

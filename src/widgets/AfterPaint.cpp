@@ -18,8 +18,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         // Queued: the paint and the flush to the screen finish first.
-        if (watched == m_widget && event->type() == QEvent::Paint)
-            QTimer::singleShot(0, this, [this] { Run(); });
+        if (watched == m_widget && event->type() == QEvent::Paint) QTimer::singleShot(0, this, [this] { Run(); });
         return false;
     }
 

@@ -6,14 +6,14 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "platform/AppSettings.h"
-#include "boxlink/BoxLink.h"
 #include "DelayingProxy.h"
-#include "server/ReplyTexts.h"
-#include "platform/RuntimeDir.h"
 #include "SignInFixture.h"
-#include "tunnel/Tunnel.h"
+#include "boxlink/BoxLink.h"
+#include "platform/AppSettings.h"
+#include "platform/RuntimeDir.h"
 #include "platform/VpnDir.h"
+#include "server/ReplyTexts.h"
+#include "tunnel/Tunnel.h"
 
 using ReplyTexts::DefaultText;
 using ReplyTexts::ResultText;
@@ -152,8 +152,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("a connect") << QByteArray("GET /user/device/instruct/vpn") << false
                                    << QStringLiteral("正在联机设备，请稍后再试");
-        QTest::newRow("the box's release") << QByteArray("GET /user/device/list") << true
-                                           << QStringLiteral("正在断开设备，请稍后再试");
+        QTest::newRow("the box's release")
+            << QByteArray("GET /user/device/list") << true << QStringLiteral("正在断开设备，请稍后再试");
     }
     void connectWhileASequenceRunsIsRefused() {
         QFETCH(QByteArray, held);
@@ -406,7 +406,9 @@ private slots:
         QCOMPARE(connected.takeFirst().at(2).toString(), QStringLiteral("请先断开已联机的设备"));
 
         // Two releases asked at once both run, one after the other: neither box is left networked.
-        QVERIFY(server.Get(ServerPaths::PathDeviceVpn, {{"token", token}, {"sn", "TB3"}, {"password", password}, {"vpn", "true"}})
+        QVERIFY(server
+                    .Get(ServerPaths::PathDeviceVpn,
+                         {{"token", token}, {"sn", "TB3"}, {"password", password}, {"vpn", "true"}})
                     .json.value("vpn")
                     .toBool());
         link.Disconnect(other);

@@ -4,12 +4,12 @@
 #include <QListWidget>
 #include <QTest>
 
-#include "platform/native/Adapters.h"
 #include "OpenVpnLab.h"
-#include "userconsole/RemoteNetPanel.h"
-#include "widgets/ErrMsgBox.h"
 #include "UserPageFixture.h"
 #include "WidgetTestMain.h"
+#include "platform/native/Adapters.h"
+#include "userconsole/RemoteNetPanel.h"
+#include "widgets/ErrMsgBox.h"
 
 // Calls `shown` with every widget the application shows, as it is shown.
 class ShowSeen : public QObject {
@@ -77,7 +77,8 @@ private slots:
         // The warning opens once the connected status is on screen: its event loop would hold the paint back.
         auto* status = session.page->findChild<QLabel*>(QStringLiteral("tunnelStatusLabel"));
         QVERIFY(status);
-        UserPageTest::PaintSeen upPainted(status, [status] { return status->text().startsWith(QStringLiteral("隧道已建立")); });
+        UserPageTest::PaintSeen upPainted(status,
+                                          [status] { return status->text().startsWith(QStringLiteral("隧道已建立")); });
         bool upOnScreenAtWarning = false;
         ShowSeen warningShown([&](QWidget* shown) {
             auto* box = qobject_cast<ErrMsgBox*>(shown);

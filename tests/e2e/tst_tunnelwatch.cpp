@@ -9,15 +9,15 @@
 #include <QUdpSocket>
 #include <memory>
 
-#include "platform/AppSettings.h"
-#include "boxlink/BoxLink.h"
 #include "MgmtServerProcess.h"
 #include "OpenVpnLab.h"
-#include "server/ServerClient.h"
 #include "TestSupport.h"
+#include "boxlink/BoxLink.h"
+#include "platform/AppSettings.h"
+#include "platform/VpnDir.h"
+#include "server/ServerClient.h"
 #include "tunnel/Tunnel.h"
 #include "tunnel/TunnelWatch.h"
-#include "platform/VpnDir.h"
 
 // The client watching the real OpenVPN program it started: states, address and byte counts through the
 // program's management interface, and every way the tunnel fails reported with the program's reason.
@@ -185,7 +185,7 @@ private slots:
             socket.connectToServer(where);
             if (!socket.waitForConnected(30000)) return Refused;
             return QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; }, 30000) ? PutOut
-                                                                                                             : Kept;
+                                                                                                            : Kept;
         };
         QCOMPARE(stranger(), PutOut);
 

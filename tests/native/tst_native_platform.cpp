@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "PlainTest.h"
 #include "platform/native/NativeEnv.h"
 #include "platform/native/NativeFile.h"
 #include "platform/native/NativeLock.h"
@@ -17,7 +18,6 @@
 #include "platform/native/NativeRuntime.h"
 #include "platform/native/NativeSecret.h"
 #include "platform/native/NativeSystem.h"
-#include "PlainTest.h"
 #include "platform/native/Sockets.h"
 #include "platform/native/TcpPeer.h"
 
@@ -731,8 +731,7 @@ PLAIN_TEST(stalePidFileTrustedOnlyWhenOurs) {
     // Ours, but the pid now belongs to a process started at another time (the recorded one ended, the pid was
     // reused), or the file is of an older form that named the program.
     const size_t firstLine = text.find('\n') + 1;
-    const std::string later = text.substr(0, firstLine) +
-                              std::to_string(std::stoll(text.substr(firstLine)) + 1) +
+    const std::string later = text.substr(0, firstLine) + std::to_string(std::stoll(text.substr(firstLine)) + 1) +
                               text.substr(text.find('\n', firstLine));
     for (const std::string& other : {later, std::to_string(pid) + "\n" + OwnPath() + "\n"}) {
         std::ofstream(pidFile, std::ios::binary) << other;
@@ -761,7 +760,8 @@ PLAIN_TEST(staleChildWithHiddenProgramIsEnded) {
     Native::SetEnv("TST_NATIVE_CHILD", "");
     CHECK(started);
     const long long pid = child.ProcessId();
-    for (int i = 0; i < 3000 && ReadFile(ready) != "hidden"; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 3000 && ReadFile(ready) != "hidden"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     CHECK_EQ(ReadFile(ready), std::string("hidden"));
     const std::string left = dir + "/left.pid";
     std::ofstream(left, std::ios::binary) << ReadFile(pidFile);
@@ -815,8 +815,8 @@ PLAIN_TEST(pidFileIsWrittenPrivately) {
     std::istringstream fields(stat.substr(stat.rfind(')') + 2));
     std::string start;
     for (int field = 3; field <= 22; ++field) fields >> start;
-    CHECK_EQ(text, std::to_string(child.ProcessId()) + "\n" + start + "\n" +
-                       ReadFile("/proc/sys/kernel/random/boot_id"));
+    CHECK_EQ(text,
+             std::to_string(child.ProcessId()) + "\n" + start + "\n" + ReadFile("/proc/sys/kernel/random/boot_id"));
     child.Stop();
     CHECK(::access(pidFile.c_str(), F_OK) != 0);
 }

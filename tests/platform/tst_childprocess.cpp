@@ -4,8 +4,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "platform/ChildProcess.h"
 #include "TunnelTestSupport.h"
+#include "platform/ChildProcess.h"
 
 using namespace TunnelTest;
 

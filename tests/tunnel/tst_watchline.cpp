@@ -3,8 +3,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "platform/ChildProcess.h"
 #include "TunnelTestSupport.h"
+#include "platform/ChildProcess.h"
 #include "tunnel/TunnelWatch.h"
 
 // The status line of a tunnel that is up, against a stand-in program whose management interface reports the
@@ -20,7 +20,8 @@ private slots:
         TunnelWatch watch(process);
         const QStringList args = watch.Prepare(dir.path());
         QVERIFY(!args.isEmpty());
-        qputenv("TARVO_FAKE_TUNNEL_SAYS", ">STATE:1,CONNECTED,SUCCESS,10.8.0.6,127.0.0.1,1194,,\r\n>BYTECOUNT:100,200\r\n");
+        qputenv("TARVO_FAKE_TUNNEL_SAYS",
+                ">STATE:1,CONNECTED,SUCCESS,10.8.0.6,127.0.0.1,1194,,\r\n>BYTECOUNT:100,200\r\n");
         const bool started = process.StartArgumentVector(TunnelTest::FakeTunnel(), args);
         qunsetenv("TARVO_FAKE_TUNNEL_SAYS");
         QVERIFY(started);

@@ -15,15 +15,15 @@
 #include <QTimer>
 #include <functional>
 
-#include "platform/AppSettings.h"
+#include "MgmtServerProcess.h"
+#include "TestSupport.h"
 #include "boxlink/BoxLink.h"
+#include "platform/AppSettings.h"
+#include "platform/VpnDir.h"
+#include "server/ServerClient.h"
+#include "userconsole/UserPage.h"
 #include "widgets/BusyWidget.h"
 #include "widgets/ErrMsgBox.h"
-#include "MgmtServerProcess.h"
-#include "server/ServerClient.h"
-#include "TestSupport.h"
-#include "userconsole/UserPage.h"
-#include "platform/VpnDir.h"
 
 namespace UserPageTest {
 

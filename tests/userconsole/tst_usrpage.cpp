@@ -8,14 +8,14 @@
 #include <QMenu>
 #include <QScopeGuard>
 
-#include "userconsole/BoxTableModel.h"
 #include "DelayingProxy.h"
-#include "widgets/FilterBar.h"
 #include "ModalAnswer.h"
-#include "server/ReplyTexts.h"
 #include "TunnelTestSupport.h"
 #include "UserPageFixture.h"
 #include "WidgetTestMain.h"
+#include "server/ReplyTexts.h"
+#include "userconsole/BoxTableModel.h"
+#include "widgets/FilterBar.h"
 
 using ReplyTexts::ResultText;
 

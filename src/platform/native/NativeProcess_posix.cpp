@@ -1,5 +1,3 @@
-#include "platform/native/NativeProcess.h"
-
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -13,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/native/NativeFd_posix.h"
+#include "platform/native/NativeProcess.h"
 
 extern char** environ;
 
@@ -146,7 +145,9 @@ void EndStaleChild(const std::string& pidFile) {
     ::kill(pid, SIGKILL);
 }
 
-ChildProcess::~ChildProcess() { Stop(); }
+ChildProcess::~ChildProcess() {
+    Stop();
+}
 
 bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments) {
     return Launch(program, arguments, std::string());

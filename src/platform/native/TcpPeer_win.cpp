@@ -1,6 +1,6 @@
-#include "platform/native/TcpPeer.h"
-
 #include <vector>
+
+#include "platform/native/TcpPeer.h"
 
 // clang-format off
 #include <winsock2.h>
