@@ -12,22 +12,25 @@ QString KeyPart(const QString& text) {
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
+// "<group>/<server>/<user>"; the server takes a name in any case of its ASCII letters, as does the registry
+// on Windows.
+QString Key(const char* group, const QString& server, const QString& user) {
+    QString name = user;
+    for (QChar& c : name)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + ('a' - 'A'));
+    return QStringLiteral("%1/%2/%3").arg(QLatin1String(group), KeyPart(server), KeyPart(name));
+}
+
 }  // namespace
 
 BoxFavourites::BoxFavourites(const QString& server, const QString& user, QObject* parent)
-    : QObject(parent),
-      m_key(SettingsKey(server, user)),
-      m_onlyKey(QStringLiteral("favouritesOnly") + m_key.mid(m_key.indexOf(QLatin1Char('/')))) {
+    : QObject(parent), m_key(SettingsKey(server, user)), m_onlyKey(Key("favouritesOnly", server, user)) {
     for (const QString& sn : Platform::OpenSettings()->value(m_key).toStringList())
         if (!sn.isEmpty()) m_serials.insert(sn);
 }
 
 QString BoxFavourites::SettingsKey(const QString& server, const QString& user) {
-    // The server takes a name in any case of its ASCII letters, as does the registry on Windows.
-    QString name = user;
-    for (QChar& c : name)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + ('a' - 'A'));
-    return QStringLiteral("favourites/%1/%2").arg(KeyPart(server), KeyPart(name));
+    return Key("favourites", server, user);
 }
 
 bool BoxFavourites::OnlyStarred() const {
